@@ -1,0 +1,68 @@
+// Text-file input for the characteristics-file reader: lines, single
+// characters and whitespace-separated number tokens.
+//
+// The file ends at its physical end or at the first character 26. A line ends
+// at CR, CR LF or a bare LF; an LF that follows a CR consumed by any read
+// belongs to that line end.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+/// A malformed number inside a table, or a failed read: ends a read as a
+/// failure of the call, carrying the file name and the (1-based) line.
+class InputError : public std::runtime_error {
+public:
+    InputError(const std::string& fileName, std::int32_t line, const std::string& what);
+    const std::string& FileName() const { return fileName_; }
+    std::int32_t Line() const { return line_; }
+
+private:
+    std::string fileName_;
+    std::int32_t line_;
+};
+
+class TextFile {
+public:
+    TextFile() = default;
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    /// Loads the whole file; false when it cannot be opened or read.
+    bool Open(const std::string& path);
+    /// Uses text as the file's contents (for tests and in-memory input).
+    void OpenText(const std::string& text, const std::string& name = "<text>");
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    /// At the physical end, or a character 26 next.
+    bool AtEnd() const;
+    /// The rest of the current line, without its line end, which is consumed.
+    std::string ReadLine();
+    /// Skips the rest of the current line and its line end.
+    void SkipLine();
+    /// One character; 26 at the end of the file.
+    char ReadChar();
+    /// Whole-number token after blanks, tabs and line ends; 0 at the end of
+    /// the file; throws InputError when malformed.
+    std::int32_t ReadWholeToken();
+    /// Real token, as ReadWholeToken.
+    double ReadRealToken();
+
+    const std::string& Name() const { return name_; }
+    /// 1-based number of the line the next character belongs to.
+    std::int32_t CurrentLine() const { return line_; }
+
+private:
+    std::string NextToken();
+    void SkipPendingLineFeed();
+    void Advance();
+
+    std::string data_;
+    std::string name_;
+    std::size_t pos_ = 0;
+    std::int32_t line_ = 1;
+    bool afterCR_ = false;  // the last character consumed was a CR
+    bool open_ = false;
+};
