@@ -2,6 +2,7 @@
 // section markers in their processing order, the final acceptance test, and
 // the two mandatory sections "Param." and "Dimensions:".
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "mover/chk_sections.h"
@@ -102,7 +103,7 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
     // the TextFile object.
     while (!file.AtEnd() && LoadErrorCode == LoadOk) {
         const std::string line = file.ReadLine();
-        ++LinesRead;
+        if (LinesRead < std::numeric_limits<std::int32_t>::max()) ++LinesRead;  // saturates, never overflows
         if (line.find('/') != std::string::npos) continue;  // comment line
         ProcessLine(vehicle, line, file, sectionFlags);
     }
