@@ -589,6 +589,19 @@ bool ExecuteCommand(TMoverParameters& vehicle, const std::string& name, double v
 bool TransferCargo(TMoverParameters& vehicle, const std::string& kind, double rate);
 
 // ---------------------------------------------------------------------------
+// Train assembly and cargo driving
+// ---------------------------------------------------------------------------
+
+/// Links coupler 1 of front's vehicle and coupler 0 of rear's both ways with linkBits (bit 4 passes commands), replacing earlier links; nothing if a slot is empty.
+void CoupleVehicles(VehicleSlot& front, VehicleSlot& rear, std::uint8_t linkBits);
+/// Undoes CoupleVehicles: clears both links (and their LinkBits) where they point at each other.
+void UncoupleVehicles(VehicleSlot& front, VehicleSlot& rear);
+/// Advances CargoTimer by dt (s) and runs the pending command again; true when it completed.
+bool AdvanceCargo(TMoverParameters& vehicle, double dt);
+/// Gives the pending command its Place; set it before a cargo command first runs, as one far from its place completes at once.
+void SetCommandPlace(TMoverParameters& vehicle, const Vector3& place);
+
+// ---------------------------------------------------------------------------
 // Traction motor and circuit
 // ---------------------------------------------------------------------------
 
