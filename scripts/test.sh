@@ -15,7 +15,7 @@ echo "== sanitizer build"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DROLVEGA_SANITIZE=ON -DROLVEGA_WERROR=ON \
   -DROLVEGA_BENCHMARKS=OFF >/dev/null
 cmake --build build-sanitize -j"$jobs"
-ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:suppressions=$PWD/scripts/lsan.supp" \
+ASAN_OPTIONS="abort_on_error=1:detect_leaks=1" \
 LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
 UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

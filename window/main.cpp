@@ -1,0 +1,163 @@
+// rolvega: the test window.
+//
+//   rolvega                               opens the window
+//   rolvega --screenshot OUT.png FILE...  loads FILE... in order, plots, saves
+//                                         the window's picture and ends
+//
+// Without a display the window cannot open: the program says so and draws the
+// sample locomotive's plot into a PNG file instead, printing its path.
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "window/Unit1.h"
+
+namespace {
+
+const char* const SampleLocomotive = "loco_ep3000.chk";
+
+bool HasEnv(const char* name) { return !qEnvironmentVariableIsEmpty(name); }
+
+// An X display given as ":N" or ":N.S" is a local server; it is there when
+// its socket is. Remote displays (host:N) are taken on trust.
+bool XDisplayAvailable() {
+    if (!HasEnv("DISPLAY")) return false;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (!display.startsWith(QLatin1Char(':'))) return true;
+    const QString number = display.mid(1).section(QLatin1Char('.'), 0, 0);
+    return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number);
+}
+
+// Whether the platform Qt will use can show a window. Checked before the
+// application object exists, because a platform that cannot connect ends the
+// program there.
+bool DisplayAvailable() {
+    const QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platforms.isEmpty()) return XDisplayAvailable() || HasEnv("WAYLAND_DISPLAY");
+    for (const QString& entry : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
+        if (name == QLatin1String("offscreen") || name == QLatin1String("minimal")) continue;
+        if (name == QLatin1String("xcb")) {
+            if (XDisplayAvailable()) return true;
+            continue;
+        }
+        if (name.startsWith(QLatin1String("wayland"))) {
+            if (HasEnv("WAYLAND_DISPLAY")) return true;
+            continue;
+        }
+        return true;  // a framebuffer or another platform with its own screen
+    }
+    return false;
+}
+
+// The sample vehicles: installed beside the program, or in the source tree.
+QString ExamplesDirectory() {
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/rolvega/examples/"),
+        QStringLiteral(ROLVEGA_SOURCE_EXAMPLES),
+    };
+    for (const QString& directory : candidates) {
+        if (QFileInfo::exists(directory + QLatin1String(SampleLocomotive))) return QDir::cleanPath(directory) + '/';
+    }
+    return QStringLiteral(ROLVEGA_SOURCE_EXAMPLES);
+}
+
+// Loads the files in order through the window's own Load, then plots once.
+// False, with a message, when a load or the plot fails.
+bool LoadAndPlot(TForm1& form, const QStringList& files) {
+    QString failure;
+    form.SetReporter([&failure](QMessageBox::Icon, const QString& title, const QString& text) {
+        failure = title + QStringLiteral(": ") + text;
+    });
+    for (const QString& file : files) {
+        form.SetFileChooser([file]() -> std::optional<QString> { return file; });
+        form.Button1->click();
+        if (!failure.isEmpty() || !form.Button1->isEnabled()) {
+            if (failure.isEmpty()) failure = QStringLiteral("load error %1").arg(form.Label1->text());
+            std::fprintf(stderr, "rolvega: cannot load %s: %s\n", qPrintable(file), qPrintable(failure));
+            return false;
+        }
+    }
+    form.BStart->click();
+    if (!failure.isEmpty()) {
+        std::fprintf(stderr, "rolvega: the plot failed: %s\n", qPrintable(failure));
+        return false;
+    }
+    return true;
+}
+
+int RenderSampleHeadless() {
+    const QString sample = ExamplesDirectory() + QLatin1String(SampleLocomotive);
+    std::printf("rolvega: no display is available, so the window cannot open.\n"
+                "Drawing the plot of the sample locomotive %s instead.\n",
+                qPrintable(sample));
+    TForm1 form;
+    if (!LoadAndPlot(form, {sample})) return EXIT_FAILURE;
+    const QImage& picture = form.Image1->Picture();
+    QString path = QDir::current().absoluteFilePath(QStringLiteral("rolvega-plot.png"));
+    if (!picture.save(path, "PNG")) {
+        path = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("rolvega-plot.png"));
+        if (!picture.save(path, "PNG")) {
+            std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(path));
+            return EXIT_FAILURE;
+        }
+    }
+    std::printf("Plot written to %s\n", qPrintable(path));
+    return EXIT_SUCCESS;
+}
+
+int Screenshot(const QString& output, const QStringList& files) {
+    TForm1 form;
+    form.move(26, 55);
+    form.show();
+    if (!LoadAndPlot(form, files)) return EXIT_FAILURE;
+    // A pointer position over the plot, so the readout shows numbers.
+    form.Image1MouseMove(380, 259);
+    QApplication::processEvents();
+    if (!form.grab().save(output, "PNG")) {
+        std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(output));
+        return EXIT_FAILURE;
+    }
+    std::printf("Screenshot written to %s\n", qPrintable(output));
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool headless = !DisplayAvailable();
+    if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    SetApplicationTitle();
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--screenshot")) {
+        if (arguments.size() < 3) {
+            std::fprintf(stderr, "usage: rolvega --screenshot OUT.png FILE.chk...\n");
+            return EXIT_FAILURE;
+        }
+        return Screenshot(arguments.at(1), arguments.mid(2));
+    }
+    if (!arguments.isEmpty()) {
+        std::fprintf(stderr, "usage: rolvega [--screenshot OUT.png FILE.chk...]\n");
+        return EXIT_FAILURE;
+    }
+    if (headless) return RenderSampleHeadless();
+
+    TForm1 form;
+    form.move(26, 55);
+    form.show();
+    return QApplication::exec();
+}

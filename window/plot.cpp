@@ -1,0 +1,254 @@
+#include "window/plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Number(double x) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", x);
+    return text;
+}
+
+// A truncated quotient plus an offset, saturated to the range of a pixel
+// coordinate; the sum is formed in 64 bits so it cannot overflow.
+std::int32_t Saturate(std::int64_t x) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
+}
+
+// Sets a speed as the run does: Velocity in m/s and SpeedKmh in km/h.
+void SetSpeed(TMoverParameters& vehicle, std::int64_t v) {
+    vehicle.Velocity = static_cast<double>(v) / 3.6;
+    vehicle.SpeedKmh = static_cast<double>(v);
+}
+
+// One controller curve being drawn: its colour position and whether the next
+// drawn point starts a new polyline.
+struct Curve {
+    int ColourPosition = 0;
+    bool NewSegment = true;
+};
+
+// Computes and draws one point of a controller curve at speed v. A point at
+// which the overload relay trips is not drawn: the relay flag is cleared and
+// the next drawable point starts with a move, leaving a gap.
+void PlotPoint(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving, Curve& curve,
+               std::int64_t v) {
+    SetSpeed(driving, v);
+    driving.WheelRps = WheelRevolutions(driving);
+    const double force = ComputeTractiveForce(driving, PlotTimeStep);
+    if (driving.OverloadTripped) {
+        driving.OverloadTripped = false;
+        curve.NewSegment = true;
+        return;
+    }
+    const bool noResistance = driving.RList[static_cast<std::size_t>(curve.ColourPosition)].Resistance == 0.0;
+    canvas.SetPenColor(noResistance ? Black : Gray);
+    const std::int32_t x = mapping.SpeedToX(static_cast<double>(v));
+    const std::int32_t y = mapping.ForceToY(force);
+    if (curve.NewSegment) {
+        canvas.MoveTo(x, y);
+    } else {
+        canvas.LineTo(x, y);
+    }
+    curve.NewSegment = false;
+}
+
+void DrawLine(Canvas& canvas, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    canvas.MoveTo(x1, y1);
+    canvas.LineTo(x2, y2);
+}
+
+void DrawGrid(Canvas& canvas, const PlotMapping& m) {
+    canvas.SetPenColor(Black);
+    canvas.SetPenStyle(PenStyle::Dotted);
+    for (const double force : {m.ForceScale / 4, m.ForceScale / 2, 3 * m.ForceScale / 4}) {
+        const std::int32_t x1 = m.SpeedToX(0);
+        const std::int32_t y = m.ForceToY(force);
+        const std::int32_t x2 = m.SpeedToX(m.SpeedScale);
+        DrawLine(canvas, x1, y, x2, y);
+    }
+    const double step = m.SpeedScale > 100 ? 100.0 : m.SpeedScale > 50 ? 40.0 : 20.0;
+    for (const double speed : {step / 2, step}) {
+        const std::int32_t x = m.SpeedToX(speed);
+        const std::int32_t y1 = m.ForceToY(0);
+        const std::int32_t y2 = m.ForceToY(m.ForceScale);
+        DrawLine(canvas, x, y1, x, y2);
+    }
+}
+
+// A tick every 10 km/h; the tick is drawn before the bound is tested, so the
+// last one is the first multiple of 10 above N, and there is always one at 10.
+void DrawSpeedTicks(Canvas& canvas, const PlotMapping& m, std::int32_t n) {
+    canvas.SetPenColor(Black);
+    canvas.SetPenStyle(PenStyle::Solid);
+    std::int64_t v = 0;
+    do {
+        v += 10;
+        const std::int32_t x = m.SpeedToX(static_cast<double>(v));
+        DrawLine(canvas, x, m.ForceToY(-1000), x, m.ForceToY(0));
+    } while (v <= n);
+}
+
+}  // namespace
+
+std::int32_t PlotMapping::SpeedToX(double speedKmh) const {
+    const double q = Width * speedKmh / SpeedScale;
+    if (!std::isfinite(q)) {
+        throw PlotArithmeticError(SpeedScale == 0.0 ? "Division by zero: the speed scale is 0 km/h."
+                                                    : "The speed " + Number(speedKmh) +
+                                                          " km/h has no place on the plot.");
+    }
+    return Saturate(std::int64_t{TruncateToInt<std::int32_t>(q)} + 2);
+}
+
+std::int32_t PlotMapping::ForceToY(double force) const {
+    const double q = Height * force / ForceScale;
+    if (!std::isfinite(q)) {
+        throw PlotArithmeticError(ForceScale == 0.0 ? "Division by zero: the force scale is 0 kN."
+                                                    : "The force " + Number(force) + " N has no place on the plot.");
+    }
+    return Saturate(std::int64_t{Height} - TruncateToInt<std::int32_t>(q) - 2);
+}
+
+std::int64_t PlotMapping::XToSpeed(std::int32_t x) const {
+    return TruncateToInt<std::int64_t>((static_cast<double>(x) - 2.0) * SpeedScale / Width);
+}
+
+std::int64_t PlotMapping::YToForce(std::int32_t y) const {
+    return TruncateToInt<std::int64_t>((static_cast<double>(Height) - y - 2.0) * ForceScale / Height);
+}
+
+PlotDefaults MakePlotDefaults() {
+    PlotDefaults d;
+    d.TrackGeometry.GeometryA = 0.0;
+    d.TrackGeometry.GeometryLength = 10000.0;
+    d.TrackGeometry.GeometryRise = 0.0;
+    d.TrackGeometry.GeometryD = 0.0;
+    d.TrackData.Gauge = 1.435;
+    d.TrackData.Friction = 0.15;
+    d.TrackData.TrackCategory = 3;
+    d.TrackData.TrackCode1 = 25;
+    d.TrackData.TrackCode2 = 0;
+    d.TrackData.TrackExtra = 120.0;
+    d.LineVoltage = 3000.0;
+    return d;
+}
+
+std::int32_t SweepBound(const TMoverParameters& driving) { return TruncateToInt<std::int32_t>(3.6 * driving.Vmax); }
+
+void ClearPlot(Canvas& canvas) {
+    canvas.SetPenColor(White);
+    canvas.FillRect(canvas.Width(), canvas.Height(), 0, 0);
+    canvas.SetPenColor(Black);
+}
+
+void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
+                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults,
+                      double plotFriction) {
+    const std::int32_t n = SweepBound(driving);
+
+    // Both controllers back to position 0 first. A run leaves them at their
+    // top positions; the movement step at standstill below would then drive
+    // the full current into the motors, trip the overload relay and spin the
+    // wheels, and every curve of a later run would come out wrong. On the
+    // first run they are at 0 already.
+    driving.MainControllerPosition = 0;
+    driving.MainPositionReached = 0;
+    driving.SecondaryControllerPosition = 0;
+    driving.SecondaryPositionReached = 0;
+
+    // Switch on: the switching delay counts as elapsed.
+    driving.SwitchingTimer = driving.SCDelay + 1.0;
+    if (SetMainSwitch(driving, true)) DirectionUp(driving);
+
+    // The test track, and one movement step at standstill so that the motor
+    // voltage and the wheel revolutions are set.
+    driving.TrackGeometry = defaults.TrackGeometry;
+    driving.TrackData = defaults.TrackData;
+    driving.LineVoltage = defaults.LineVoltage;
+    driving.Velocity = 0.0;
+    driving.SpeedKmh = 0.0;
+    driving.WheelRps = 0.0;
+    AdvanceStep(driving, PlotTimeStep);
+
+    DrawGrid(canvas, mapping);
+    DrawSpeedTicks(canvas, mapping, n);
+
+    // Controller positions beyond the record's tables are never swept (the
+    // reader refuses such files; this keeps every table index inside).
+    const int mainPositions = std::min<int>(driving.MCPN, RListLastRow);
+    const int secondaryPositions = std::min<int>(driving.SCPN, MotorParamLastRow);
+
+    // Main-controller curves, with the field shunting off.
+    driving.SecondaryControllerPosition = 0;
+    driving.SecondaryPositionReached = 0;
+    Curve curve;
+    for (int p = 1; p <= mainPositions; ++p) {
+        curve.ColourPosition = p;
+        curve.NewSegment = true;
+        for (std::int64_t v = 1; v <= n; ++v) {
+            driving.MainPositionReached = static_cast<std::uint8_t>(p);
+            driving.MainControllerPosition = static_cast<std::uint8_t>(p);
+            PlotPoint(canvas, mapping, driving, curve, v);
+        }
+    }
+
+    // Secondary-controller curves from 40 km/h, with the main controller
+    // where the main sweep left it; their colour is that of the top position.
+    curve.ColourPosition = mainPositions;
+    for (int s = 1; s <= secondaryPositions; ++s) {
+        curve.NewSegment = true;
+        for (std::int64_t v = 40; v <= n; ++v) {
+            driving.SecondaryPositionReached = static_cast<std::uint8_t>(s);
+            driving.SecondaryControllerPosition = static_cast<std::uint8_t>(s);
+            PlotPoint(canvas, mapping, driving, curve, v);
+        }
+    }
+
+    // Running resistance of the whole train, driving vehicle first.
+    std::vector<TMoverParameters*> train;
+    train.reserve(further.size() + 1);
+    train.push_back(&driving);
+    for (TMoverParameters* vehicle : further) {
+        if (vehicle) train.push_back(vehicle);
+    }
+    canvas.SetPenColor(Red);
+    canvas.SetPenStyle(PenStyle::Solid);
+    double sum = 0.0;
+    for (TMoverParameters* vehicle : train) {
+        vehicle->Velocity = 0.0;
+        sum += ComputeResistance(*vehicle, 0, 0.0);
+    }
+    canvas.MoveTo(mapping.SpeedToX(0), mapping.ForceToY(sum));
+    for (std::int64_t v = 1; v <= n; ++v) {
+        sum = 0.0;
+        for (TMoverParameters* vehicle : train) {
+            SetSpeed(*vehicle, v);
+            sum += ComputeResistance(*vehicle, 0, 0.0);
+        }
+        canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), mapping.ForceToY(sum));
+    }
+
+    // Adhesion limit of the driving vehicle (its own mass, without cargo).
+    canvas.SetPenColor(Blue);
+    driving.SpeedKmh = 0.0;
+    double adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
+    canvas.MoveTo(mapping.SpeedToX(0), mapping.ForceToY(adhesion));
+    for (std::int64_t v = 1; v <= n; ++v) {
+        SetSpeed(driving, v);
+        adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
+        canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), mapping.ForceToY(adhesion));
+    }
+
+    // Axes.
+    canvas.SetPenColor(Black);
+    canvas.SetPenStyle(PenStyle::Solid);
+    canvas.MoveTo(mapping.Width, mapping.Height - 2);
+    canvas.LineTo(2, mapping.Height - 2);
+    canvas.LineTo(2, 1);
+}
