@@ -139,7 +139,11 @@ PlotDefaults MakePlotDefaults() {
     return d;
 }
 
-std::int32_t SweepBound(const TMoverParameters& driving) { return TruncateToInt<std::int32_t>(3.6 * driving.Vmax); }
+// A file with an absurd Vmax would otherwise keep the window busy for hours:
+// the sweep never goes beyond MaxSweepBound km/h (far past any real vehicle).
+std::int32_t SweepBound(const TMoverParameters& driving) {
+    return std::min(TruncateToInt<std::int32_t>(3.6 * driving.Vmax), MaxSweepBound);
+}
 
 void ClearPlot(Canvas& canvas) {
     canvas.SetPenColor(White);

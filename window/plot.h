@@ -51,8 +51,10 @@ PlotDefaults MakePlotDefaults();
 inline constexpr double PlotTimeStep = 0.01;  ///< s, every model call of the run
 inline constexpr double PlotRailFriction = 0.25;  ///< rail friction of the adhesion curve
 
+/// Highest sweep bound, km/h.
+inline constexpr std::int32_t MaxSweepBound = 10000;
 /// The sweep bound N: the integer part (toward zero) of 3.6 · Vmax as the
-/// record holds it.
+/// record holds it, at most MaxSweepBound.
 std::int32_t SweepBound(const TMoverParameters& driving);
 
 /// Blanks the whole canvas white and leaves the pen black.

@@ -413,6 +413,20 @@ TEST_F(DirectPlotTest, SweepBoundAtOrBelowZeroDrawsOneTickAndTheStartingMoves) {
     }
 }
 
+TEST(SweepBound, IsThreePointSixTimesVmaxCappedSoAnAbsurdFileCannotHangTheWindow) {
+    struct Case {
+        double Vmax;
+        std::int32_t Expected;
+    };
+    const Case cases[] = {{125.0, 450}, {34.7, 124}, {2777.7, 9999}, {2777.8, 10000}, {1e12, 10000},
+                          {std::numeric_limits<double>::infinity(), 10000}, {-1e300, std::numeric_limits<std::int32_t>::min()}};
+    for (const Case& c : cases) {
+        TMoverParameters vehicle;
+        vehicle.Vmax = c.Vmax;
+        EXPECT_EQ(SweepBound(vehicle), c.Expected) << "Vmax " << c.Vmax;
+    }
+}
+
 TEST_F(DirectPlotTest, SecondaryCurvesWithoutMainPositionsTakeRowZerosColour) {
     struct Case {
         double Vmax;
