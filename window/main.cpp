@@ -3,6 +3,8 @@
 //   rolvega                               opens the window
 //   rolvega --screenshot OUT.png FILE...  loads FILE... in order, plots, saves
 //                                         the window's picture and ends
+//   rolvega --quit-after-first-paint      ends once the window has painted
+//                                         (for measuring the start-up time)
 //
 // Without a display the window cannot open: the program says so and draws the
 // sample locomotive's plot into a PNG file instead, printing its path.
@@ -15,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -133,6 +136,22 @@ int Screenshot(const QString& output, const QStringList& files) {
     return EXIT_SUCCESS;
 }
 
+// Ends the event loop right after the first paint of the watched widget.
+class QuitAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool seen_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +169,8 @@ int main(int argc, char** argv) {
         }
         return Screenshot(arguments.at(1), arguments.mid(2));
     }
+    const bool quitAfterFirstPaint = !arguments.isEmpty() && arguments.first() == QLatin1String("--quit-after-first-paint");
+    if (quitAfterFirstPaint) arguments.removeFirst();
     if (!arguments.isEmpty()) {
         std::fprintf(stderr, "usage: rolvega [--screenshot OUT.png FILE.chk...]\n");
         return EXIT_FAILURE;
@@ -157,6 +178,8 @@ int main(int argc, char** argv) {
     if (headless) return RenderSampleHeadless();
 
     TForm1 form;
+    QuitAfterFirstPaint quitter;
+    if (quitAfterFirstPaint) form.installEventFilter(&quitter);
     form.move(26, 55);
     form.show();
     return QApplication::exec();
