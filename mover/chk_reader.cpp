@@ -25,9 +25,12 @@ constexpr std::uint8_t DimensionsSeen = 4;
 
 bool Contains(const std::string& line, const char* marker) { return line.find(marker) != std::string::npos; }
 
+}  // namespace
+
 // Hands one non-comment line to every section whose marker it contains, in
 // the fixed processing order.
-void ProcessLine(TMoverParameters& vehicle, const std::string& line, TextFile& file, std::uint8_t& sectionFlags) {
+void ProcessCharacteristicsLine(TMoverParameters& vehicle, const std::string& line, TextFile& file,
+                                std::uint8_t& sectionFlags) {
     if (Contains(line, "Param.")) {
         ChangeFlags(sectionFlags, ParamSeen);
         ReadParamSection(vehicle, line);
@@ -51,8 +54,6 @@ void ProcessLine(TMoverParameters& vehicle, const std::string& line, TextFile& f
     if (Contains(line, "Circuit:")) ReadCircuitSection(vehicle, line);
     if (Contains(line, "RList:")) ReadRListSection(vehicle, line, file);
 }
-
-}  // namespace
 
 void ReadParamSection(TMoverParameters& vehicle, const std::string& line) {
     const std::string category = KeyValue(line, "Category=");
@@ -105,7 +106,7 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
         const std::string line = file.ReadLine();
         if (LinesRead < std::numeric_limits<std::int32_t>::max()) ++LinesRead;  // saturates, never overflows
         if (line.find('/') != std::string::npos) continue;  // comment line
-        ProcessLine(vehicle, line, file, sectionFlags);
+        ProcessCharacteristicsLine(vehicle, line, file, sectionFlags);
     }
 
     bool ok = LoadErrorCode == LoadOk;

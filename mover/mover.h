@@ -651,6 +651,12 @@ double SideSign(std::int32_t side);
 /// Reads directory + TypeName + ".chk" into the record. False with the reason
 /// in LoadErrorCode; throws InputError for a malformed number inside a table.
 bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory);
+/// One step of the read's line loop: hands a non-comment line to every
+/// section whose marker it contains, in processing order (the table sections
+/// read on from file); sectionFlags gains 1 for "Param." and 4 for
+/// "Dimensions:". Lets the load diagnostics replay a read line by line.
+void ProcessCharacteristicsLine(TMoverParameters& vehicle, const std::string& line, TextFile& file,
+                                std::uint8_t& sectionFlags);
 std::uint8_t CountPoweredAxles(const std::string& layout);
 std::uint8_t CountUnpoweredAxles(const std::string& layout);
 std::uint8_t PowerSourceFromText(const std::string& text);

@@ -31,6 +31,9 @@ void SetSpeed(TMoverParameters& vehicle, std::int64_t v) {
 struct Curve {
     int ColourPosition = 0;
     bool NewSegment = true;
+    PlotSample::CurveKind Kind = PlotSample::CurveKind::Main;
+    int Position = 0;                // the controller position the curve belongs to
+    PlotSampleSink* Sink = nullptr;  // observer of every computed point
 };
 
 // Computes and draws one point of a controller curve at speed v. A point at
@@ -41,6 +44,7 @@ void PlotPoint(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& dri
     SetSpeed(driving, v);
     driving.WheelRps = WheelRevolutions(driving);
     const double force = ComputeTractiveForce(driving, PlotTimeStep);
+    if (curve.Sink) curve.Sink->Add({curve.Kind, curve.Position, v, force, driving.OverloadTripped});
     if (driving.OverloadTripped) {
         driving.OverloadTripped = false;
         curve.NewSegment = true;
@@ -153,7 +157,7 @@ void ClearPlot(Canvas& canvas) {
 
 void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
                       std::span<TMoverParameters* const> further, const PlotDefaults& defaults,
-                      double plotFriction) {
+                      double plotFriction, PlotSampleSink* sink) {
     const std::int32_t n = SweepBound(driving);
 
     // Both controllers back to position 0 first. A run leaves them at their
@@ -192,8 +196,10 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
     driving.SecondaryControllerPosition = 0;
     driving.SecondaryPositionReached = 0;
     Curve curve;
+    curve.Sink = sink;
     for (int p = 1; p <= mainPositions; ++p) {
         curve.ColourPosition = p;
+        curve.Position = p;
         curve.NewSegment = true;
         for (std::int64_t v = 1; v <= n; ++v) {
             driving.MainPositionReached = static_cast<std::uint8_t>(p);
@@ -205,8 +211,10 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
     // Secondary-controller curves from 40 km/h, with the main controller
     // where the main sweep left it; their colour is that of the top position.
     curve.ColourPosition = mainPositions;
+    curve.Kind = PlotSample::CurveKind::Secondary;
     for (int s = 1; s <= secondaryPositions; ++s) {
         curve.NewSegment = true;
+        curve.Position = s;
         for (std::int64_t v = 40; v <= n; ++v) {
             driving.SecondaryPositionReached = static_cast<std::uint8_t>(s);
             driving.SecondaryControllerPosition = static_cast<std::uint8_t>(s);
@@ -228,6 +236,7 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
         vehicle->Velocity = 0.0;
         sum += ComputeResistance(*vehicle, 0, 0.0);
     }
+    if (sink) sink->Add({PlotSample::CurveKind::Resistance, 0, 0, sum, false});
     canvas.MoveTo(mapping.SpeedToX(0), mapping.ForceToY(sum));
     for (std::int64_t v = 1; v <= n; ++v) {
         sum = 0.0;
@@ -235,6 +244,7 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
             SetSpeed(*vehicle, v);
             sum += ComputeResistance(*vehicle, 0, 0.0);
         }
+        if (sink) sink->Add({PlotSample::CurveKind::Resistance, 0, v, sum, false});
         canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), mapping.ForceToY(sum));
     }
 
@@ -242,10 +252,12 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
     canvas.SetPenColor(Blue);
     driving.SpeedKmh = 0.0;
     double adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
+    if (sink) sink->Add({PlotSample::CurveKind::Adhesion, 0, 0, adhesion, false});
     canvas.MoveTo(mapping.SpeedToX(0), mapping.ForceToY(adhesion));
     for (std::int64_t v = 1; v <= n; ++v) {
         SetSpeed(driving, v);
         adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
+        if (sink) sink->Add({PlotSample::CurveKind::Adhesion, 0, v, adhesion, false});
         canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), mapping.ForceToY(adhesion));
     }
 

@@ -60,6 +60,23 @@ std::int32_t SweepBound(const TMoverParameters& driving);
 /// Blanks the whole canvas white and leaves the pen black.
 void ClearPlot(Canvas& canvas);
 
+/// One point the plot run computes, drawn or not.
+struct PlotSample {
+    enum class CurveKind { Main, Secondary, Resistance, Adhesion };
+    CurveKind Curve = CurveKind::Main;
+    std::int32_t Position = 0;     ///< controller position of a Main or Secondary point; 0 otherwise
+    std::int64_t SpeedKmh = 0;     ///< km/h
+    double Force = 0.0;            ///< N: tractive force, the train's resistance or the adhesion limit
+    bool OverloadTripped = false;  ///< the overload relay tripped here, so the point is not drawn
+};
+
+/// Receives every point of a plot run in the order the run computes them.
+class PlotSampleSink {
+public:
+    virtual ~PlotSampleSink() = default;
+    virtual void Add(const PlotSample& sample) = 0;
+};
+
 /// The run after the scales are known, in order: both controllers of the
 /// driving vehicle to position 0, switch it on and put it on the test track
 /// with one movement step at standstill;
@@ -68,7 +85,8 @@ void ClearPlot(Canvas& canvas);
 /// no resistance, gray otherwise; a gap wherever the overload relay trips);
 /// the red running resistance of the whole train (driving vehicle first,
 /// then further in order); the blue adhesion limit; the axes. Throws
-/// PlotArithmeticError at the first coordinate that is not finite.
+/// PlotArithmeticError at the first coordinate that is not finite. A sink,
+/// when given, receives every computed point, tripped ones included.
 void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
                       std::span<TMoverParameters* const> further, const PlotDefaults& defaults,
-                      double plotFriction);
+                      double plotFriction, PlotSampleSink* sink = nullptr);

@@ -1,0 +1,31 @@
+// The four commands of rolvega-cli. File names are in the system's encoding,
+// exactly as the reader opens them; every command writes its messages itself
+// and returns the exit status.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+inline constexpr int ExitOk = 0;       ///< everything loaded and was written
+inline constexpr int ExitFailure = 1;  ///< a vehicle did not load, or the output could not be written
+inline constexpr int ExitUsage = 2;    ///< the command line is wrong
+
+/// The image of a plot run, as in the window.
+inline constexpr int PlotWidth = 945;
+inline constexpr int PlotHeight = 521;
+/// The window's Vehicles slots plus its driving vehicle.
+inline constexpr std::size_t MaxTrainLength = 31;
+
+enum class PlotFormat { Png, Svg };
+
+/// One line per file on standard output: "FILE: ok (...)" or the error.
+int RunCheck(const std::vector<std::string>& files);
+/// The loaded record as JSON on standard output.
+int RunDump(const std::string& file);
+/// The window's plot of the train (first file drives) into output.
+int RunPlot(const std::vector<std::string>& files, const QString& output, PlotFormat format, double forceScale,
+            double speedScale);
+/// Every point of that plot run as CSV into output.
+int RunCurves(const std::vector<std::string>& files, const QString& output);

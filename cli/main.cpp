@@ -1,0 +1,151 @@
+// rolvega-cli: the test bench without a window.
+//
+//   rolvega-cli check FILE...                 loads each file, one line per file
+//   rolvega-cli dump FILE                     the loaded record as JSON
+//   rolvega-cli plot FILE... -o OUT.png|.svg  the window's plot of the train
+//   rolvega-cli curves FILE... -o OUT.csv     every point of that plot run
+//
+// Exit status: 0 when everything loaded and was written, 1 when a vehicle did
+// not load or an output could not be written, 2 for a wrong command line.
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "mover/mover.h"
+
+namespace {
+
+int UsageError(const QString& message) {
+    const QByteArray text = (QStringLiteral("rolvega-cli: ") + message +
+                             QStringLiteral("\nTry 'rolvega-cli --help' for more information.\n"))
+                                .toLocal8Bit();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    return ExitUsage;
+}
+
+// A scale in the whole-number syntax of the window's scale boxes; 0 would
+// leave nothing to draw on.
+std::optional<std::int32_t> ParseScale(const QString& text) {
+    std::int32_t value = 0;
+    std::int32_t failPosition = 0;
+    if (!ParseWholeNumber(text.toStdString(), value, failPosition) || value == 0) return std::nullopt;
+    return value;
+}
+
+const char* const Description =
+    "The Rolvega test bench without a window.\n"
+    "\n"
+    "Commands:\n"
+    "  check FILE...        Load each characteristics file as the window's Load does and print one line\n"
+    "                       per file: FILE: ok (category, engine, axles, mass), or\n"
+    "                       FILE:LINE: error: what is wrong [code N].\n"
+    "  dump FILE            Print the loaded vehicle record as JSON.\n"
+    "  plot FILE... -o OUT  Draw the window's traction plot of the train (the first file drives, the\n"
+    "                       others are the further vehicles) into OUT.png or OUT.svg.\n"
+    "  curves FILE... -o OUT\n"
+    "                       Write every point of that plot run to OUT as CSV: curve, controller\n"
+    "                       position, speed in km/h, force in N, overload relay tripped.\n"
+    "\n"
+    "Exit status: 0 when everything loaded and was written, 1 when a file did not load or an output\n"
+    "could not be written, 2 for a wrong command line.";
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("rolvega-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(Description));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write the plot (.png or .svg) or the curves (CSV) to <file>."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption forceScale(QStringLiteral("force-scale"),
+                                        QStringLiteral("Force at the top of the plot in kN, a whole number (300)."),
+                                        QStringLiteral("kN"), QStringLiteral("300"));
+    const QCommandLineOption speedScale(QStringLiteral("speed-scale"),
+                                        QStringLiteral("Speed at the right end of the plot in km/h, a whole number (125)."),
+                                        QStringLiteral("km/h"), QStringLiteral("125"));
+    parser.addOption(output);
+    parser.addOption(forceScale);
+    parser.addOption(speedScale);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check, dump, plot or curves."));
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Characteristics files (*.chk)."),
+                                 QStringLiteral("FILE..."));
+
+    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
+    if (parser.isSet(help)) {
+        const QByteArray text = parser.helpText().toLocal8Bit();
+        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+        return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
+    }
+    if (parser.isSet(version)) {
+        std::printf("rolvega-cli %s\n", ROLVEGA_VERSION);
+        return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
+    }
+
+    QStringList arguments = parser.positionalArguments();
+    if (arguments.isEmpty()) return UsageError(QStringLiteral("no command given (check, dump, plot or curves)"));
+    const QString command = arguments.takeFirst();
+    std::vector<std::string> files;
+    for (const QString& argument : arguments) files.push_back(QFile::encodeName(argument).toStdString());
+
+    const bool isPlot = command == QLatin1String("plot");
+    const bool isCurves = command == QLatin1String("curves");
+    if (command != QLatin1String("check") && command != QLatin1String("dump") && !isPlot && !isCurves) {
+        return UsageError(QStringLiteral("unknown command '%1' (check, dump, plot or curves)").arg(command));
+    }
+    if (files.empty()) return UsageError(QStringLiteral("%1 needs a characteristics file").arg(command));
+    if (command == QLatin1String("dump") && files.size() > 1) {
+        return UsageError(QStringLiteral("dump takes one file"));
+    }
+    if ((isPlot || isCurves) && files.size() > MaxTrainLength) {
+        return UsageError(QStringLiteral("a train has at most %1 vehicles").arg(MaxTrainLength));
+    }
+    if (!isPlot && !isCurves && parser.isSet(output)) {
+        return UsageError(QStringLiteral("%1 writes to standard output and takes no -o").arg(command));
+    }
+    if (!isPlot && (parser.isSet(forceScale) || parser.isSet(speedScale))) {
+        return UsageError(QStringLiteral("only plot takes --force-scale and --speed-scale"));
+    }
+
+    if (command == QLatin1String("check")) return RunCheck(files);
+    if (command == QLatin1String("dump")) return RunDump(files.front());
+
+    if (!parser.isSet(output)) return UsageError(QStringLiteral("%1 needs -o <file>").arg(command));
+    const QString out = parser.value(output);
+    if (out.isEmpty()) return UsageError(QStringLiteral("the output file name is empty"));
+    if (isCurves) return RunCurves(files, out);
+
+    PlotFormat format = PlotFormat::Png;
+    if (out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+        format = PlotFormat::Png;
+    } else if (out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        format = PlotFormat::Svg;
+    } else {
+        return UsageError(QStringLiteral("the plot is written as .png or .svg, not '%1'").arg(out));
+    }
+    const std::optional<std::int32_t> force = ParseScale(parser.value(forceScale));
+    if (!force) {
+        return UsageError(QStringLiteral("--force-scale needs a whole number of kN other than 0, not '%1'")
+                              .arg(parser.value(forceScale)));
+    }
+    const std::optional<std::int32_t> speed = ParseScale(parser.value(speedScale));
+    if (!speed) {
+        return UsageError(QStringLiteral("--speed-scale needs a whole number of km/h other than 0, not '%1'")
+                              .arg(parser.value(speedScale)));
+    }
+    return RunPlot(files, out, format, *force * 1000.0, static_cast<double>(*speed));
+}
