@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the characteristics-file reader as a .chk file,
-// followed by the post-load check when the read succeeds.
+// followed by the post-load check when the read succeeds, and by the
+// plain-words explanation of whatever failed.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
 
@@ -35,9 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMoverParameters vehicle;
     Create(vehicle, Vector3{}, Vector3{}, 0.0, "input", "lokomotywa", 0, "", 1);
     try {
-        if (ReadCharacteristics(vehicle, dir)) (void)CheckAfterLoad(vehicle, 1);
-    } catch (const InputError&) {
+        if (!ReadCharacteristics(vehicle, dir)) {
+            (void)FormatDiagnosis(ExplainLoadFailure(vehicle, LoadErrorCode, LinesRead));
+        } else if (!CheckAfterLoad(vehicle, 1)) {
+            (void)FormatDiagnosis(ExplainCheckFailure(vehicle));
+        }
+    } catch (const InputError& error) {
         // a malformed table number is a reported failure, not a crash
+        (void)FormatDiagnosis(ExplainInputError(vehicle, error));
     }
     return 0;
 }
