@@ -1,12 +1,6 @@
 #include "cli/commands.h"
 
-#include <QImage>
-#include <QSaveFile>
-#include <QSize>
-#include <QSvgGenerator>
-
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -18,9 +12,10 @@
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
-#include "window/canvas.h"
 #include "window/chosen_file.h"
+#include "window/load_report.h"
 #include "window/plot.h"
+#include "window/plot_export.h"
 
 namespace {
 
@@ -35,24 +30,6 @@ int FinishOutput(int status) {
         return ExitFailure;
     }
     return status;
-}
-
-std::string Quote(const std::string& text) { return "\"" + text + "\""; }
-
-// The diagnosis line under the name the user gave. When the reader opened
-// another file for that name (a name with ".chk" inside it), the line names
-// the file read, whose lines it counts.
-std::string DiagnosisLine(const std::string& file, LoadDiagnosis diagnosis) {
-    const bool cannotOpen =
-        diagnosis.Source == LoadDiagnosis::Kind::ReadFailure && diagnosis.Code == LoadCannotOpen;
-    if (diagnosis.File != file) {
-        if (cannotOpen) {
-            diagnosis.File = file;
-        } else {
-            diagnosis.Message += " (the file read for the name " + Quote(file) + ")";
-        }
-    }
-    return FormatDiagnosis(diagnosis);
 }
 
 // Loads the file as the window's Load does: Create with the start vectors,
@@ -77,45 +54,8 @@ bool LoadVehicle(TMoverParameters& vehicle, const std::string& file, const char*
         return false;
     }
     if (!diagnosis) return true;
-    error = DiagnosisLine(file, *diagnosis);
+    error = FailureLine(file, *diagnosis);
     return false;
-}
-
-const char* CategoryWord(std::uint8_t code) {
-    switch (code) {
-        case CategoryTrain: return "train";
-        case CategoryRoad: return "road";
-        case CategoryUnimog: return "unimog";
-        case CategoryShip: return "ship";
-        case CategoryAirplane: return "airplane";
-        default: return "no category";
-    }
-}
-
-const char* EngineWord(std::uint8_t type) {
-    switch (type) {
-        case EngineDumb: return "Dumb";
-        case EngineWheelsDriven: return "WheelsDriven";
-        case EngineElectricSeriesMotor: return "ElectricSeriesMotor";
-        case EngineDieselEngine: return "DieselEngine";
-        case EngineSteamEngine: return "SteamEngine";
-        default: return "no engine";
-    }
-}
-
-// Shortest text that reads back as the same double.
-std::string Number(double x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
-}
-
-std::string Summary(const std::string& file, const TMoverParameters& vehicle) {
-    char mass[32];
-    std::snprintf(mass, sizeof mass, "%.6g", vehicle.Mass / 1000.0);
-    const std::string axles = std::to_string(vehicle.AxleCount) + (vehicle.AxleCount == 1 ? " axle" : " axles");
-    return file + ": ok (" + CategoryWord(vehicle.CategoryCode) + ", " + EngineWord(vehicle.EngineType) + ", " +
-           axles + ", " + mass + " t)";
 }
 
 // The train of a plot run: the driving vehicle first, then the further ones.
@@ -140,48 +80,11 @@ std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
     return further;
 }
 
-// An output file that appears only complete: written to a temporary file
-// beside it and renamed over it when everything is in.
-bool OpenOutput(QSaveFile& out) {
-    if (out.open(QIODevice::WriteOnly)) return true;
-    PrintTo(stderr, "rolvega-cli: cannot write " + Quote(out.fileName().toStdString()) + ": " +
-                        out.errorString().toStdString() + "\n");
-    return false;
+int Finish(bool written, const std::string& error) {
+    if (written) return ExitOk;
+    PrintTo(stderr, "rolvega-cli: " + error + "\n");
+    return ExitFailure;
 }
-
-bool CommitOutput(QSaveFile& out) {
-    if (out.commit()) return true;
-    PrintTo(stderr, "rolvega-cli: cannot write " + Quote(out.fileName().toStdString()) + ": " +
-                        out.errorString().toStdString() + "\n");
-    return false;
-}
-
-const char* CurveWord(PlotSample::CurveKind kind) {
-    switch (kind) {
-        case PlotSample::CurveKind::Main: return "main";
-        case PlotSample::CurveKind::Secondary: return "secondary";
-        case PlotSample::CurveKind::Resistance: return "resistance";
-        case PlotSample::CurveKind::Adhesion: return "adhesion";
-    }
-    return "";
-}
-
-// One CSV row per point; the controller position only for controller curves.
-class CsvSink : public PlotSampleSink {
-public:
-    explicit CsvSink(std::string& text) : text_(text) {}
-    void Add(const PlotSample& s) override {
-        const bool controller =
-            s.Curve == PlotSample::CurveKind::Main || s.Curve == PlotSample::CurveKind::Secondary;
-        text_ += CurveWord(s.Curve);
-        text_ += ',';
-        if (controller) text_ += std::to_string(s.Position);
-        text_ += ',' + std::to_string(s.SpeedKmh) + ',' + Number(s.Force) + ',' + (s.OverloadTripped ? "1" : "0") + '\n';
-    }
-
-private:
-    std::string& text_;
-};
 
 }  // namespace
 
@@ -191,7 +94,7 @@ int RunCheck(const std::vector<std::string>& files) {
         auto vehicle = std::make_unique<TMoverParameters>();
         std::string error;
         if (LoadVehicle(*vehicle, file, "lokomotywa", error)) {
-            PrintTo(stdout, Summary(file, *vehicle) + "\n");
+            PrintTo(stdout, LoadedLine(file, *vehicle) + "\n");
         } else {
             PrintTo(stdout, error + "\n");
             status = ExitFailure;
@@ -215,67 +118,16 @@ int RunPlot(const std::vector<std::string>& files, const QString& output, PlotFo
             double speedScale) {
     std::vector<VehicleSlot> train;
     if (!LoadTrain(files, train)) return ExitFailure;
-    QSaveFile out(output);
-    if (!OpenOutput(out)) return ExitFailure;
-
-    const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
-    const std::vector<TMoverParameters*> further = Further(train);
-    try {
-        if (format == PlotFormat::Png) {
-            QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            {
-                QImageCanvas canvas(image);
-                ClearPlot(canvas);
-                DrawTractionPlot(canvas, mapping, *train.front(), further, MakePlotDefaults(), PlotRailFriction);
-            }
-            if (!image.save(&out, "PNG")) {
-                PrintTo(stderr, "rolvega-cli: cannot write " + Quote(output.toStdString()) + ": " +
-                                    out.errorString().toStdString() + "\n");
-                return ExitFailure;
-            }
-        } else {
-            QSvgGenerator generator;
-            generator.setOutputDevice(&out);
-            generator.setSize(QSize(PlotWidth, PlotHeight));
-            generator.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
-            generator.setTitle(QStringLiteral("Traction characteristic of %1")
-                                   .arg(QString::fromStdString(train.front()->TypeName)));
-            {
-                QPainterCanvas canvas(generator, PlotWidth, PlotHeight);
-                ClearPlot(canvas);
-                DrawTractionPlot(canvas, mapping, *train.front(), further, MakePlotDefaults(), PlotRailFriction);
-            }
-        }
-    } catch (const PlotArithmeticError& e) {
-        PrintTo(stderr, std::string("rolvega-cli: the plot cannot be drawn: ") + e.what() + "\n");
-        return ExitFailure;
-    }
-    return CommitOutput(out) ? ExitOk : ExitFailure;
+    std::string error;
+    const bool written = WritePlotFile(output, format, forceScale, speedScale, *train.front(), Further(train),
+                                       MakePlotDefaults(), error);
+    return Finish(written, error);
 }
 
 int RunCurves(const std::vector<std::string>& files, const QString& output) {
     std::vector<VehicleSlot> train;
     if (!LoadTrain(files, train)) return ExitFailure;
-    QSaveFile out(output);
-    if (!OpenOutput(out)) return ExitFailure;
-
-    std::string text = "curve,position,speed_kmh,force_n,overload_tripped\n";
-    CsvSink sink(text);
-    NullCanvas canvas(PlotWidth, PlotHeight);
-    const PlotMapping mapping{PlotWidth, PlotHeight, 300000.0, 125.0};
-    const std::vector<TMoverParameters*> further = Further(train);
-    try {
-        ClearPlot(canvas);
-        DrawTractionPlot(canvas, mapping, *train.front(), further, MakePlotDefaults(), PlotRailFriction, &sink);
-    } catch (const PlotArithmeticError& e) {
-        PrintTo(stderr, std::string("rolvega-cli: the plot run cannot be completed: ") + e.what() + "\n");
-        return ExitFailure;
-    }
-    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        PrintTo(stderr, "rolvega-cli: cannot write " + Quote(output.toStdString()) + ": " +
-                            out.errorString().toStdString() + "\n");
-        return ExitFailure;
-    }
-    return CommitOutput(out) ? ExitOk : ExitFailure;
+    std::string error;
+    const bool written = WriteCurvesFile(output, *train.front(), Further(train), MakePlotDefaults(), error);
+    return Finish(written, error);
 }

@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "window/plot_export.h"
+
 inline constexpr int ExitOk = 0;       ///< everything loaded and was written
 inline constexpr int ExitFailure = 1;  ///< a vehicle did not load, or the output could not be written
 inline constexpr int ExitUsage = 2;    ///< the command line is wrong
-
-/// The image of a plot run, as in the window.
-inline constexpr int PlotWidth = 945;
-inline constexpr int PlotHeight = 521;
-/// The window's Vehicles slots plus its driving vehicle.
-inline constexpr std::size_t MaxTrainLength = 31;
-
-enum class PlotFormat { Png, Svg };
 
 /// One line per file on standard output: "FILE: ok (...)" or the error.
 int RunCheck(const std::vector<std::string>& files);

@@ -129,14 +129,8 @@ int main(int argc, char* argv[]) {
     if (out.isEmpty()) return UsageError(QStringLiteral("the output file name is empty"));
     if (isCurves) return RunCurves(files, out);
 
-    PlotFormat format = PlotFormat::Png;
-    if (out.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
-        format = PlotFormat::Png;
-    } else if (out.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        format = PlotFormat::Svg;
-    } else {
-        return UsageError(QStringLiteral("the plot is written as .png or .svg, not '%1'").arg(out));
-    }
+    const std::optional<PlotFormat> format = PlotFormatOfName(out);
+    if (!format) return UsageError(QStringLiteral("the plot is written as .png or .svg, not '%1'").arg(out));
     const std::optional<std::int32_t> force = ParseScale(parser.value(forceScale));
     if (!force) {
         return UsageError(QStringLiteral("--force-scale needs a whole number of kN other than 0, not '%1'")
@@ -147,5 +141,5 @@ int main(int argc, char* argv[]) {
         return UsageError(QStringLiteral("--speed-scale needs a whole number of km/h other than 0, not '%1'")
                               .arg(parser.value(speedScale)));
     }
-    return RunPlot(files, out, format, *force * 1000.0, static_cast<double>(*speed));
+    return RunPlot(files, out, *format, *force * 1000.0, static_cast<double>(*speed));
 }

@@ -1,20 +1,30 @@
 #include "window/Unit1.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QUrl>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "mover/load_diagnostics.h"
 #include "mover/text_file.h"
+#include "window/load_report.h"
+#include "window/plot_export.h"
 
 namespace {
 
@@ -71,20 +81,41 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, QRect p
 std::string LocalName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 QString ShownName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
 
+// A message of the plot files as a sentence: "cannot write ..." becomes
+// "Cannot write ...".
+QString Sentence(const std::string& message) {
+    QString text = QString::fromStdString(message);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+// The vehicles of a train after its driving vehicle (empty slots as null,
+// which a plot run passes over).
+std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
+    std::vector<TMoverParameters*> further;
+    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
+    return further;
+}
+
+// The save dialog of the plot's context menu. A name without the suffix of
+// its kind gets the suffix of the chosen filter.
+std::optional<QString> AskSaveName(QWidget* parent, TForm1::SaveKind kind) {
+    const bool plot = kind == TForm1::SaveKind::Plot;
+    const QString png = QStringLiteral("PNG image (*.png)");
+    const QString svg = QStringLiteral("SVG image (*.svg)");
+    const QString csv = QStringLiteral("CSV file (*.csv)");
+    QString filter = plot ? png : csv;
+    QString name = QFileDialog::getSaveFileName(parent, plot ? QObject::tr("Save plot as") : QObject::tr("Export curves as CSV"),
+                                                QString(), plot ? png + QStringLiteral(";;") + svg : csv, &filter);
+    if (name.isEmpty()) return std::nullopt;
+    if (plot && !PlotFormatOfName(name)) name += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
+    if (!plot && !name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) name += QStringLiteral(".csv");
+    return name;
+}
+
 }  // namespace
 
 void SetApplicationTitle() { QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle)); }
-
-ChosenFile SplitChosenFile(const std::string& fileName) {
-    // The file part is what follows the last separator of either kind.
-    const std::size_t cut = fileName.find_last_of("/\\");
-    const std::string filePart = cut == std::string::npos ? fileName : fileName.substr(cut + 1);
-    ChosenFile chosen;
-    chosen.Directory = fileName.substr(0, fileName.size() - filePart.size());
-    const std::size_t extension = filePart.find(".chk");
-    if (extension != std::string::npos) chosen.TypeName = filePart.substr(0, extension);
-    return chosen;
-}
 
 ScaleConversionError::ScaleConversionError(const QString& box, const QString& text)
     : std::runtime_error(QStringLiteral("\"%1\" is not a valid whole number (%2).").arg(text, box).toStdString()),
@@ -149,6 +180,29 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Edit2 = MakeEdit(this, "Edit2", "125", {864, 616, 33, 21});
     LabelVmax = MakeLabel(this, "LabelVmax", "Vmax", {920, 624, 26, 13});
 
+    // The status line below the plot: a long message wraps onto a second line.
+    StatusLine = new QLabel(this);
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
+    StatusLine->setGeometry(8, 643, 945, 30);
+    StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusLine->setTextFormat(Qt::PlainText);
+    StatusLine->setWordWrap(true);
+    StatusLine->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    StatusLine->setIndent(4);
+    StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // The plot's context menu, usable once a vehicle is loaded.
+    SavePlotAction = new QAction(QStringLiteral("Save plot as\u2026"), Image1);
+    SavePlotAction->setObjectName(QStringLiteral("SavePlotAction"));
+    ExportCurvesAction = new QAction(QStringLiteral("Export curves as CSV\u2026"), Image1);
+    ExportCurvesAction->setObjectName(QStringLiteral("ExportCurvesAction"));
+    for (QAction* action : {SavePlotAction, ExportCurvesAction}) {
+        action->setEnabled(false);
+        Image1->addAction(action);
+    }
+    Image1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    setAcceptDrops(true);
+
     // Tab order: Load, Close, StartPlot, (the panel, which takes no focus),
     // the force box, the speed box.
     QWidget::setTabOrder(Button1, Button2);
@@ -162,6 +216,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(BStart, &QPushButton::clicked, this, [this] { HandleEvent([this] { BStartClick(); }); });
     connect(Image1, &TPlotImage::PointerMoved, this,
             [this](int x, int y) { HandleEvent([this, x, y] { Image1MouseMove(x, y); }); });
+    connect(SavePlotAction, &QAction::triggered, this, [this] { HandleEvent([this] { SavePlotAs(); }); });
+    connect(ExportCurvesAction, &QAction::triggered, this, [this] { HandleEvent([this] { ExportCurvesAsCsv(); }); });
 
     fileChooser_ = [this]() -> std::optional<QString> {
         const QString name = QFileDialog::getOpenFileName(this, tr("Open"), QString(),
@@ -173,6 +229,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         QMessageBox box(icon, title, text, QMessageBox::Ok, this);
         box.exec();
     };
+    saveChooser_ = [this](SaveKind kind) { return AskSaveName(this, kind); };
 
     FormCreate();
 }
@@ -205,7 +262,8 @@ void TForm1::Button1Click() {
 
     const std::optional<QString> chosenName = fileChooser_();
     if (!chosenName) return;  // cancelled: nothing is loaded
-    const ChosenFile chosen = SplitChosenFile(LocalName(*chosenName));
+    const std::string chosenFile = LocalName(*chosenName);
+    const ChosenFile chosen = SplitChosenFile(chosenFile);
 
     TMoverParameters* vehicle = nullptr;
     const char* name = nullptr;
@@ -219,21 +277,37 @@ void TForm1::Button1Click() {
         name = "wagon";
     }
     ::Create(*vehicle, StartPosition, StartAux, 0.0, chosen.TypeName, name, 0, std::string(), 1);
-    const bool loaded = ReadCharacteristics(*vehicle, chosen.Directory) && CheckAfterLoad(*vehicle, 1);
+    bool read = false;
+    try {
+        read = ReadCharacteristics(*vehicle, chosen.Directory);
+    } catch (const InputError& e) {
+        // Explained in the status line; the message box reports it as before.
+        ShowLoadFailure(chosenFile, ExplainInputError(*vehicle, e));
+        throw;
+    }
+    const bool loaded = read && CheckAfterLoad(*vehicle, 1);
 
     if (!loaded) {
         SetCaption(Label1, QStringLiteral("%1 %2").arg(LoadErrorCode).arg(LinesRead));
         Button1->setEnabled(false);
+        ShowLoadFailure(chosenFile, read ? ExplainCheckFailure(*vehicle)
+                                         : ExplainLoadFailure(*vehicle, LoadErrorCode, LinesRead));
         return;
     }
     BStart->setEnabled(true);
+    SavePlotAction->setEnabled(true);
+    ExportCurvesAction->setEnabled(true);
     ++VehicleCount;
+    Label1->setToolTip(QString());
+    ShowStatus(ShownName(LoadedLine(chosen.TypeName, *vehicle)));
     ReadScales();
     SetCaption(Label1, Label1->text() + QLatin1Char(' ') + ShownName(chosen.TypeName));
 }
 
 void TForm1::Button2Click() {
     DrivingVehicle.reset();
+    SavePlotAction->setEnabled(false);
+    ExportCurvesAction->setEnabled(false);
     close();
 }
 
@@ -266,15 +340,138 @@ void TForm1::BStartClick() {
     for (std::int32_t i = 1; i <= std::min(VehicleCount, FurtherSlots); ++i) {
         further.push_back(Vehicles[static_cast<std::size_t>(i)].get());
     }
-    const PlotDefaults defaults{PlotTrackGeometry, PlotTrackData, PlotLineVoltage};
     PlotMapping mapping{canvas->Width(), canvas->Height(), ForceScale, SpeedScale};
-    DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, defaults, PlotFriction);
+    DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction);
 }
 
 void TForm1::Image1MouseMove(int x, int y) {
     const PlotMapping mapping = Mapping();
     SetCaption(LabelXMouse, QString::number(mapping.XToSpeed(x)));
     SetCaption(LabelYMouse, QString::number(mapping.YToForce(y)));
+}
+
+void TForm1::SavePlotAs() {
+    if (!DrivingVehicle || !SavePlotAction->isEnabled()) return;
+    const std::optional<QString> name = saveChooser_(SaveKind::Plot);
+    if (!name) return;
+    const std::optional<PlotFormat> format = PlotFormatOfName(*name);
+    if (!format) {
+        Report(QMessageBox::Warning, tr("Save plot as"),
+               tr("The plot is saved as PNG or SVG: \"%1\" ends in neither .png nor .svg.").arg(*name));
+        return;
+    }
+    std::vector<VehicleSlot> train = CopyTrain();
+    std::string error;
+    if (!WritePlotFile(*name, *format, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), error)) {
+        Report(QMessageBox::Critical, tr("Save plot as"), Sentence(error));
+        return;
+    }
+    ShowStatus(tr("Plot saved to %1").arg(*name));
+}
+
+void TForm1::ExportCurvesAsCsv() {
+    if (!DrivingVehicle || !ExportCurvesAction->isEnabled()) return;
+    const std::optional<QString> name = saveChooser_(SaveKind::Curves);
+    if (!name) return;
+    std::vector<VehicleSlot> train = CopyTrain();
+    std::string error;
+    if (!WriteCurvesFile(*name, *train.front(), Further(train), Defaults(), error)) {
+        Report(QMessageBox::Critical, tr("Export curves as CSV"), Sentence(error));
+        return;
+    }
+    ShowStatus(tr("Curves written to %1").arg(*name));
+}
+
+bool TForm1::LoadFiles(const QStringList& files) {
+    for (const QString& file : files) {
+        if (!Button1->isEnabled()) return false;
+        const std::int32_t before = VehicleCount;
+        // The dialog answers with this file for one Load; the previous
+        // chooser comes back whatever happens.
+        struct RestoreChooser {
+            FileChooser& slot;
+            FileChooser saved;
+            ~RestoreChooser() { slot = std::move(saved); }
+        } restore{fileChooser_, std::exchange(fileChooser_, [file]() -> std::optional<QString> { return file; })};
+        Button1->click();
+        if (VehicleCount == before) return false;
+    }
+    return true;
+}
+
+QStringList TForm1::DroppableFiles(const QMimeData* mime) {
+    QStringList files;
+    if (!mime || !mime->hasUrls()) return files;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString file = url.toLocalFile();
+        if (file.endsWith(QLatin1String(".chk"))) files << file;
+    }
+    return files;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (Button1->isEnabled() && !DroppableFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (Button1->isEnabled() && !DroppableFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppableFiles(event->mimeData());
+    if (!Button1->isEnabled() || files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Loaded once the drop has finished, so a message box of a load does not
+    // hold up the program the files were dragged from.
+    QMetaObject::invokeMethod(this, [this, files] { LoadFiles(files); }, Qt::QueuedConnection);
+}
+
+void TForm1::ShowStatus(const QString& text) {
+    StatusLine->setText(text);
+    StatusLine->setToolTip(text);
+}
+
+void TForm1::ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis& diagnosis) {
+    const QString line = ShownName(FailureLine(chosenFile, diagnosis));
+    Label1->setToolTip(line);
+    ShowStatus(line);
+}
+
+std::int32_t TForm1::FurtherCount() const {
+    const std::int32_t further = countConverted_ ? VehicleCount : VehicleCount - 1;
+    return std::clamp(further, 0, FurtherSlots);
+}
+
+std::vector<VehicleSlot> TForm1::CopyTrain() const {
+    std::vector<const VehicleSlot*> originals{&DrivingVehicle};
+    for (std::int32_t i = 1; i <= FurtherCount(); ++i) originals.push_back(&Vehicles[static_cast<std::size_t>(i)]);
+    std::vector<VehicleSlot> copies;
+    copies.reserve(originals.size());  // the slots' addresses stay put for the links below
+    for (const VehicleSlot* original : originals) {
+        copies.push_back(*original ? std::make_unique<TMoverParameters>(**original) : VehicleSlot());
+    }
+    // A link to a vehicle of the train points to its copy; any other link is dropped.
+    for (VehicleSlot& copy : copies) {
+        if (!copy) continue;
+        for (CouplerParams& coupler : copy->CouplerPair) {
+            if (!coupler.Neighbour) continue;
+            const auto at = std::find(originals.begin(), originals.end(), coupler.Neighbour);
+            coupler.Neighbour = at == originals.end() ? nullptr : &copies[static_cast<std::size_t>(at - originals.begin())];
+        }
+    }
+    return copies;
 }
 
 PlotMapping TForm1::Mapping() const { return {Image1->width(), Image1->height(), ForceScale, SpeedScale}; }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -14,31 +15,29 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "mover/mover.h"
 #include "window/canvas.h"
+#include "window/chosen_file.h"
 #include "window/plot.h"
 
+class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
+struct LoadDiagnosis;
 
 /// The application title shown beside the window title.
 inline constexpr const char* ApplicationTitle = "Rolvega TEST";
 /// Sets the application title; call once after the application object exists.
 void SetApplicationTitle();
-
-/// A chosen file name taken apart: the folder with its closing separator and
-/// the type name (the file name before its first ".chk").
-struct ChosenFile {
-    std::string Directory;
-    std::string TypeName;
-};
-/// Both "/" and "\" separate folders. The type name is empty when the file
-/// name does not contain ".chk" (exact, lower case).
-ChosenFile SplitChosenFile(const std::string& fileName);
 
 /// A scale box whose text is not a whole number.
 class ScaleConversionError : public std::runtime_error {
@@ -80,9 +79,17 @@ public:
     using FileChooser = std::function<std::optional<QString>()>;
     /// Shows a message to the user.
     using Reporter = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
+    /// What the plot's context menu saves.
+    enum class SaveKind {
+        Plot,    ///< the picture, PNG or SVG
+        Curves,  ///< every point of the plot run, CSV
+    };
+    /// Returns the file name to save to, or nothing when the user cancelled.
+    using SaveChooser = std::function<std::optional<QString>(SaveKind kind)>;
 
     static constexpr int ClientWidth = 968;
-    static constexpr int ClientHeight = 645;
+    /// The laid-out client area and, below the plot, the status line.
+    static constexpr int ClientHeight = 679;
     static constexpr int FurtherSlots = 30;
 
     explicit TForm1(QWidget* parent = nullptr);
@@ -102,6 +109,11 @@ public:
     QLabel* Label2 = nullptr;        ///< "0.0" at the plot origin
     QLineEdit* Edit2 = nullptr;      ///< speed scale, km/h
     QLabel* LabelVmax = nullptr;
+    /// Below the plot: what the last load came to, in plain words.
+    QLabel* StatusLine = nullptr;
+    /// The plot's context menu.
+    QAction* SavePlotAction = nullptr;     ///< "Save plot as…"
+    QAction* ExportCurvesAction = nullptr; ///< "Export curves as CSV…"
 
     // Window state.
     VehicleSlot DrivingVehicle;               ///< the first vehicle, the one plotted
@@ -121,6 +133,7 @@ public:
     // Seams for tests.
     void SetFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
     void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
+    void SetSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
     /// Every later plot run is drawn through recorder as well (nullptr stops that).
     void SetPlotRecorder(RecordingCanvas* recorder) { recorder_ = recorder; }
 
@@ -131,8 +144,34 @@ public:
     void Button2Click();  ///< Close
     void BStartClick();   ///< the plot run
     void Image1MouseMove(int x, int y);
+    /// The context menu's actions: a plot run on copies of the train, so the
+    /// window's vehicles stay as they are.
+    void SavePlotAs();
+    void ExportCurvesAsCsv();
+
+    /// Loads the files in order, each as if chosen with Load (the same click,
+    /// with the file dialog answering that name). Stops at the first that
+    /// adds no vehicle, or when Load is disabled; true when all were loaded.
+    bool LoadFiles(const QStringList& files);
+    /// The local files of a drag that end in ".chk", in order.
+    static QStringList DroppableFiles(const QMimeData* mime);
+
+protected:
+    /// Local ".chk" files dropped onto the window load in order, as with
+    /// LoadFiles; nothing is accepted while Load is disabled.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void ShowStatus(const QString& text);
+    void ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis& diagnosis);
+    /// Vehicles of the train after the driving one: the counted further slots.
+    std::int32_t FurtherCount() const;
+    /// Copies of the train's records, driving vehicle first; coupler links
+    /// between them point into the copies.
+    std::vector<VehicleSlot> CopyTrain() const;
+    PlotDefaults Defaults() const { return {PlotTrackGeometry, PlotTrackData, PlotLineVoltage}; }
     void HandleEvent(const std::function<void()>& handler);
     void Report(QMessageBox::Icon icon, const QString& title, const QString& text);
     void ReadScales();
@@ -141,6 +180,7 @@ private:
 
     FileChooser fileChooser_;
     Reporter reporter_;
+    SaveChooser saveChooser_;
     RecordingCanvas* recorder_ = nullptr;
     bool countConverted_ = false;  // the first plot run has lowered VehicleCount
 };

@@ -1,6 +1,7 @@
 #include "window/canvas.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QLineF>
 #include <QPaintDevice>
@@ -54,6 +55,10 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, do
 QPainterCanvas::QPainterCanvas(QPaintDevice& device, int width, int height)
     : painter_(std::make_unique<QPainter>(&device)), width_(width), height_(height) {
     painter_->setRenderHint(QPainter::Antialiasing, false);
+    // No text is drawn, but an SVG file records the painter's font: a fixed
+    // one keeps the file the same whatever application draws it (a windowed
+    // one has a default font, a command-line one has none).
+    painter_->setFont(QFont(QStringLiteral("sans-serif"), 9));
     ApplyPen();
 }
 

@@ -1,13 +1,16 @@
 // rolvega: the test window.
 //
-//   rolvega                               opens the window
+//   rolvega [FILE...]                     opens the window and loads FILE... in
+//                                         order, as if each were chosen with Load
 //   rolvega --screenshot OUT.png FILE...  loads FILE... in order, plots, saves
 //                                         the window's picture and ends
-//   rolvega --quit-after-first-paint      ends once the window has painted
+//   rolvega --quit-after-first-paint [FILE...]
+//                                         ends once the window has painted
 //                                         (for measuring the start-up time)
 //
 // Without a display the window cannot open: the program says so and draws the
-// sample locomotive's plot into a PNG file instead, printing its path.
+// plot of FILE... (the sample locomotive when none is given) into a PNG file
+// instead, printing its path.
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -21,7 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "window/Unit1.h"
@@ -83,14 +85,15 @@ bool LoadAndPlot(TForm1& form, const QStringList& files) {
     form.SetReporter([&failure](QMessageBox::Icon, const QString& title, const QString& text) {
         failure = title + QStringLiteral(": ") + text;
     });
-    for (const QString& file : files) {
-        form.SetFileChooser([file]() -> std::optional<QString> { return file; });
-        form.Button1->click();
-        if (!failure.isEmpty() || !form.Button1->isEnabled()) {
-            if (failure.isEmpty()) failure = QStringLiteral("load error %1").arg(form.Label1->text());
+    if (!form.LoadFiles(files) || !failure.isEmpty()) {
+        // A fresh window counts the loaded vehicles: the next file is the one that failed.
+        const QString file = files.value(form.VehicleCount);
+        if (failure.isEmpty()) {
+            std::fprintf(stderr, "rolvega: %s\n", qPrintable(form.StatusLine->text()));
+        } else {
             std::fprintf(stderr, "rolvega: cannot load %s: %s\n", qPrintable(file), qPrintable(failure));
-            return false;
         }
+        return false;
     }
     form.BStart->click();
     if (!failure.isEmpty()) {
@@ -100,13 +103,17 @@ bool LoadAndPlot(TForm1& form, const QStringList& files) {
     return true;
 }
 
-int RenderSampleHeadless() {
-    const QString sample = ExamplesDirectory() + QLatin1String(SampleLocomotive);
-    std::printf("rolvega: no display is available, so the window cannot open.\n"
-                "Drawing the plot of the sample locomotive %s instead.\n",
-                qPrintable(sample));
+int RenderHeadless(const QStringList& files) {
+    std::printf("rolvega: no display is available, so the window cannot open.\n");
+    QStringList train = files;
+    if (train.isEmpty()) {
+        train << ExamplesDirectory() + QLatin1String(SampleLocomotive);
+        std::printf("Drawing the plot of the sample locomotive %s instead.\n", qPrintable(train.first()));
+    } else {
+        std::printf("Drawing the plot of %s instead.\n", qPrintable(train.join(QLatin1Char(' '))));
+    }
     TForm1 form;
-    if (!LoadAndPlot(form, {sample})) return EXIT_FAILURE;
+    if (!LoadAndPlot(form, train)) return EXIT_FAILURE;
     const QImage& picture = form.Image1->Picture();
     QString path = QDir::current().absoluteFilePath(QStringLiteral("rolvega-plot.png"));
     if (!picture.save(path, "PNG")) {
@@ -171,16 +178,24 @@ int main(int argc, char** argv) {
     }
     const bool quitAfterFirstPaint = !arguments.isEmpty() && arguments.first() == QLatin1String("--quit-after-first-paint");
     if (quitAfterFirstPaint) arguments.removeFirst();
-    if (!arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: rolvega [--screenshot OUT.png FILE.chk...]\n");
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('-'))) continue;
+        std::fprintf(stderr,
+                     "rolvega: unknown option %s\n"
+                     "usage: rolvega [--quit-after-first-paint] [FILE.chk...]\n"
+                     "       rolvega --screenshot OUT.png FILE.chk...\n",
+                     qPrintable(argument));
         return EXIT_FAILURE;
     }
-    if (headless) return RenderSampleHeadless();
+    if (headless) return RenderHeadless(arguments);
 
     TForm1 form;
     QuitAfterFirstPaint quitter;
     if (quitAfterFirstPaint) form.installEventFilter(&quitter);
     form.move(26, 55);
     form.show();
+    // The files of the command line, each as if chosen with Load; a file that
+    // does not load shows its error in the window, as Load would.
+    form.LoadFiles(arguments);
     return QApplication::exec();
 }

@@ -1,0 +1,500 @@
+// What the window offers beyond Load, StartPlot and Close: the plain-words
+// explanation of a failed load (Label1's tooltip and the status line), files
+// loaded from the command line and by drag and drop, and the plot's context
+// menu, whose files equal rolvega-cli's for the same train.
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <tuple>
+
+#include "tests/window/window_test_support.h"
+
+namespace {
+
+// The seed the random source starts from in every process (mover/numeric.cpp).
+constexpr std::uint64_t ProcessStartSeed = 20240917u;
+
+QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
+
+struct ProcessRun {
+    int Exit = -1;
+    bool Crashed = false;
+    QString Out;
+    QString Err;
+};
+
+ProcessRun RunProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory = {}) {
+    QProcess process;
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    ProcessRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+    }
+    run.Crashed = process.exitStatus() != QProcess::NormalExit;
+    run.Exit = process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+ProcessRun RunCli(const QStringList& arguments) { return RunProgram(QStringLiteral(ROLVEGA_CLI), arguments); }
+
+QByteArray ReadAll(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return in.readAll();
+}
+
+// Pixels that differ between two pictures of the same size.
+int DifferingPixels(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    if (x.size() != y.size()) return -1;
+    int differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int column = 0; column < x.width(); ++column) differing += x.pixel(column, row) != y.pixel(column, row);
+    }
+    return differing;
+}
+
+// The first line where two texts differ, both versions; empty when equal.
+std::string FirstDifferingLine(const QByteArray& mine, const QByteArray& theirs) {
+    const QList<QByteArray> a = mine.split('\n');
+    const QList<QByteArray> b = theirs.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QByteArray x = a.value(i);
+        const QByteArray y = b.value(i);
+        if (x != y) return "line " + std::to_string(i + 1) + ":\n  " + x.toStdString() + "\n  " + y.toStdString();
+    }
+    return "";
+}
+
+class WindowExtrasTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        saveAnswers.clear();
+        saveKinds.clear();
+        form->SetSaveChooser([this](TForm1::SaveKind kind) -> std::optional<QString> {
+            saveKinds.push_back(kind);
+            if (saveAnswers.empty()) return std::nullopt;
+            std::optional<QString> answer = saveAnswers.front();
+            saveAnswers.pop_front();
+            return answer;
+        });
+    }
+
+    /// Triggers a context-menu action with the save dialog answering name.
+    void Save(QAction* action, std::optional<QString> name) {
+        saveAnswers.push_back(std::move(name));
+        action->trigger();
+    }
+
+    /// Sends a drag of the given URLs over the window and drops it there;
+    /// returns whether the window accepted the drag and the drop.
+    std::pair<bool, bool> Drop(const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at(400, 300);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &drop);
+        QCoreApplication::processEvents();  // the drop loads once it has finished
+        return {enter.isAccepted(), drop.isAccepted()};
+    }
+
+    std::deque<std::optional<QString>> saveAnswers;
+    std::vector<TForm1::SaveKind> saveKinds;
+};
+
+// --- The explanation of a failed load -------------------------------------
+
+TEST_F(WindowExtrasTest, FailedLoadIsExplainedInTheTooltipAndTheStatusLineAsRolvegaCliChecksIt) {
+    struct Case {
+        const char* Title;
+        std::vector<QString> Files;
+        const char* Caption;  // Label1: the outcome code and the line count only
+        const char* Tag;
+    };
+    const QString missing = QDir::temp().absoluteFilePath(QStringLiteral("no_such_vehicle.chk"));
+    const Case cases[] = {
+        {"malformed mass", {Fixture("window_bad_value.chk")}, "3 2", "[code 3]"},
+        {"missing file as the second vehicle", {Fixture("window_loco.chk"), missing}, "-8 0", "[code -8]"},
+        {"post-load check", {Fixture("diag_axle_rule.chk")}, "0 9", "[code 0]"},
+        {"sample with a letter O", {Example("broken_vmax.chk")}, "3 4", "[code 3]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        for (const QString& file : c.Files) Load(file);
+        const QString failed = c.Files.back();
+        EXPECT_EQ(form->Label1->text(), QString::fromUtf8(c.Caption));
+        EXPECT_FALSE(form->Button1->isEnabled());
+        EXPECT_TRUE(reports.empty()) << "a rejected file shows no message box";
+
+        // The same line rolvega-cli check prints for the file.
+        const ProcessRun check = RunCli({QStringLiteral("check"), failed});
+        const QString expected = check.Out.trimmed();
+        EXPECT_TRUE(expected.startsWith(failed + QLatin1Char(':'))) << expected.toStdString();
+        EXPECT_TRUE(expected.endsWith(QString::fromUtf8(c.Tag))) << expected.toStdString();
+        EXPECT_EQ(form->StatusLine->text(), expected);
+        EXPECT_EQ(form->Label1->toolTip(), expected);
+    }
+}
+
+TEST_F(WindowExtrasTest, InputErrorKeepsItsMessageBoxAndIsExplainedToo) {
+    const QString bad = Fixture("window_bad_table.chk");
+    Load(bad);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Icon, QMessageBox::Critical);
+    EXPECT_TRUE(reports[0].Text.contains("line 6")) << reports[0].Text.toStdString();
+    EXPECT_EQ(form->Label1->text(), "") << "cleared for the first vehicle and not set again";
+    EXPECT_TRUE(form->Button1->isEnabled());
+    const QString line = bad + QStringLiteral(":6: error: invalid number \"2.5x\" in the resistor list that "
+                                              "follows line 4 [input error]");
+    EXPECT_EQ(form->StatusLine->text(), line);
+    EXPECT_EQ(form->Label1->toolTip(), line);
+
+    // A later success says what was loaded and drops the old explanation.
+    Load(Fixture("window_loco.chk"));
+    EXPECT_EQ(form->Label1->text(), " window_loco");
+    EXPECT_TRUE(form->Label1->toolTip().isEmpty());
+    EXPECT_TRUE(form->StatusLine->text().startsWith(QStringLiteral("window_loco: ok (train, ")))
+        << form->StatusLine->text().toStdString();
+}
+
+TEST_F(WindowExtrasTest, StatusLineSaysWhatWasLoadedInTheWordsOfRolvegaCliCheck) {
+    Load(Example("loco_ep3000.chk"));
+    EXPECT_EQ(form->StatusLine->text(), "loco_ep3000: ok (train, ElectricSeriesMotor, 4 axles, 80 t)");
+    Load(Example("wagon_freight.chk"));
+    EXPECT_EQ(form->StatusLine->text(), "wagon_freight: ok (train, no engine, 4 axles, 22 t)");
+    EXPECT_EQ(form->Label1->text(), " loco_ep3000 wagon_freight");
+}
+
+TEST_F(WindowExtrasTest, StatusLineLiesBelowThePlotInsideTheEnlargedWindow) {
+    EXPECT_EQ(form->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
+    const QRect status = form->StatusLine->geometry();
+    for (QWidget* above : {static_cast<QWidget*>(form->Image1), static_cast<QWidget*>(form->Label2),
+                           static_cast<QWidget*>(form->Edit2), static_cast<QWidget*>(form->LabelVmax)}) {
+        EXPECT_GT(status.top(), above->geometry().bottom()) << above->objectName().toStdString();
+    }
+    EXPECT_TRUE(form->rect().contains(status));
+    EXPECT_TRUE(form->StatusLine->text().isEmpty());
+}
+
+// --- Files from the command line and by drag and drop ----------------------
+
+TEST_F(WindowExtrasTest, LoadFilesLoadsInOrderAsLoadDoesAndStopsAtTheFirstFailure) {
+    const QString loco = Fixture("window_loco.chk");
+    const QString wagon = Fixture("window_wagon.chk");
+    const QString missing = QStringLiteral("/nonexistent/folder/wagon2.chk");
+    const QString badTable = Fixture("window_bad_table.chk");
+    struct Case {
+        const char* Title;
+        QStringList Files;
+        bool Result;
+        const char* Caption;
+        int Count;
+        bool LoadEnabled;
+        std::size_t Reports;
+    };
+    const Case cases[] = {
+        {"nothing", {}, true, "TypeName", 0, true, 0},
+        {"a train", {loco, wagon, wagon}, true, " window_loco window_wagon window_wagon", 3, true, 0},
+        {"stops at a rejected file", {loco, missing, wagon}, false, "-8 0", 1, false, 0},
+        {"stops at an input error", {badTable, loco}, false, "", 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        EXPECT_EQ(form->LoadFiles(c.Files), c.Result);
+        EXPECT_EQ(form->Label1->text(), QString::fromUtf8(c.Caption));
+        EXPECT_EQ(form->VehicleCount, c.Count);
+        EXPECT_EQ(form->Button1->isEnabled(), c.LoadEnabled);
+        EXPECT_EQ(reports.size(), c.Reports);
+        EXPECT_EQ(dialogsShown, 0) << "the file dialog is not shown";
+        EXPECT_TRUE(RandomEventsDisabled || c.Files.isEmpty());
+    }
+    EXPECT_FALSE(form->Vehicles[1]) << "nothing after the input error was loaded";
+
+    // The dialog comes back afterwards.
+    Load(loco);
+    EXPECT_EQ(dialogsShown, 1);
+    EXPECT_EQ(form->Label1->text(), " window_loco");
+
+    // Once loading has ended nothing more is loaded.
+    Plot();
+    EXPECT_FALSE(form->LoadFiles({wagon}));
+    EXPECT_EQ(form->VehicleCount, 0);
+    EXPECT_EQ(form->Label1->text(), " window_loco");
+}
+
+TEST_F(WindowExtrasTest, DroppedChkFilesLoadInOrder) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString text = folder.filePath(QStringLiteral("notes.txt"));
+    const QString capitals = folder.filePath(QStringLiteral("LOCO.CHK"));
+    const QUrl loco = QUrl::fromLocalFile(Fixture("window_loco.chk"));
+    const QUrl wagon = QUrl::fromLocalFile(Fixture("window_wagon.chk"));
+
+    // Nothing to load in these: the drag is refused.
+    const std::vector<QList<QUrl>> refused = {
+        {},
+        {QUrl::fromLocalFile(text)},
+        {QUrl::fromLocalFile(capitals)},
+        {QUrl(QStringLiteral("https://example.org/loco.chk"))},
+    };
+    for (const QList<QUrl>& urls : refused) {
+        const auto [entered, dropped] = Drop(urls);
+        EXPECT_FALSE(entered);
+        EXPECT_FALSE(dropped);
+    }
+    EXPECT_EQ(form->VehicleCount, 0);
+
+    // Other files among them are passed over; the .chk files load in order.
+    const auto [entered, dropped] = Drop({wagon, QUrl::fromLocalFile(text), loco});
+    EXPECT_TRUE(entered);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(form->Label1->text(), " window_wagon window_loco");
+    EXPECT_EQ(form->VehicleCount, 2);
+    EXPECT_EQ(form->DrivingVehicle->Name, "lokomotywa");
+    EXPECT_EQ(form->Vehicles[1]->Name, "wagon");
+    EXPECT_EQ(dialogsShown, 0);
+
+    // While Load is disabled a drop is refused and loads nothing.
+    Plot();
+    const auto [enteredLate, droppedLate] = Drop({wagon});
+    EXPECT_FALSE(enteredLate);
+    EXPECT_FALSE(droppedLate);
+    EXPECT_EQ(form->VehicleCount, 1);
+    EXPECT_EQ(form->Label1->text(), " window_wagon window_loco");
+}
+
+TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString output = folder.filePath(QStringLiteral("window.png"));
+    const ProcessRun good =
+        RunProgram(QStringLiteral(ROLVEGA_WINDOW), {QStringLiteral("--screenshot"), output,
+                                                    Example("loco_ep3000.chk"), Example("wagon_freight.chk")});
+    EXPECT_EQ(good.Exit, 0) << good.Err.toStdString();
+    EXPECT_EQ(QImage(output).size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
+
+    const QString broken = Example("broken_vmax.chk");
+    const QString failed = folder.filePath(QStringLiteral("failed.png"));
+    const ProcessRun bad = RunProgram(QStringLiteral(ROLVEGA_WINDOW),
+                                      {QStringLiteral("--screenshot"), failed, Example("loco_ep3000.chk"), broken});
+    EXPECT_EQ(bad.Exit, 1);
+    EXPECT_FALSE(bad.Crashed);
+    EXPECT_TRUE(bad.Err.contains(broken + QStringLiteral(":4: error: the value \"12O\" of Vmax=")))
+        << bad.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(failed));
+
+    // Without a display the files' plot is drawn into a picture instead.
+    const ProcessRun headless =
+        RunProgram(QStringLiteral(ROLVEGA_WINDOW), {Example("shunter_dumb.chk")}, folder.path());
+    EXPECT_EQ(headless.Exit, 0) << headless.Err.toStdString();
+    EXPECT_TRUE(headless.Out.contains(Example("shunter_dumb.chk"))) << headless.Out.toStdString();
+    EXPECT_EQ(QImage(folder.filePath(QStringLiteral("rolvega-plot.png"))).size(), QSize(945, 521));
+
+    const ProcessRun unknown = RunProgram(QStringLiteral(ROLVEGA_WINDOW), {QStringLiteral("--frobnicate")});
+    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_TRUE(unknown.Err.contains(QStringLiteral("usage"))) << unknown.Err.toStdString();
+}
+
+// --- The plot's context menu ----------------------------------------------
+
+TEST_F(WindowExtrasTest, ContextMenuOffersBothExportsOnceAVehicleIsLoaded) {
+    EXPECT_EQ(form->Image1->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction*> actions = form->Image1->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Save plot as\u2026"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Export curves as CSV\u2026"));
+
+    // Before anything is loaded, and after a failed first load, both stay disabled.
+    for (QAction* action : actions) {
+        EXPECT_FALSE(action->isEnabled());
+        action->trigger();
+    }
+    Load(Fixture("window_bad_value.chk"));
+    for (QAction* action : actions) {
+        EXPECT_FALSE(action->isEnabled());
+        action->trigger();
+    }
+    EXPECT_TRUE(saveKinds.empty()) << "no save dialog was shown";
+
+    Fresh();
+    Load(Fixture("window_loco.chk"));
+    for (QAction* action : form->Image1->actions()) EXPECT_TRUE(action->isEnabled());
+    Save(form->SavePlotAction, std::nullopt);  // cancelled: nothing happens
+    Save(form->ExportCurvesAction, std::nullopt);
+    EXPECT_EQ(saveKinds, (std::vector{TForm1::SaveKind::Plot, TForm1::SaveKind::Curves}));
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(WindowExtrasTest, ExportsWriteTheSameFilesAsRolvegaCli) {
+    struct Case {
+        const char* Title;
+        QStringList Files;
+        const char* Force;  // the window's scale boxes
+        const char* Speed;
+        bool Curves;
+        const char* Name;
+        QStringList CliOptions;
+    };
+    const QStringList train = {Example("loco_ep3000.chk"), Example("coach_passenger.chk"),
+                               Example("wagon_freight.chk")};
+    const Case cases[] = {
+        {"PNG of a train", train, "300", "125", false, "plot.png", {}},
+        {"PNG with other scales", {Example("shunter_dumb.chk")}, "100", "50", false, "plot.PNG",
+         {"--force-scale", "100", "--speed-scale", "50"}},
+        {"SVG", train, "450", "150", false, "plot.svg", {"--force-scale", "450", "--speed-scale", "150"}},
+        {"CSV of a train", train, "300", "125", true, "curves.csv", {}},
+        {"CSV whatever the scales", {Example("shunter_dumb.chk")}, "10", "20", true, "curves.csv", {}},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        form->Edit1->setText(QString::fromUtf8(c.Force));
+        form->Edit2->setText(QString::fromUtf8(c.Speed));
+        // The random source where a fresh rolvega-cli starts it, so both draw the same adhesion scatter.
+        ReseedRandom(ProcessStartSeed);
+        ASSERT_TRUE(form->LoadFiles(c.Files));
+        const QString mine = folder.filePath(QStringLiteral("window-") + QString::fromUtf8(c.Name));
+        Save(c.Curves ? form->ExportCurvesAction : form->SavePlotAction, mine);
+        ASSERT_TRUE(reports.empty()) << reports[0].Text.toStdString();
+        EXPECT_EQ(form->StatusLine->text(),
+                  (c.Curves ? QStringLiteral("Curves written to ") : QStringLiteral("Plot saved to ")) + mine);
+
+        const QString theirs = folder.filePath(QStringLiteral("cli-") + QString::fromUtf8(c.Name));
+        const ProcessRun run = RunCli(QStringList{c.Curves ? QStringLiteral("curves") : QStringLiteral("plot")} +
+                                      c.Files + QStringList{QStringLiteral("-o"), theirs} + c.CliOptions);
+        ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+        const QByteArray written = ReadAll(mine);
+        ASSERT_FALSE(written.isEmpty());
+        if (QString::fromUtf8(c.Name).endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) {
+            const QImage picture = QImage::fromData(written, "PNG");
+            EXPECT_EQ(picture.size(), QSize(945, 521));
+            EXPECT_EQ(DifferingPixels(picture, QImage(theirs)), 0);
+        } else {
+            const QByteArray expected = ReadAll(theirs);
+            EXPECT_EQ(written.size(), expected.size());
+            EXPECT_EQ(FirstDifferingLine(written, expected), "") << "byte for byte";
+        }
+    }
+}
+
+// The fields of a vehicle that a plot run writes or moves.
+auto RunState(const TMoverParameters& v) {
+    return std::make_tuple(v.Velocity, v.SpeedKmh, v.WheelRps, v.MainSwitchOn, v.DirectionLever, v.SwitchingTimer,
+                           v.LineVoltage, v.TrackGeometry.GeometryLength, v.TrackData.Friction,
+                           int{v.MainControllerPosition}, int{v.MainPositionReached},
+                           int{v.SecondaryControllerPosition}, int{v.SecondaryPositionReached}, v.OverloadTripped,
+                           v.MotorCurrentNow, v.MotorVoltage, v.TractiveForce, v.NetForce, v.ResistanceForce,
+                           v.MotorRevs, v.WheelSlip, int{v.CueBits});
+}
+
+TEST_F(WindowExtrasTest, ExportsLeaveTheWindowAsItWas) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // During loading, and after a plot run.
+    for (const bool plotted : {false, true}) {
+        SCOPED_TRACE(plotted ? "after a plot run" : "while loading");
+        Fresh();
+        Load(Example("loco_ep3000.chk"));
+        Load(Example("wagon_freight.chk"));
+        if (plotted) Plot();
+        const auto driving = RunState(*form->DrivingVehicle);
+        const auto wagon = RunState(*form->Vehicles[1]);
+        const std::int32_t count = form->VehicleCount;
+        const QString caption = form->Label1->text();
+        const QString fmax = form->LabelFmax->text();
+        const QImage picture = form->Image1->HasPicture() ? form->Image1->Picture().copy() : QImage();
+
+        Save(form->SavePlotAction, folder.filePath(QStringLiteral("plot.png")));
+        Save(form->SavePlotAction, folder.filePath(QStringLiteral("plot.svg")));
+        Save(form->ExportCurvesAction, folder.filePath(QStringLiteral("curves.csv")));
+        ASSERT_TRUE(reports.empty()) << reports[0].Text.toStdString();
+
+        EXPECT_EQ(RunState(*form->DrivingVehicle), driving);
+        EXPECT_EQ(RunState(*form->Vehicles[1]), wagon);
+        EXPECT_EQ(form->VehicleCount, count) << "an export is not a plot run: the count is not converted";
+        EXPECT_EQ(form->Button1->isEnabled(), !plotted) << "an export does not end loading";
+        EXPECT_TRUE(form->BStart->isEnabled());
+        EXPECT_EQ(form->Label1->text(), caption);
+        EXPECT_EQ(form->LabelFmax->text(), fmax);
+        EXPECT_EQ(form->Image1->HasPicture(), plotted);
+        if (plotted) {
+            EXPECT_EQ(DifferingPixels(form->Image1->Picture(), picture), 0);
+        }
+    }
+    // Loading goes on after an export as before.
+    Fresh();
+    Load(Fixture("window_loco.chk"));
+    Save(form->ExportCurvesAction, folder.filePath(QStringLiteral("curves.csv")));
+    Load(Fixture("window_wagon.chk"));
+    EXPECT_EQ(form->VehicleCount, 2);
+    EXPECT_EQ(form->Label1->text(), " window_loco window_wagon");
+}
+
+TEST_F(WindowExtrasTest, ExportFailuresAreReportedAndLeaveNoFileBehind) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString kept = folder.filePath(QStringLiteral("kept.png"));
+    {
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    struct Case {
+        const char* Title;
+        const char* Force;
+        bool Curves;
+        QString Name;
+        QMessageBox::Icon Icon;
+        const char* Words;
+    };
+    const Case cases[] = {
+        {"missing folder", "300", false, folder.filePath(QStringLiteral("no/such/plot.png")), QMessageBox::Critical,
+         "Cannot write \""},
+        {"a folder as the file", "300", true, folder.path(), QMessageBox::Critical, "Cannot write \""},
+        {"neither PNG nor SVG", "300", false, folder.filePath(QStringLiteral("plot.jpg")), QMessageBox::Warning,
+         ".png nor .svg"},
+        {"force scale 0", "0", false, kept, QMessageBox::Critical,
+         "The plot cannot be drawn: Division by zero: the force scale is 0 kN."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        form->Edit1->setText(QString::fromUtf8(c.Force));
+        Load(Fixture("window_loco.chk"));
+        const QString status = form->StatusLine->text();
+        Save(c.Curves ? form->ExportCurvesAction : form->SavePlotAction, c.Name);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].Icon, c.Icon);
+        EXPECT_TRUE(reports[0].Text.contains(QString::fromUtf8(c.Words))) << reports[0].Text.toStdString();
+        EXPECT_EQ(form->StatusLine->text(), status) << "nothing was written";
+        EXPECT_EQ(form->VehicleCount, 1);
+    }
+    EXPECT_EQ(ReadAll(kept), QByteArray("old"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept.png"});
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "window/load_report.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* CategoryWord(std::uint8_t code) {
+    switch (code) {
+        case CategoryTrain: return "train";
+        case CategoryRoad: return "road";
+        case CategoryUnimog: return "unimog";
+        case CategoryShip: return "ship";
+        case CategoryAirplane: return "airplane";
+        default: return "no category";
+    }
+}
+
+const char* EngineWord(std::uint8_t type) {
+    switch (type) {
+        case EngineDumb: return "Dumb";
+        case EngineWheelsDriven: return "WheelsDriven";
+        case EngineElectricSeriesMotor: return "ElectricSeriesMotor";
+        case EngineDieselEngine: return "DieselEngine";
+        case EngineSteamEngine: return "SteamEngine";
+        default: return "no engine";
+    }
+}
+
+}  // namespace
+
+std::string VehicleSummary(const TMoverParameters& vehicle) {
+    char mass[32];
+    std::snprintf(mass, sizeof mass, "%.6g", vehicle.Mass / 1000.0);
+    const std::string axles = std::to_string(vehicle.AxleCount) + (vehicle.AxleCount == 1 ? " axle" : " axles");
+    return std::string(CategoryWord(vehicle.CategoryCode)) + ", " + EngineWord(vehicle.EngineType) + ", " + axles +
+           ", " + mass + " t";
+}
+
+std::string LoadedLine(const std::string& name, const TMoverParameters& vehicle) {
+    return name + ": ok (" + VehicleSummary(vehicle) + ")";
+}
+
+std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis) {
+    const bool cannotOpen =
+        diagnosis.Source == LoadDiagnosis::Kind::ReadFailure && diagnosis.Code == LoadCannotOpen;
+    if (diagnosis.File != chosenFile) {
+        if (cannotOpen) {
+            diagnosis.File = chosenFile;
+        } else {
+            diagnosis.Message += " (the file read for the name \"" + chosenFile + "\")";
+        }
+    }
+    return FormatDiagnosis(diagnosis);
+}

@@ -1,0 +1,21 @@
+// What a load of a characteristics file came to, in one line: the words
+// rolvega-cli's check prints and the window's status line shows.
+#pragma once
+
+#include <string>
+
+#include "mover/load_diagnostics.h"
+#include "mover/mover.h"
+
+/// "train, ElectricSeriesMotor, 4 axles, 80 t": the category, the engine
+/// kind, the axle count and the vehicle's own mass in tonnes.
+std::string VehicleSummary(const TMoverParameters& vehicle);
+
+/// "NAME: ok (SUMMARY)".
+std::string LoadedLine(const std::string& name, const TMoverParameters& vehicle);
+
+/// The diagnosis as FormatDiagnosis gives it, under the file name the user
+/// chose. When the reader opened another file for that name (a name with
+/// ".chk" inside it), the line names the file read, whose lines it counts,
+/// and says for which name it was read.
+std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis);

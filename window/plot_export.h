@@ -1,0 +1,50 @@
+// The plot of a train and the points of its plot run written to files: the
+// picture as PNG or SVG, the curves as CSV. rolvega-cli and the window's
+// context menu both write through these, so the same train gives the same
+// bytes from either. A file appears only complete: everything is written to
+// a temporary file beside it, which replaces the file when all is in.
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "mover/mover.h"
+#include "window/plot.h"
+
+/// The image of a plot run, as in the window.
+inline constexpr int PlotWidth = 945;   ///< pixels
+inline constexpr int PlotHeight = 521;  ///< pixels
+/// The window's Vehicles slots plus its driving vehicle.
+inline constexpr std::size_t MaxTrainLength = 31;
+
+enum class PlotFormat { Png, Svg };
+
+/// The format a file name asks for by its suffix (".png" or ".svg", any
+/// case); nothing for any other name.
+std::optional<PlotFormat> PlotFormatOfName(const QString& fileName);
+
+/// The first line of every curves file.
+inline constexpr const char* CurvesHeader = "curve,position,speed_kmh,force_n,overload_tripped\n";
+
+/// Runs the plot of the train (driving vehicle first, then the further ones)
+/// with the given scales in newtons and km/h on a PlotWidth × PlotHeight
+/// picture and writes it to fileName. The records change as in any plot run.
+/// False with a message ("cannot write ...", "the plot cannot be drawn: ...")
+/// when nothing was written; the file is then left as it was.
+bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
+                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                   const PlotDefaults& defaults, std::string& error);
+
+/// Runs the plot of the train and writes every point it computes as CSV:
+/// CurvesHeader, then one row per point in the run's order: the curve (main,
+/// secondary, resistance, adhesion), the controller position (controller
+/// curves only), the speed in km/h, the force in N (shortest text that reads
+/// back exactly), 1 where the overload relay tripped or 0. The points do not
+/// depend on the scales; the run uses the start scales 300 kN and 125 km/h.
+/// False with a message when nothing was written.
+bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                     const PlotDefaults& defaults, std::string& error);
