@@ -356,3 +356,14 @@ std::string FormatDiagnosis(const LoadDiagnosis& diagnosis) {
     }
     return text;
 }
+
+std::string EngineKindKeyword(std::uint8_t engineType) {
+    switch (engineType) {
+        case EngineDumb: return "Dumb";
+        case EngineWheelsDriven: return "WheelsDriven";
+        case EngineElectricSeriesMotor: return "ElectricSeriesMotor";
+        case EngineDieselEngine: return "DieselEngine";
+        case EngineSteamEngine: return "SteamEngine";
+        default: return "";
+    }
+}

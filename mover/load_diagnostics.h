@@ -46,6 +46,10 @@ LoadDiagnosis ExplainCheckFailure(const TMoverParameters& vehicle);
 /// malformed token, its line, and the table it stands in.
 LoadDiagnosis ExplainInputError(const TMoverParameters& vehicle, const InputError& error);
 
+/// The file's keyword of an engine kind ("Dumb", "ElectricSeriesMotor", ...);
+/// empty for no engine or an unknown code.
+std::string EngineKindKeyword(std::uint8_t engineType);
+
 /// "FILE:LINE: error: MESSAGE [code N]" ("FILE: error: ..." without a line);
 /// an input error, which leaves no code, ends in "[input error]".
 std::string FormatDiagnosis(const LoadDiagnosis& diagnosis);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "mover/chk_sections.h"
+#include "mover/load_diagnostics.h"
 #include "mover/load_diagnostics_line.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
@@ -66,14 +67,8 @@ std::string NumberFailure(const std::string& line, const std::string& key, bool 
 }
 
 std::string EngineWord(std::uint8_t type) {
-    switch (type) {
-        case EngineDumb: return "Dumb";
-        case EngineWheelsDriven: return "WheelsDriven";
-        case EngineElectricSeriesMotor: return "ElectricSeriesMotor";
-        case EngineDieselEngine: return "DieselEngine";
-        case EngineSteamEngine: return "SteamEngine";
-        default: return "none";
-    }
+    const std::string keyword = EngineKindKeyword(type);
+    return keyword.empty() ? "none" : keyword;
 }
 
 // Goes through one line's sections in the reader's order, converting every

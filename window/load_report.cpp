@@ -15,15 +15,9 @@ const char* CategoryWord(std::uint8_t code) {
     }
 }
 
-const char* EngineWord(std::uint8_t type) {
-    switch (type) {
-        case EngineDumb: return "Dumb";
-        case EngineWheelsDriven: return "WheelsDriven";
-        case EngineElectricSeriesMotor: return "ElectricSeriesMotor";
-        case EngineDieselEngine: return "DieselEngine";
-        case EngineSteamEngine: return "SteamEngine";
-        default: return "no engine";
-    }
+std::string EngineWord(std::uint8_t type) {
+    const std::string keyword = EngineKindKeyword(type);
+    return keyword.empty() ? "no engine" : keyword;
 }
 
 }  // namespace
