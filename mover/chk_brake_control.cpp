@@ -47,23 +47,11 @@ std::uint8_t CouplerKindFromText(const std::string& text) {
     return CouplerNone;
 }
 
-std::uint8_t BrakeSystemFromText(const std::string& text) {
-    if (text == "Pneumatic") return BrakeSystemPneumatic;
-    if (text == "ElectroPneumatic") return BrakeSystemElectroPneumatic;
-    return BrakeSystemNone;
-}
-
 std::uint8_t LocalBrakeFromText(const std::string& text) {
     if (text == "ManualBrake") return LocalBrakeManual;
     if (text == "PneumaticBrake") return LocalBrakePneumatic;
     if (text == "HydraulicBrake") return LocalBrakeHydraulic;
     return LocalBrakeNone;
-}
-
-std::uint8_t AutoRelayFromText(const std::string& text) {
-    if (text == "Optional") return AutoRelayOptional;
-    if (text == "Yes") return AutoRelayYes;
-    return AutoRelayNo;
 }
 
 // One coupler block from the line. Screw, chain and automatic couplers read
@@ -125,6 +113,18 @@ void ReadBrakePressureTable(TMoverParameters& vehicle, TextFile& file, int rows)
 }
 
 }  // namespace
+
+std::uint8_t BrakeSystemFromText(const std::string& text) {
+    if (text == "Pneumatic") return BrakeSystemPneumatic;
+    if (text == "ElectroPneumatic") return BrakeSystemElectroPneumatic;
+    return BrakeSystemNone;
+}
+
+std::uint8_t AutoRelayFromText(const std::string& text) {
+    if (text == "Optional") return AutoRelayOptional;
+    if (text == "Yes") return AutoRelayYes;
+    return AutoRelayNo;
+}
 
 void ReadBrakeSection(TMoverParameters& vehicle, const std::string& line) {
     vehicle.BrakeType = BrakeTypeFromText(KeyValue(line, "BrakeType="));

@@ -55,18 +55,20 @@ void ProcessCharacteristicsLine(TMoverParameters& vehicle, const std::string& li
     if (Contains(line, "RList:")) ReadRListSection(vehicle, line, file);
 }
 
+std::uint8_t CategoryFromText(const std::string& text) {
+    if (text == "train") return CategoryTrain;
+    if (text == "road") return CategoryRoad;
+    if (text == "unimog") return CategoryUnimog;
+    if (text == "ship") return CategoryShip;
+    if (text == "airplane") return CategoryAirplane;
+    return 0;
+}
+
 void ReadParamSection(TMoverParameters& vehicle, const std::string& line) {
-    const std::string category = KeyValue(line, "Category=");
-    if (category == "train") {
-        vehicle.CategoryCode = CategoryTrain;
-    } else if (category == "road") {
-        vehicle.CategoryCode = CategoryRoad;
-    } else if (category == "unimog") {
-        vehicle.CategoryCode = CategoryUnimog;
-    } else if (category == "ship") {
-        vehicle.CategoryCode = CategoryShip;
-    } else if (category == "airplane") {
-        vehicle.CategoryCode = CategoryAirplane;
+    // An unknown category leaves the field unchanged.
+    const std::uint8_t category = CategoryFromText(KeyValue(line, "Category="));
+    if (category != 0) {
+        vehicle.CategoryCode = category;
     } else {
         LoadErrorCode = LoadBadCategory;
     }

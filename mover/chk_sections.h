@@ -3,6 +3,7 @@
 // Internal to the reader.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "mover/mover.h"
@@ -12,6 +13,11 @@
 std::string KeyValue(const std::string& line, const std::string& key);
 /// Whether key occurs in line (its value may still be empty).
 bool HasKey(const std::string& line, const std::string& key);
+
+// Keyword tables of the reader: exact, case-sensitive; anything else gives 0.
+std::uint8_t CategoryFromText(const std::string& text);      ///< chk_reader.cpp
+std::uint8_t BrakeSystemFromText(const std::string& text);   ///< chk_brake_control.cpp
+std::uint8_t AutoRelayFromText(const std::string& text);     ///< chk_brake_control.cpp
 
 // chk_reader.cpp
 void ReadParamSection(TMoverParameters& vehicle, const std::string& line);

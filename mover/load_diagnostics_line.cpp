@@ -133,8 +133,7 @@ private:
 
     void Param() {
         const std::string category = KeyValue(line_, "Category=");
-        if (category != "train" && category != "road" && category != "unimog" && category != "ship" &&
-            category != "airplane") {
+        if (CategoryFromText(category) == 0) {
             const std::string known = " (known categories: train, road, unimog, ship, airplane, in lower case)";
             if (!HasKey(line_, "Category=")) {
                 Record(LoadBadCategory, "the \"Param.\" line has no Category=" + known);
@@ -238,11 +237,10 @@ private:
 
     void Cntrl() {
         const std::string system = KeyValue(line_, "BrakeSystem=");
-        if (system == "Pneumatic" || system == "ElectroPneumatic") bcpn_ = TextToByte(KeyValue(line_, "BCPN="));
+        if (BrakeSystemFromText(system) != BrakeSystemNone) bcpn_ = TextToByte(KeyValue(line_, "BCPN="));
         const std::uint8_t mcpn = TextToByte(KeyValue(line_, "MCPN="));
         scpn_ = TextToByte(KeyValue(line_, "SCPN="));
-        const std::string relay = KeyValue(line_, "AutoRelay=");
-        autoRelay_ = relay == "Optional" ? AutoRelayOptional : relay == "Yes" ? AutoRelayYes : AutoRelayNo;
+        autoRelay_ = AutoRelayFromText(KeyValue(line_, "AutoRelay="));
 
         // After the first row whose index fails, every later row is read as
         // one word; a later failure is explained through the first one.
