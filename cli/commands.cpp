@@ -5,14 +5,13 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "cli/record_json.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
-#include "window/chosen_file.h"
+#include "mover/vehicle_load.h"
 #include "window/load_report.h"
 #include "window/plot.h"
 #include "window/plot_export.h"
@@ -32,29 +31,18 @@ int FinishOutput(int status) {
     return status;
 }
 
-// Loads the file as the window's Load does: Create with the start vectors,
-// speed 0, the type name and the vehicle name, no cargo, cab side 1; the
-// read from the file's folder; the post-load check only after a successful
-// read. On failure, error holds the line that explains it.
+// Loads the file as the window's Load does; on failure, error holds the
+// line that explains it.
 bool LoadVehicle(TMoverParameters& vehicle, const std::string& file, const char* name, std::string& error) {
-    RandomEventsDisabled = true;
-    const ChosenFile chosen = SplitChosenFile(file);
-    Create(vehicle, Vector3{}, Vector3{}, 0.0, chosen.TypeName, name, 0, std::string(), 1);
-    std::optional<LoadDiagnosis> diagnosis;
+    VehicleLoad load;
     try {
-        if (!ReadCharacteristics(vehicle, chosen.Directory)) {
-            diagnosis = ExplainLoadFailure(vehicle, LoadErrorCode, LinesRead);
-        } else if (!CheckAfterLoad(vehicle, 1)) {
-            diagnosis = ExplainCheckFailure(vehicle);
-        }
-    } catch (const InputError& e) {
-        diagnosis = ExplainInputError(vehicle, e);
+        load = LoadVehicleFile(vehicle, file, name);
     } catch (const std::exception& e) {
         error = file + ": error: the file cannot be read: " + e.what();
         return false;
     }
-    if (!diagnosis) return true;
-    error = FailureLine(file, *diagnosis);
+    if (load.Loaded()) return true;
+    error = FailureLine(file, *load.Diagnosis);
     return false;
 }
 

@@ -276,22 +276,16 @@ void TForm1::Button1Click() {
         vehicle = Vehicles[static_cast<std::size_t>(VehicleCount)].get();
         name = "wagon";
     }
-    ::Create(*vehicle, StartPosition, StartAux, 0.0, chosen.TypeName, name, 0, std::string(), 1);
-    bool read = false;
-    try {
-        read = ReadCharacteristics(*vehicle, chosen.Directory);
-    } catch (const InputError& e) {
+    const VehicleLoad load = LoadVehicleFile(*vehicle, chosenFile, name, StartPosition, StartAux);
+    if (load.Error) {
         // Explained in the status line; the message box reports it as before.
-        ShowLoadFailure(chosenFile, ExplainInputError(*vehicle, e));
-        throw;
+        ShowLoadFailure(chosenFile, *load.Diagnosis);
+        throw *load.Error;
     }
-    const bool loaded = read && CheckAfterLoad(*vehicle, 1);
-
-    if (!loaded) {
+    if (!load.Loaded()) {
         SetCaption(Label1, QStringLiteral("%1 %2").arg(LoadErrorCode).arg(LinesRead));
         Button1->setEnabled(false);
-        ShowLoadFailure(chosenFile, read ? ExplainCheckFailure(*vehicle)
-                                         : ExplainLoadFailure(*vehicle, LoadErrorCode, LinesRead));
+        ShowLoadFailure(chosenFile, *load.Diagnosis);
         return;
     }
     BStart->setEnabled(true);
