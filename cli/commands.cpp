@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/check_report.h"
 #include "cli/record_json.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
@@ -76,17 +77,20 @@ int Finish(bool written, const std::string& error) {
 
 }  // namespace
 
-int RunCheck(const std::vector<std::string>& files) {
+int RunCheck(const std::vector<std::string>& files, const CheckOptions& options) {
     int status = ExitOk;
     for (const std::string& file : files) {
         auto vehicle = std::make_unique<TMoverParameters>();
-        std::string error;
-        if (LoadVehicle(*vehicle, file, "lokomotywa", error)) {
-            PrintTo(stdout, LoadedLine(file, *vehicle) + "\n");
-        } else {
-            PrintTo(stdout, error + "\n");
+        VehicleLoad load;
+        try {
+            load = LoadVehicleFile(*vehicle, file, "lokomotywa");
+        } catch (const std::exception& e) {
+            PrintTo(stdout, file + ": error: the file cannot be read: " + e.what() + "\n");
             status = ExitFailure;
+            continue;
         }
+        PrintTo(stdout, options.Json ? CheckJson(file, load, *vehicle) : CheckText(file, load, *vehicle));
+        if (!load.Loaded() || (options.WarningsFail && load.WarningCount() > 0)) status = ExitFailure;
     }
     return FinishOutput(status);
 }

@@ -432,9 +432,13 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name, const std::vec
         sections += (i == 0 ? "\"" : (i + 1 == markers_.size() ? " or \"" : ", \"")) + std::string(markers_[i]) + "\"";
     }
     std::string message = std::string(name) + " is not read by the " + sections +
-                          (markers_.size() == 1 ? " section" : " sections") + " of this line: its value is ignored";
+                          (markers_.size() == 1 ? " section" : " sections") +
+                          " with this line's values: it is ignored";
+    // A misspelt key leaves the key it stands for absent from the line.
     std::vector<std::string_view> candidates;
-    for (const Lookup& lookup : lookups_) candidates.push_back(lookup.Key);
+    for (const Lookup& lookup : lookups_) {
+        if (lookup.At == std::string_view::npos) candidates.push_back(lookup.Key);
+    }
     const std::string_view guess = Closest(name, candidates);
     if (!guess.empty()) message += "; did you mean " + std::string(guess) + "?";
     Warn(at, std::move(message));

@@ -1,6 +1,7 @@
 // The characteristics-file frame: opening, the line loop, comment lines,
 // section markers in their processing order, the final acceptance test, and
 // the two mandatory sections "Param." and "Dimensions:".
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -159,18 +160,20 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
     const std::string_view unread = file.Unread();
     const bool endMark = !unread.empty() && unread.front() == EndOfFileMark;
     if (endMark) {
-        const bool midLine = lastLine == file.CurrentLine() && LinesRead > 0;
         stop.EndMarkLine = file.CurrentLine();
         stop.UnreadBytes = static_cast<std::int64_t>(unread.size());
-        if (LoadErrorCode == LoadOk && unread.find_first_not_of(" \t\r\n\x1a") != std::string_view::npos) {
-            AddWarning(record, file.CurrentLine(), midLine ? static_cast<std::int32_t>(std::min<std::size_t>(
-                                                                 lastLength + 1, std::numeric_limits<std::int32_t>::max()))
-                                                           : 1,
-                       "an end-of-file mark (character 26) ends the file here: the " +
-                           std::to_string(unread.size() - 1) + " bytes after it are never read");
-        }
     }
     const ReadEnd end = LoadErrorCode != LoadOk ? ReadEnd::Code : endMark ? ReadEnd::EndMark : ReadEnd::PhysicalEnd;
+    // Text after the mark is worth a warning when no message names the mark.
+    const bool warnMark = endMark && LoadErrorCode == LoadOk && sectionFlags == (ParamSeen | DimensionsSeen) &&
+                          unread.find_first_not_of(" \t\r\n\x1a") != std::string_view::npos;
+    if (warnMark) {
+        const bool midLine = lastLine == file.CurrentLine() && LinesRead > 0;
+        const std::size_t column = midLine ? std::min<std::size_t>(lastLength + 1, std::numeric_limits<std::int32_t>::max()) : 1;
+        AddWarning(record, file.CurrentLine(), static_cast<std::int32_t>(column),
+                   "an end-of-file mark (character 26) ends the file here: the " + std::to_string(unread.size() - 1) +
+                       " bytes after it are never read");
+    }
 
     bool ok = LoadErrorCode == LoadOk;
     const auto endTest = [&](std::int32_t code) {

@@ -173,7 +173,7 @@ std::string EndTestMessage(const LoadStop& stop, std::int32_t& line) {
                "; a \"Param.\" and a \"Dimensions:\" line are required";
     }
     if (stop.LinesRead == 0) return "the file is empty; a \"Param.\" and a \"Dimensions:\" line are required";
-    return "the file has neither a \"Param.\" nor a \"Dimensions:\" line; is it a characteristics file?" + markNote;
+    return "the file has neither a \"Param.\" nor a \"Dimensions:\" line" + markNote + "; is it a characteristics file?";
 }
 
 // The message of a code recorded on a line, and the line it points at.
