@@ -136,7 +136,7 @@ void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std:
 }
 
 ChkLine::ChkLine(std::string_view text, std::int32_t line, TextFile& file, ReadRecord& record)
-    : text_(text), line_(line), file_(file), record_(record) {}
+    : text_(text), line_(line), file_(file), record_(record), firstWarning_(record.Warnings.size()) {}
 
 std::int32_t ChkLine::Column(std::size_t offset) const {
     constexpr std::size_t largest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
@@ -376,6 +376,13 @@ void ChkLine::Finish() {
         WarnIgnoredLine();
         return;
     }
+    FindUnreadKeys();
+    // The line's warnings in the order of their columns.
+    std::stable_sort(record_.Warnings.begin() + static_cast<std::ptrdiff_t>(firstWarning_), record_.Warnings.end(),
+                     [](const LoadWarning& a, const LoadWarning& b) { return a.Column < b.Column; });
+}
+
+void ChkLine::FindUnreadKeys() {
     // Where each found key's "=" stands, and the keys by name.
     std::vector<std::size_t> ends;
     std::vector<std::pair<std::string_view, std::size_t>> names;  // key, first occurrence
@@ -423,6 +430,8 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name, const std::vec
     }
     if (Full()) return AddWarning(record_, line_, 0, std::string());
     if (isKey && named->second != std::string_view::npos && named->second < at) {
+        // A first occurrence inside a longer key is warned about there.
+        if (named->second > 0 && IsKeyCharacter(text_[named->second - 1])) return;
         Warn(at, std::string(name) + " is given twice on this line: only the first, at column " +
                      Str(Column(named->second)) + ", is read");
         return;

@@ -102,6 +102,7 @@ private:
     void CheckKeyWord(std::size_t at, std::string_view name, const std::vector<std::size_t>& ends,
                       const std::vector<std::pair<std::string_view, std::size_t>>& names);
     void WarnIgnoredLine();
+    void FindUnreadKeys();
 
     std::string_view text_;
     std::int32_t line_;
@@ -115,4 +116,5 @@ private:
     NeedKind need_ = NeedKind::Always;
     std::string needKey_;
     std::string table_;
+    std::size_t firstWarning_;  // index of this line's first warning in the record
 };
