@@ -137,16 +137,9 @@ private:
 // Why a file cannot be opened, as the system tells it.
 std::string CannotOpen(const TMoverParameters& vehicle) {
     const std::string& path = vehicle.CharacteristicsPath;
-    std::string reason;
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        reason = std::strerror(errno);
-    } else {
-        errno = 0;
-        std::fgetc(file.get());
-        reason = std::ferror(file.get()) ? std::strerror(errno) : "it cannot be read";
-    }
+    // The reader's own refusal: a pipe or a device is not opened by it either.
+    TextFile probe;
+    const std::string reason = probe.Open(path) ? "it cannot be read" : probe.OpenFailure();
     std::string message = "cannot open \"" + SanitizedText(path) + "\": " + SanitizedText(reason);
     if (vehicle.TypeName.empty()) {
         message += " (the chosen name holds no \".chk\" in lower case, so the type name is empty)";

@@ -1,7 +1,8 @@
-// rolvega-cli against the files a careless or hostile setup hands it: an
-// output that is one of its inputs, devices, pipes and sockets where files
-// are expected, a full disk. Every run is a separate process under a
-// timeout, so a hang fails the test instead of stopping the suite.
+// rolvega-cli (and the window program) against the files a careless or
+// hostile setup hands them: an output that is one of the inputs, devices,
+// pipes and sockets where files are expected, a full disk, a huge file.
+// Every run is a separate process under a timeout, so a hang fails the test
+// instead of stopping the suite.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -40,13 +41,14 @@ struct CliRun {
     QString Err;
 };
 
-// Runs rolvega-cli in folder; stdoutFile, when given, takes its standard
-// output (appended to).
-CliRun RunCli(const QStringList& arguments, const QString& folder, const QString& stdoutFile = QString()) {
+// Runs program (rolvega-cli unless given) in folder; stdoutFile, when given,
+// takes its standard output (appended to).
+CliRun RunCli(const QStringList& arguments, const QString& folder, const QString& stdoutFile = QString(),
+              const QString& program = QStringLiteral(ROLVEGA_CLI)) {
     QProcess process;
     process.setWorkingDirectory(folder);
     if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile, QIODevice::Append);
-    process.start(QStringLiteral(ROLVEGA_CLI), arguments);
+    process.start(program, arguments);
     CliRun run;
     run.Finished = process.waitForFinished(HangMilliseconds);
     if (!run.Finished) {
@@ -271,6 +273,83 @@ TEST(CliOutputTargets, AFullDiskKeepsTheOldFile) {
     }
     EXPECT_EQ(QDir(mountPoint).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               (QStringList{"fill", "old.csv", "old.png", "old.svg"}));
+}
+
+// A socket bound at path for as long as it lives.
+struct BoundSocket {
+    int Fd = -1;
+    explicit BoundSocket(const std::string& path) {
+        Fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::bind(Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(Fd);
+            Fd = -1;
+        }
+    }
+    ~BoundSocket() {
+        if (Fd >= 0) ::close(Fd);
+    }
+};
+
+// Inputs that are not files, or far too large, are each refused at once with
+// the reason, by every command and by the window's Load; none is read.
+TEST(CliInputs, WhatIsNotAFileIsRefusedAtOnceWithTheReason) {
+    QTemporaryDir dir;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromUtf8(name)); };
+    ASSERT_EQ(::mkfifo(Local(path("pipe.chk")).c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", Local(path("zero.chk")).c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/urandom", Local(path("random.chk")).c_str()), 0);
+    ASSERT_TRUE(QDir().mkdir(path("folder.chk")));
+    const BoundSocket socket(Local(path("socket.chk")));
+    ASSERT_GE(socket.Fd, 0);
+    {
+        // A sparse file: large on paper, nothing on disk.
+        QFile huge(path("huge.chk"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64{300} * 1024 * 1024));
+    }
+    struct Case {
+        const char* File;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"pipe.chk", "it is a named pipe, not a file"},
+        {"zero.chk", "it is a character device, not a file"},
+        {"random.chk", "it is a character device, not a file"},
+        {"folder.chk", "it is a folder, not a file"},
+        {"socket.chk", "it is a socket, not a file"},
+        {"huge.chk", "it is 300 MB, more than the 256 MB a characteristics file may have"},
+    };
+    const QString window = QStringLiteral(ROLVEGA_WINDOW);
+    for (const Case& c : cases) {
+        const QString file = QString::fromUtf8(c.File);
+        const QString line = file + QStringLiteral(": error: cannot open \"") + file + QStringLiteral("\": ") +
+                             QString::fromUtf8(c.Reason) + QStringLiteral(" [code -8]\n");
+        struct Run {
+            const char* Title;
+            QStringList Arguments;
+            QString Program;
+            bool OnStandardOutput;
+        };
+        const Run runs[] = {
+            {"check", {"check", file}, QStringLiteral(ROLVEGA_CLI), true},
+            {"dump", {"dump", file}, QStringLiteral(ROLVEGA_CLI), false},
+            {"plot", {"plot", file, "-o", "out.png"}, QStringLiteral(ROLVEGA_CLI), false},
+            {"curves", {"curves", file, "-o", "out.csv"}, QStringLiteral(ROLVEGA_CLI), false},
+            {"the window's Load", {"--screenshot", "out.png", file}, window, false},
+        };
+        for (const Run& r : runs) {
+            SCOPED_TRACE(std::string(c.File) + ", " + r.Title);
+            const CliRun run = RunCli(r.Arguments, dir.path(), QString(), r.Program);
+            ASSERT_TRUE(run.Finished) << "no answer: the program hangs";
+            EXPECT_EQ(run.Exit, 1);
+            const QString said = r.OnStandardOutput ? QString::fromUtf8(run.Out) : run.Err;
+            EXPECT_TRUE(said.contains(line)) << said.toStdString();
+            EXPECT_FALSE(QFile::exists(path("out.png")));
+        }
+    }
 }
 
 }  // namespace
