@@ -10,6 +10,7 @@
 
 #include "cli/record_json.h"
 #include "mover/load_diagnostics.h"
+#include "mover/load_diagnostics_line.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
 #include "window/chosen_file.h"
@@ -50,7 +51,7 @@ bool LoadVehicle(TMoverParameters& vehicle, const std::string& file, const char*
     } catch (const InputError& e) {
         diagnosis = ExplainInputError(vehicle, e);
     } catch (const std::exception& e) {
-        error = file + ": error: the file cannot be read: " + e.what();
+        error = SanitizedText(file) + ": error: the file cannot be read: " + SanitizedText(e.what());
         return false;
     }
     if (!diagnosis) return true;

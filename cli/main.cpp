@@ -21,16 +21,17 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "mover/load_diagnostics_line.h"
 #include "mover/mover.h"
 #include "window/output_file.h"
 
 namespace {
 
+// The message may quote what was typed: its control characters are shown as \xNN.
 int UsageError(const QString& message) {
-    const QByteArray text = (QStringLiteral("rolvega-cli: ") + message +
-                             QStringLiteral("\nTry 'rolvega-cli --help' for more information.\n"))
-                                .toLocal8Bit();
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    const std::string text = "rolvega-cli: " + SanitizedText(message.toLocal8Bit().toStdString()) +
+                             "\nTry 'rolvega-cli --help' for more information.\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
     return ExitUsage;
 }
 

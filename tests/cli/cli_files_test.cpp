@@ -352,4 +352,39 @@ TEST(CliInputs, WhatIsNotAFileIsRefusedAtOnceWithTheReason) {
     }
 }
 
+// A file name holding a newline or an escape stays on its one line, shown
+// as \xNN, whatever the command answers.
+TEST(CliNames, ControlCharactersInNamesAreShownEscapedOnEveryPath) {
+    QTemporaryDir dir;
+    const QString odd = QStringLiteral("two\nlines\x1b.chk");
+    const QString shown = QStringLiteral("two\\x0Alines\\x1B.chk");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ROLVEGA_EXAMPLES "loco_ep3000.chk"), dir.filePath(odd)));
+    struct Case {
+        const char* Title;
+        QStringList Arguments;
+        bool OnStandardOutput;
+        QString Line;
+    };
+    const Case cases[] = {
+        {"check, loaded", {"check", odd}, true, shown + QStringLiteral(": ok (train, ElectricSeriesMotor, 4 axles, 80 t)")},
+        {"check, missing", {"check", QStringLiteral("no\n") + odd}, true,
+         QStringLiteral("no\\x0A") + shown + QStringLiteral(": error: cannot open")},
+        {"plot, a wrong suffix", {"plot", odd, "-o", QStringLiteral("a\nb.jpg")}, false,
+         QStringLiteral("rolvega-cli: the plot is written as .png or .svg, not 'a\\x0Ab.jpg'")},
+        {"curves, cannot write", {"curves", odd, "-o", QStringLiteral("no\nfolder/c.csv")}, false,
+         QStringLiteral("rolvega-cli: cannot write \"no\\x0Afolder/c.csv\": No such file or directory")},
+        {"curves over the input", {"curves", odd, "-o", odd}, false,
+         QStringLiteral("rolvega-cli: will not write \"") + shown + QStringLiteral("\": it is the input file")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        const CliRun run = RunCli(c.Arguments, dir.path());
+        ASSERT_TRUE(run.Finished);
+        const QString said = c.OnStandardOutput ? QString::fromUtf8(run.Out) : run.Err;
+        EXPECT_TRUE(said.startsWith(c.Line)) << said.toStdString();
+        EXPECT_EQ(said.count(QLatin1Char('\n')), c.OnStandardOutput ? 1 : said.count(QStringLiteral("Try ")) + 1)
+            << said.toStdString();
+    }
+}
+
 }  // namespace
