@@ -170,7 +170,8 @@ std::optional<bool> WriteInPlace(const std::string& name, bool namedPipe, std::s
     Descriptor out(::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (out.Get() < 0) {
         const int failed = errno;
-        error = CannotWrite(name, namedPipe && failed == ENXIO ? "no program is reading from the named pipe" : SystemReason(failed));
+        const bool noReader = namedPipe && failed == ENXIO;
+        error = CannotWrite(name, noReader ? "no program is reading from the named pipe" : SystemReason(failed));
         return false;
     }
     struct stat st {};
@@ -278,7 +279,8 @@ bool WriteOutputFile(const std::string& fileName, std::string_view bytes, std::s
     }
     if (S_ISSOCK(st.st_mode)) return WriteSocket(fileName, bytes, error);
     if (!S_ISREG(st.st_mode)) {
-        if (const std::optional<bool> written = WriteInPlace(fileName, S_ISFIFO(st.st_mode), bytes, error)) return *written;
+        const std::optional<bool> written = WriteInPlace(fileName, S_ISFIFO(st.st_mode), bytes, error);
+        if (written) return *written;
         if (::stat(fileName.c_str(), &st) != 0) {
             error = CannotWrite(fileName, SystemReason(errno));
             return false;

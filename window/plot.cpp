@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "window/plot_point_message.h"
@@ -258,35 +258,37 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
         vehicle->Velocity = 0.0;
         sum += ComputeResistance(*vehicle, 0, 0.0);
     }
-    const auto resistance = [&](std::int64_t v, double force) {
-        const PlotSample point{PlotSample::CurveKind::Resistance, 0, v, force, false};
+    // A point of the resistance or adhesion curve: to the sink, then its row.
+    const auto computed = [&](PlotSample::CurveKind kind, std::int64_t v, double force) {
+        const PlotSample point{kind, 0, v, force, false};
         if (sink) sink->Add(point);
         return PointRow(canvas, mapping, point, driving, further);
     };
-    if (const auto y = resistance(0, sum)) canvas.MoveTo(mapping.SpeedToX(0), *y);
+    constexpr auto ResistanceCurve = PlotSample::CurveKind::Resistance;
+    if (const auto y = computed(ResistanceCurve, 0, sum)) canvas.MoveTo(mapping.SpeedToX(0), *y);
     for (std::int64_t v = 1; v <= n; ++v) {
         sum = 0.0;
         for (TMoverParameters* vehicle : train) {
             SetSpeed(*vehicle, v);
             sum += ComputeResistance(*vehicle, 0, 0.0);
         }
-        if (const auto y = resistance(v, sum)) canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), *y);
+        if (const auto y = computed(ResistanceCurve, v, sum)) {
+            canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), *y);
+        }
     }
 
     // Adhesion limit of the driving vehicle (its own mass, without cargo).
     canvas.SetPenColor(Blue);
-    const auto adhesionRow = [&](std::int64_t v, double force) {
-        const PlotSample point{PlotSample::CurveKind::Adhesion, 0, v, force, false};
-        if (sink) sink->Add(point);
-        return PointRow(canvas, mapping, point, driving, further);
-    };
+    constexpr auto AdhesionCurve = PlotSample::CurveKind::Adhesion;
     driving.SpeedKmh = 0.0;
     double adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
-    if (const auto y = adhesionRow(0, adhesion)) canvas.MoveTo(mapping.SpeedToX(0), *y);
+    if (const auto y = computed(AdhesionCurve, 0, adhesion)) canvas.MoveTo(mapping.SpeedToX(0), *y);
     for (std::int64_t v = 1; v <= n; ++v) {
         SetSpeed(driving, v);
         adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
-        if (const auto y = adhesionRow(v, adhesion)) canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), *y);
+        if (const auto y = computed(AdhesionCurve, v, adhesion)) {
+            canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), *y);
+        }
     }
 
     // Axes.

@@ -58,7 +58,8 @@ void AddTractionInputs(const TMoverParameters& v, std::vector<Input>& inputs) {
             }
             if (v.SecondaryPositionReached <= MotorParamLastRow) {
                 const MotorParamRow& m = v.MotorParamTable[v.SecondaryPositionReached];
-                const std::string row = " in row " + std::to_string(v.SecondaryPositionReached) + " of the traction-motor table";
+                const std::string row =
+                    " in row " + std::to_string(v.SecondaryPositionReached) + " of the traction-motor table";
                 inputs.push_back({"TorqueCoef ", m.TorqueCoef, 10.0, &v, row});
                 inputs.push_back({"TorqueSatCurrent ", m.TorqueSatCurrent, 100.0, &v, row});
                 inputs.push_back({"EmfCoef ", m.EmfCoef, 100.0, &v, row});

@@ -101,7 +101,8 @@ TEST(CliOutputTargets, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     };
     const Case cases[] = {
         {"the input itself", {"curves", "loco.chk", "-o", "loco.chk"}, nullptr, nullptr, nullptr, false},
-        {"the input by another path", {"curves", "loco.chk", "-o", "../" "IN/loco.chk"}, nullptr, nullptr, nullptr, false},
+        {"the input by another path", {"curves", "loco.chk", "-o", "../IN/loco.chk"}, nullptr, nullptr, nullptr,
+         false},
         {"a link to the input", {"plot", "loco.chk", "-o", "out.png"}, "out.png", nullptr, "loco.chk", false},
         {"a hard link to the input", {"curves", "loco.chk", "-o", "out.csv"}, nullptr, "out.csv", "loco.chk", false},
         {"a link to a further vehicle", {"plot", "loco.chk", "wagon.chk", "-o", "w.svg"}, "w.svg", nullptr,
@@ -203,7 +204,8 @@ TEST(CliOutputTargets, DevicesPipesAndStandardOutputAreWrittenInPlace) {
         if (c.Type) {
             struct stat st {};
             ASSERT_EQ(::lstat(Local(c.Output).c_str(), &st), 0);
-            EXPECT_EQ(std::string(c.Type), S_ISCHR(st.st_mode) ? "character device" : S_ISFIFO(st.st_mode) ? "named pipe" : "other");
+            const char* type = S_ISCHR(st.st_mode) ? "character device" : S_ISFIFO(st.st_mode) ? "named pipe" : "other";
+            EXPECT_STREQ(type, c.Type);
         }
     }
     train.ExpectInputsUnchanged();
@@ -218,8 +220,10 @@ TEST(CliOutputTargets, FailuresNameTheSystemsReasonAndLeaveNothingBehind) {
         const char* Words;
     };
     const Case cases[] = {
-        {"a device that is full", {"plot", "loco.chk", "-o", "/dev/full"}, "cannot write \"/dev/full\": No space left on device"},
-        {"a named pipe nobody reads", {"curves", "loco.chk", "-o", "pipe"}, "cannot write \"pipe\": no program is reading"},
+        {"a device that is full", {"plot", "loco.chk", "-o", "/dev/full"},
+         "cannot write \"/dev/full\": No space left on device"},
+        {"a named pipe nobody reads", {"curves", "loco.chk", "-o", "pipe"},
+         "cannot write \"pipe\": no program is reading"},
         {"a folder", {"curves", "loco.chk", "-o", "."}, "cannot write \".\": Is a directory"},
         {"a missing folder", {"plot", "loco.chk", "-o", "no/plot.svg"}, "No such file or directory"},
     };
@@ -366,7 +370,8 @@ TEST(CliNames, ControlCharactersInNamesAreShownEscapedOnEveryPath) {
         QString Line;
     };
     const Case cases[] = {
-        {"check, loaded", {"check", odd}, true, shown + QStringLiteral(": ok (train, ElectricSeriesMotor, 4 axles, 80 t)")},
+        {"check, loaded", {"check", odd}, true,
+         shown + QStringLiteral(": ok (train, ElectricSeriesMotor, 4 axles, 80 t)")},
         {"check, missing", {"check", QStringLiteral("no\n") + odd}, true,
          QStringLiteral("no\\x0A") + shown + QStringLiteral(": error: cannot open")},
         {"plot, a wrong suffix", {"plot", odd, "-o", QStringLiteral("a\nb.jpg")}, false,

@@ -111,7 +111,9 @@ TEST(UnplaceablePoint, TheMessageNamesThePointAndTheValueBehindIt) {
                              PlotRailFriction);
             ADD_FAILURE() << "the plot was drawn";
         } catch (const PlotArithmeticError& e) {
-            for (const char* words : c.Words) EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+            for (const char* words : c.Words) {
+                EXPECT_NE(std::string(e.what()).find(words), std::string::npos) << e.what();
+            }
         }
     }
 }
