@@ -321,8 +321,10 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
 
 TEST_F(WindowExtrasTest, ContextMenuOffersBothExportsOnceAVehicleIsLoaded) {
     EXPECT_EQ(form->Image1->contextMenuPolicy(), Qt::ActionsContextMenu);
-    const QList<QAction*> actions = form->Image1->actions();
-    ASSERT_EQ(actions.size(), 2);
+    // The menu starts with the exports (reload and watch follow them).
+    const QList<QAction*> all = form->Image1->actions();
+    ASSERT_GE(all.size(), 2);
+    const QList<QAction*> actions = all.mid(0, 2);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Save plot as\u2026"));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Export curves as CSV\u2026"));
 
@@ -340,7 +342,7 @@ TEST_F(WindowExtrasTest, ContextMenuOffersBothExportsOnceAVehicleIsLoaded) {
 
     Fresh();
     Load(Fixture("window_loco.chk"));
-    for (QAction* action : form->Image1->actions()) EXPECT_TRUE(action->isEnabled());
+    for (QAction* action : {form->SavePlotAction, form->ExportCurvesAction}) EXPECT_TRUE(action->isEnabled());
     Save(form->SavePlotAction, std::nullopt);  // cancelled: nothing happens
     Save(form->ExportCurvesAction, std::nullopt);
     EXPECT_EQ(saveKinds, (std::vector{TForm1::SaveKind::Plot, TForm1::SaveKind::Curves}));
