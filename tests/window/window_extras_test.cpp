@@ -9,12 +9,12 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <tuple>
 
+#include "tests/window/process_run.h"
 #include "tests/window/window_test_support.h"
 
 namespace {
@@ -23,33 +23,6 @@ namespace {
 constexpr std::uint64_t ProcessStartSeed = 20240917u;
 
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
-
-struct ProcessRun {
-    int Exit = -1;
-    bool Crashed = false;
-    QString Out;
-    QString Err;
-};
-
-ProcessRun RunProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory = {}) {
-    QProcess process;
-    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    ProcessRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-    }
-    run.Crashed = process.exitStatus() != QProcess::NormalExit;
-    run.Exit = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 ProcessRun RunCli(const QStringList& arguments) { return RunProgram(QStringLiteral(ROLVEGA_CLI), arguments); }
 

@@ -1,0 +1,84 @@
+// The rolvega program on the command line: its help and version, the choice
+// between a window and a picture drawn without a display, and where that
+// picture goes.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "tests/window/process_run.h"
+#include "tests/window/window_test_support.h"
+
+namespace {
+
+const QString Window = QStringLiteral(ROLVEGA_WINDOW);
+
+QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
+
+TEST(WindowProgram, HelpListsTheRealOptionsAndHidesTheTestOnes) {
+    const ProcessRun help = RunProgram(Window, {QStringLiteral("--help")});
+    EXPECT_EQ(help.Exit, 0) << help.Err.toStdString();
+    for (const char* shown : {"--watch", "-o, --output <file.png>", "--version", "--help", "FILE.chk"}) {
+        EXPECT_TRUE(help.Out.contains(QString::fromUtf8(shown))) << shown << "\n" << help.Out.toStdString();
+    }
+    for (const char* hidden : {"--screenshot", "--quit-after-first-paint"}) {
+        EXPECT_FALSE(help.Out.contains(QString::fromUtf8(hidden))) << hidden;
+    }
+
+    const ProcessRun version = RunProgram(Window, {QStringLiteral("--version")});
+    EXPECT_EQ(version.Exit, 0);
+    EXPECT_TRUE(version.Out.startsWith(QStringLiteral("rolvega "))) << version.Out.toStdString();
+
+    const ProcessRun unknown = RunProgram(Window, {QStringLiteral("--frobnicate")});
+    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_TRUE(unknown.Err.contains(QStringLiteral("frobnicate"))) << unknown.Err.toStdString();
+    EXPECT_TRUE(unknown.Err.contains(QStringLiteral("--help"))) << unknown.Err.toStdString();
+}
+
+TEST(WindowProgram, WithoutADisplayThePictureGoesWhereAskedOrWhereTheUserIs) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString shunter = Example("shunter_dumb.chk");
+    // No platform chosen and no display: Qt's own fallback ends at the offscreen platform.
+    const QList<QPair<QString, QString>> noDisplay = {
+        {QStringLiteral("QT_QPA_PLATFORM"), QString()},
+        {QStringLiteral("DISPLAY"), QString()},
+        {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+    };
+    struct Case {
+        const char* Title;
+        QStringList Arguments;
+        QString WorkingDirectory;
+        QString Picture;  // where the picture must be
+    };
+    const QString sourceFolder = QStringLiteral(ROLVEGA_SOURCE_DIR "/tests/fixtures");
+    const Case cases[] = {
+        {"-o", {QStringLiteral("-o"), folder.filePath(QStringLiteral("asked.png")), shunter}, folder.path(),
+         folder.filePath(QStringLiteral("asked.png"))},
+        {"--output relative to the user's folder", {QStringLiteral("--output=rel.png"), shunter}, folder.path(),
+         folder.filePath(QStringLiteral("rel.png"))},
+        {"the user's folder", {shunter}, folder.path(), folder.filePath(QStringLiteral("rolvega-plot.png"))},
+        {"started in the source tree: the temporary folder", {shunter}, sourceFolder,
+         QDir(QDir::tempPath()).filePath(QStringLiteral("rolvega-plot.png"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        QFile::remove(c.Picture);
+        const ProcessRun run = RunProgram(Window, c.Arguments, c.WorkingDirectory, noDisplay);
+        EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("no display"))) << run.Out.toStdString();
+        EXPECT_TRUE(run.Out.contains(QStringLiteral("Plot written to ") + c.Picture)) << run.Out.toStdString();
+        EXPECT_EQ(QImage(c.Picture).size(), QSize(945, 521));
+        EXPECT_FALSE(run.Err.contains(QStringLiteral("qt.qpa"))) << "the platforms tried stay quiet";
+    }
+    EXPECT_FALSE(QFile::exists(sourceFolder + QStringLiteral("/rolvega-plot.png")));
+
+    // A picture that cannot be written is an error, not a file elsewhere.
+    const ProcessRun unwritable = RunProgram(
+        Window, {QStringLiteral("-o"), folder.filePath(QStringLiteral("no/such/folder/p.png")), shunter}, {}, noDisplay);
+    EXPECT_EQ(unwritable.Exit, 1);
+    EXPECT_TRUE(unwritable.Err.contains(QStringLiteral("cannot write"))) << unwritable.Err.toStdString();
+}
+
+}  // namespace
