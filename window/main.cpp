@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("rolvega"));
     QApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));
     SetApplicationTitle();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/rolvega.svg")));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include "tests/window/process_run.h"
 #include "tests/window/window_test_support.h"
@@ -79,6 +81,55 @@ TEST(WindowProgram, WithoutADisplayThePictureGoesWhereAskedOrWhereTheUserIs) {
         Window, {QStringLiteral("-o"), folder.filePath(QStringLiteral("no/such/folder/p.png")), shunter}, {}, noDisplay);
     EXPECT_EQ(unwritable.Exit, 1);
     EXPECT_TRUE(unwritable.Err.contains(QStringLiteral("cannot write"))) << unwritable.Err.toStdString();
+}
+
+// cmake --install puts the program, its samples and its desktop files where
+// the desktop looks for them, and they fit together.
+TEST(WindowProgram, InstallsADesktopEntryWithItsIconAndTheFileTypeOfChkFiles) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    const ProcessRun install = RunProgram(QStringLiteral(ROLVEGA_CMAKE),
+                                          {QStringLiteral("--install"), QStringLiteral(ROLVEGA_BINARY_DIR),
+                                           QStringLiteral("--prefix"), prefix.path()});
+    ASSERT_EQ(install.Exit, 0) << install.Out.toStdString() << install.Err.toStdString();
+    const QDir root(prefix.path());
+    const QString entry = root.filePath(QStringLiteral("share/applications/rolvega.desktop"));
+    for (const char* file : {"bin/rolvega", "bin/rolvega-cli", "share/applications/rolvega.desktop",
+                             "share/icons/hicolor/scalable/apps/rolvega.svg", "share/mime/packages/rolvega.xml",
+                             "share/rolvega/examples/loco_ep3000.chk"}) {
+        EXPECT_TRUE(QFileInfo::exists(root.filePath(QString::fromUtf8(file)))) << file;
+    }
+
+    // The entry names the installed icon and the installed file type.
+    QFile entryFile(entry);
+    ASSERT_TRUE(entryFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(entryFile.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nIcon=rolvega\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nMimeType=application/x-rolvega-characteristics;\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=rolvega %F\n")));
+
+    // The shared MIME database takes the type: *.chk is a characteristics file.
+    const QString updateMime = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (!updateMime.isEmpty()) {
+        const ProcessRun update = RunProgram(updateMime, {root.filePath(QStringLiteral("share/mime"))});
+        EXPECT_EQ(update.Exit, 0) << update.Err.toStdString();
+        QFile globs(root.filePath(QStringLiteral("share/mime/globs2")));
+        ASSERT_TRUE(globs.open(QIODevice::ReadOnly | QIODevice::Text));
+        EXPECT_TRUE(QString::fromUtf8(globs.readAll()).contains(QStringLiteral(":application/x-rolvega-characteristics:*.chk")));
+    }
+
+    // The installed program finds the installed samples.
+    QTemporaryDir elsewhere;
+    const ProcessRun headless = RunProgram(root.filePath(QStringLiteral("bin/rolvega")), {}, elsewhere.path());
+    EXPECT_EQ(headless.Exit, 0) << headless.Err.toStdString();
+    EXPECT_TRUE(headless.Out.contains(QDir::cleanPath(root.filePath(QStringLiteral("share/rolvega/examples/loco_ep3000.chk")))))
+        << headless.Out.toStdString();
+
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (validate.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed (scripts/install-deps.sh installs it)";
+    const ProcessRun valid = RunProgram(validate, {entry});
+    EXPECT_EQ(valid.Exit, 0) << valid.Out.toStdString() << valid.Err.toStdString();
+    EXPECT_TRUE(valid.Out.isEmpty() && valid.Err.isEmpty()) << "not even a hint: " << valid.Out.toStdString();
 }
 
 }  // namespace
