@@ -65,6 +65,11 @@ void TForm1::AddSessionActions() {
     WatchAction = MakeAction(Image1, "WatchAction", tr("Watch files"), {});
     WatchAction->setCheckable(true);
     WatchAction->setToolTip(tr("Reload and plot whenever a file of the train changes on disk"));
+    Image1->addAction(NewTrainAction);
+    // The buttons name their keys.
+    Button1->setToolTip(tr("Load a characteristics file (Ctrl+O)"));
+    BStart->setToolTip(tr("Plot with the scales in the boxes (Enter in a scale box)"));
+    Button2->setToolTip(tr("Close (Ctrl+Q)"));
     // A click gives the plot the focus, so the menu key opens its menu; the
     // plot stays out of the tab order of the window's controls.
     Image1->setFocusPolicy(Qt::ClickFocus);

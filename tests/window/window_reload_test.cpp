@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -138,6 +140,9 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
         {"a folder in its place", [](const QString& f) { QFile::remove(f); QDir().mkdir(f); },
          "A folder stands in its place.", false},
         {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written).", false},
+        {"a pipe in its place, which would never end a read",
+         [](const QString& f) { QFile::remove(f); ::mkfifo(QFile::encodeName(f).constData(), 0600); },
+         "not a regular file [code -8]", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -303,6 +308,29 @@ TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBa
         ASSERT_TRUE(ReloadedWith(spy, 2));
         EXPECT_TRUE(reports.empty());
     }
+}
+
+TEST_F(WatchTest, AChangeDuringADialogIsReloadedOnceTheDialogHasClosed) {
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    form->SetWatching(true);
+    Load(loco);
+    auto* watch = form->findChild<TFileWatch*>();
+    ASSERT_NE(watch, nullptr);
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+    bool reloadedDuringDialog = true;
+    // The file changes while Load's dialog is open: the watch sees it, the
+    // reload waits, as the Load in progress would otherwise be overtaken.
+    form->SetFileChooser([&]() -> std::optional<QString> {
+        WriteInPlace(loco, LocoWithPositions(2));
+        QSignalSpy seen(watch, &TFileWatch::Changed);
+        EXPECT_TRUE(seen.wait(10000));
+        reloadedDuringDialog = !spy.isEmpty();
+        return std::nullopt;
+    });
+    Click(form->Button1);
+    EXPECT_FALSE(reloadedDuringDialog);
+    ASSERT_TRUE(ReloadedWith(spy, 2));
+    EXPECT_EQ(form->VehicleCount, 0) << "the reload plotted";
 }
 
 TEST_F(WatchTest, AFloodOfWritesGivesAFewReloadsASecondAndEndsOnTheLastWrite) {
