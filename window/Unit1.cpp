@@ -124,8 +124,7 @@ void SetCaption(QLabel* label, const QString& caption) {
 }
 
 ScaleConversionError::ScaleConversionError(const QString& box, const QString& text)
-    : std::runtime_error(
-          ScaleMessage(box, text).toStdString()),
+    : std::runtime_error(ScaleMessage(box, text).toStdString()),
       box_(box),
       text_(text) {}
 
@@ -497,7 +496,8 @@ std::int32_t TForm1::ReadScaleBox(QLineEdit* box) const {
     std::int32_t value = 0;
     std::int32_t failPosition = 0;
     if (!ParseWholeNumber(box->text().toStdString(), value, failPosition)) {
-        throw ScaleConversionError(box == Edit1 ? tr("the force scale (kN)") : tr("the speed scale (km/h)"), box->text());
+        const QString scale = box == Edit1 ? tr("the force scale (kN)") : tr("the speed scale (km/h)");
+        throw ScaleConversionError(scale, box->text());
     }
     return value;
 }

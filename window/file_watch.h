@@ -22,12 +22,12 @@
 /// A file's state on disk as far as a change of it matters.
 struct FileStamp {
     bool Exists = false;
-    std::uint32_t Mode = 0;        ///< kind and permissions (st_mode)
+    std::uint32_t Mode = 0;  ///< kind and permissions (st_mode)
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
-    std::int64_t Size = 0;         ///< bytes
-    std::int64_t ModifiedNs = 0;   ///< last change of the contents, ns since the epoch
-    std::int64_t ChangedNs = 0;    ///< last change of the inode, ns since the epoch
+    std::int64_t Size = 0;        ///< bytes
+    std::int64_t ModifiedNs = 0;  ///< last change of the contents, ns since the epoch
+    std::int64_t ChangedNs = 0;   ///< last change of the inode, ns since the epoch
     bool operator==(const FileStamp&) const = default;
 };
 
@@ -72,6 +72,8 @@ private:
     QElapsedTimer burst_;  // since the first change of the pending burst
     bool pending_ = false;
     QStringList files_;
-    QHash<QString, FileStamp> stamps_;  // at the last report (or SetFiles)
-    QHash<QString, std::pair<std::uint64_t, std::uint64_t>> watchedIdentity_;  // device and inode under each watch
+    // Each file's stamp at the last report (or at SetFiles).
+    QHash<QString, FileStamp> stamps_;
+    // The device and inode each file's watch was set on.
+    QHash<QString, std::pair<std::uint64_t, std::uint64_t>> watchedIdentity_;
 };

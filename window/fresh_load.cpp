@@ -51,8 +51,8 @@ FreshLoad LoadFreshVehicle(const std::string& chosenFile, const std::string& veh
     if (result.Loaded) {
         result.Line = LoadedLine(chosen.TypeName, vehicle);
     } else {
-        result.Line = FailureLine(chosenFile, readOk ? ExplainCheckFailure(vehicle)
-                                                     : ExplainLoadFailure(vehicle, LoadErrorCode, LinesRead));
+        result.Line = FailureLine(
+            chosenFile, readOk ? ExplainCheckFailure(vehicle) : ExplainLoadFailure(vehicle, LoadErrorCode, LinesRead));
     }
     return result;
 }

@@ -11,9 +11,9 @@
 
 /// What loading one file into a fresh record came to.
 struct FreshLoad {
-    VehicleSlot Vehicle;   ///< the record, initialised by Create; read into only as far as the file allowed
-    bool Loaded = false;   ///< the read and the post-load check both succeeded
-    std::string Line;      ///< "TYPE: ok (...)" when loaded, else the failure line as Load shows it
+    VehicleSlot Vehicle;  ///< the record, initialised by Create; read into only as far as the file allowed
+    bool Loaded = false;  ///< the read and the post-load check both succeeded
+    std::string Line;     ///< "TYPE: ok (...)" when loaded, else the failure line as Load shows it
 };
 
 /// Loads chosenFile (split as Load splits the dialog's answer) into a new

@@ -95,8 +95,9 @@ void TForm1::AddSessionActions() {
 QString TForm1::DialogFolder() const { return dialogFolder_.isEmpty() ? SamplesFolder() : dialogFolder_; }
 
 QString TForm1::DropRefusal() const {
-    return tr("Dropped files are not loaded: loading has ended (after a plot or a failed load). "
-              "New train (Ctrl+N) starts loading again.");
+    return tr(
+        "Dropped files are not loaded: loading has ended (after a plot or a failed load). "
+        "New train (Ctrl+N) starts loading again.");
 }
 
 void TForm1::AddTrainFile(const QString& chosenName) {
@@ -121,7 +122,7 @@ void TForm1::NewTrain() {
     Edit1->setText(QStringLiteral("300"));
     Edit2->setText(QStringLiteral("125"));
     const std::pair<QLabel*, const char*> captions[] = {
-        {Label1, "TypeName"},       {LabelFmax, "Fmax"},           {LabelVmax, "Vmax"},
+        {Label1, "TypeName"},         {LabelFmax, "Fmax"},          {LabelVmax, "Vmax"},
         {LabelXMouse, "LabelXMouse"}, {LabelYMouse, "LabelYMouse"},
     };
     for (const auto& [label, caption] : captions) SetCaption(label, QString::fromUtf8(caption));
@@ -161,7 +162,8 @@ bool TForm1::ReloadAndPlot() {
                                  .arg(trainFiles_.size())
                                  .arg(line);
             const QFileInfo read(ReadFile(trainFiles_[i]));
-            const QString comesBack = WatchAction->isChecked() ? tr(" It is loaded again when it comes back.") : QString();
+            const QString comesBack =
+                WatchAction->isChecked() ? tr(" It is loaded again when it comes back.") : QString();
             if (!read.exists()) {
                 status += tr(" The file is gone (deleted or renamed away).") + comesBack;
             } else if (read.isDir()) {
@@ -179,13 +181,14 @@ bool TForm1::ReloadAndPlot() {
     DrivingVehicle = std::move(train.front());
     for (std::size_t i = 1; i < train.size(); ++i) Vehicles[i] = std::move(train[i]);
     QString caption;
-    for (const QString& file : trainFiles_) caption += QLatin1Char(' ') + ShownName(SplitChosenFile(LocalName(file)).TypeName);
+    for (const QString& file : trainFiles_)
+        caption += QLatin1Char(' ') + ShownName(SplitChosenFile(LocalName(file)).TypeName);
     SetCaption(Label1, caption);
     Label1->setToolTip(QString());
     replaced = true;
     BStartClick();
-    ShowStatus(tr("Reloaded and plotted at %1: %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                                                         lines.join(QStringLiteral("; "))));
+    ShowStatus(tr("Reloaded and plotted at %1: %2")
+                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), lines.join(QStringLiteral("; "))));
     return true;
 }
 
@@ -202,7 +205,8 @@ void TForm1::SetWatching(bool on) {
     } else if (files.isEmpty()) {
         ShowStatus(tr("Watch is on: the files loaded from now on are reloaded and plotted whenever they change."));
     } else {
-        ShowStatus(tr("Watching %1: every change is reloaded and plotted.").arg(watch_->Files().join(QStringLiteral(", "))));
+        ShowStatus(
+            tr("Watching %1: every change is reloaded and plotted.").arg(watch_->Files().join(QStringLiteral(", "))));
     }
 }
 

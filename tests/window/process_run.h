@@ -17,8 +17,7 @@ struct ProcessRun {
 
 /// Runs program on the offscreen platform (environment adds to or, with an
 /// empty value, removes from that) and waits for it to end.
-inline ProcessRun RunProgram(const QString& program, const QStringList& arguments,
-                             const QString& workingDirectory = {},
+inline ProcessRun RunProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory = {},
                              const QList<QPair<QString, QString>>& environment = {}) {
     QProcess process;
     if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);

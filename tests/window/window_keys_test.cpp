@@ -64,7 +64,8 @@ TEST_F(KeysTest, EveryActionHasItsKey) {
     form->Image1->Clear();
     Type(QKeySequence(Qt::Key_F5));
     EXPECT_TRUE(form->Image1->HasPicture());
-    EXPECT_TRUE(form->StatusLine->text().startsWith("Reloaded and plotted at ")) << form->StatusLine->text().toStdString();
+    EXPECT_TRUE(form->StatusLine->text().startsWith("Reloaded and plotted at "))
+        << form->StatusLine->text().toStdString();
 
     // Ctrl+O while Load is disabled does nothing.
     Type(QKeySequence(Qt::CTRL | Qt::Key_O));
@@ -72,7 +73,7 @@ TEST_F(KeysTest, EveryActionHasItsKey) {
 
     // Shift+F10 opens the plot's menu.
     QList<QAction*> offered;  // the actions of the menu that opened
-    QTimer closer;             // closes the menu once it is open
+    QTimer closer;            // closes the menu once it is open
     QObject::connect(&closer, &QTimer::timeout, [&offered, &closer] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return;

@@ -56,12 +56,18 @@ TEST(WindowProgram, WithoutADisplayThePictureGoesWhereAskedOrWhereTheUserIs) {
     };
     const QString sourceFolder = QStringLiteral(ROLVEGA_SOURCE_DIR "/tests/fixtures");
     const Case cases[] = {
-        {"-o", {QStringLiteral("-o"), folder.filePath(QStringLiteral("asked.png")), shunter}, folder.path(),
+        {"-o",
+         {QStringLiteral("-o"), folder.filePath(QStringLiteral("asked.png")), shunter},
+         folder.path(),
          folder.filePath(QStringLiteral("asked.png"))},
-        {"--output relative to the user's folder", {QStringLiteral("--output=rel.png"), shunter}, folder.path(),
+        {"--output relative to the user's folder",
+         {QStringLiteral("--output=rel.png"), shunter},
+         folder.path(),
          folder.filePath(QStringLiteral("rel.png"))},
         {"the user's folder", {shunter}, folder.path(), folder.filePath(QStringLiteral("rolvega-plot.png"))},
-        {"started in the source tree: the temporary folder", {shunter}, sourceFolder,
+        {"started in the source tree: the temporary folder",
+         {shunter},
+         sourceFolder,
          QDir(QDir::tempPath()).filePath(QStringLiteral("rolvega-plot.png"))},
     };
     for (const Case& c : cases) {
@@ -77,8 +83,9 @@ TEST(WindowProgram, WithoutADisplayThePictureGoesWhereAskedOrWhereTheUserIs) {
     EXPECT_FALSE(QFile::exists(sourceFolder + QStringLiteral("/rolvega-plot.png")));
 
     // A picture that cannot be written is an error, not a file elsewhere.
-    const ProcessRun unwritable = RunProgram(
-        Window, {QStringLiteral("-o"), folder.filePath(QStringLiteral("no/such/folder/p.png")), shunter}, {}, noDisplay);
+    const ProcessRun unwritable =
+        RunProgram(Window, {QStringLiteral("-o"), folder.filePath(QStringLiteral("no/such/folder/p.png")), shunter}, {},
+                   noDisplay);
     EXPECT_EQ(unwritable.Exit, 1);
     EXPECT_TRUE(unwritable.Err.contains(QStringLiteral("cannot write"))) << unwritable.Err.toStdString();
 }
@@ -88,9 +95,9 @@ TEST(WindowProgram, WithoutADisplayThePictureGoesWhereAskedOrWhereTheUserIs) {
 TEST(WindowProgram, InstallsADesktopEntryWithItsIconAndTheFileTypeOfChkFiles) {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    const ProcessRun install = RunProgram(QStringLiteral(ROLVEGA_CMAKE),
-                                          {QStringLiteral("--install"), QStringLiteral(ROLVEGA_BINARY_DIR),
-                                           QStringLiteral("--prefix"), prefix.path()});
+    const ProcessRun install = RunProgram(
+        QStringLiteral(ROLVEGA_CMAKE),
+        {QStringLiteral("--install"), QStringLiteral(ROLVEGA_BINARY_DIR), QStringLiteral("--prefix"), prefix.path()});
     ASSERT_EQ(install.Exit, 0) << install.Out.toStdString() << install.Err.toStdString();
     const QDir root(prefix.path());
     const QString entry = root.filePath(QStringLiteral("share/applications/rolvega.desktop"));
@@ -115,18 +122,21 @@ TEST(WindowProgram, InstallsADesktopEntryWithItsIconAndTheFileTypeOfChkFiles) {
         EXPECT_EQ(update.Exit, 0) << update.Err.toStdString();
         QFile globs(root.filePath(QStringLiteral("share/mime/globs2")));
         ASSERT_TRUE(globs.open(QIODevice::ReadOnly | QIODevice::Text));
-        EXPECT_TRUE(QString::fromUtf8(globs.readAll()).contains(QStringLiteral(":application/x-rolvega-characteristics:*.chk")));
+        EXPECT_TRUE(QString::fromUtf8(globs.readAll())
+                        .contains(QStringLiteral(":application/x-rolvega-characteristics:*.chk")));
     }
 
     // The installed program finds the installed samples.
     QTemporaryDir elsewhere;
     const ProcessRun headless = RunProgram(root.filePath(QStringLiteral("bin/rolvega")), {}, elsewhere.path());
     EXPECT_EQ(headless.Exit, 0) << headless.Err.toStdString();
-    EXPECT_TRUE(headless.Out.contains(QDir::cleanPath(root.filePath(QStringLiteral("share/rolvega/examples/loco_ep3000.chk")))))
+    EXPECT_TRUE(
+        headless.Out.contains(QDir::cleanPath(root.filePath(QStringLiteral("share/rolvega/examples/loco_ep3000.chk")))))
         << headless.Out.toStdString();
 
     const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (validate.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed (scripts/install-deps.sh installs it)";
+    if (validate.isEmpty())
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/install-deps.sh installs it)";
     const ProcessRun valid = RunProgram(validate, {entry});
     EXPECT_EQ(valid.Exit, 0) << valid.Out.toStdString() << valid.Err.toStdString();
     EXPECT_TRUE(valid.Out.isEmpty() && valid.Err.isEmpty()) << "not even a hint: " << valid.Out.toStdString();

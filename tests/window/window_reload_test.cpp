@@ -128,20 +128,29 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
     struct Case {
         const char* Title;
         std::function<void(const QString&)> Break;
-        const char* Words;   // in the status line after the failing file's line
-        bool MessageBox;     // never: a reload explains in the status line only
+        const char* Words;  // in the status line after the failing file's line
+        bool MessageBox;    // never: a reload explains in the status line only
     };
     const Case cases[] = {
-        {"a letter in a number", [](const QString& f) { WriteInPlace(f, "Param. Category=train M=2x000 Vmax=30\nDimensions: L=1\n"); },
+        {"a letter in a number",
+         [](const QString& f) { WriteInPlace(f, "Param. Category=train M=2x000 Vmax=30\nDimensions: L=1\n"); },
          "[code 2]", false},
-        {"a malformed table number", [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); },
-         "[input error]", false},
+        {"a malformed table number",
+         [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); }, "[input error]", false},
         {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away).", false},
-        {"a folder in its place", [](const QString& f) { QFile::remove(f); QDir().mkdir(f); },
+        {"a folder in its place",
+         [](const QString& f) {
+             QFile::remove(f);
+             QDir().mkdir(f);
+         },
          "A folder stands in its place.", false},
-        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written).", false},
+        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written).",
+         false},
         {"a pipe in its place, which would never end a read",
-         [](const QString& f) { QFile::remove(f); ::mkfifo(QFile::encodeName(f).constData(), 0600); },
+         [](const QString& f) {
+             QFile::remove(f);
+             ::mkfifo(QFile::encodeName(f).constData(), 0600);
+         },
          "not a regular file [code -8]", false},
     };
     for (const Case& c : cases) {
@@ -165,7 +174,8 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
         EXPECT_FALSE(spy[0][0].toBool());
 
         EXPECT_EQ(form->DrivingVehicle.get(), records[0]);
-        for (int i = 1; i < 30; ++i) EXPECT_EQ(form->Vehicles[static_cast<std::size_t>(i)].get(), records[static_cast<std::size_t>(i)]);
+        for (int i = 1; i < 30; ++i)
+            EXPECT_EQ(form->Vehicles[static_cast<std::size_t>(i)].get(), records[static_cast<std::size_t>(i)]);
         EXPECT_TRUE(form->Image1->Picture() == picture) << "the plot stays";
         EXPECT_EQ(form->Label1->text(), caption);
         const QString status = form->StatusLine->text();
@@ -274,10 +284,15 @@ TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBa
     };
     const QString away = QStringLiteral("/renamed-away.chk");
     const Case cases[] = {
-        {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away). It is loaded again when it comes back."},
+        {"deleted", [](const QString& f) { QFile::remove(f); },
+         "The file is gone (deleted or renamed away). It is loaded again when it comes back."},
         {"renamed away", [&away](const QString& f) { QFile::rename(f, QFileInfo(f).absolutePath() + away); },
          "The file is gone (deleted or renamed away)."},
-        {"a folder in its place", [](const QString& f) { QFile::remove(f); QDir().mkdir(f); },
+        {"a folder in its place",
+         [](const QString& f) {
+             QFile::remove(f);
+             QDir().mkdir(f);
+         },
          "A folder stands in its place. It is loaded again when it comes back."},
         {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty"},
     };
@@ -299,7 +314,8 @@ TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBa
         EXPECT_FALSE(*failed);
         EXPECT_EQ(form->DrivingVehicle.get(), good);
         EXPECT_TRUE(form->Image1->Picture() == picture);
-        EXPECT_TRUE(form->StatusLine->text().contains(QString::fromUtf8(c.Words))) << form->StatusLine->text().toStdString();
+        EXPECT_TRUE(form->StatusLine->text().contains(QString::fromUtf8(c.Words)))
+            << form->StatusLine->text().toStdString();
 
         // It comes back, by a save by rename.
         QDir(loco).removeRecursively();
