@@ -4,9 +4,7 @@
 
 #include <memory>
 
-#include "mover/load_diagnostics.h"
-#include "mover/text_file.h"
-#include "window/chosen_file.h"
+#include "mover/vehicle_load.h"
 #include "window/load_report.h"
 
 namespace {
@@ -26,11 +24,7 @@ FreshLoad LoadFreshVehicle(const std::string& chosenFile, const std::string& veh
                            const Vector3& aux) {
     FreshLoad result;
     result.Vehicle = std::make_unique<TMoverParameters>();
-    TMoverParameters& vehicle = *result.Vehicle;
-    RandomEventsDisabled = true;
     const ChosenFile chosen = SplitChosenFile(chosenFile);
-    ::Create(vehicle, position, aux, 0.0, chosen.TypeName, vehicleName, 0, std::string(), 1);
-
     const std::string read = chosen.Directory + chosen.TypeName + ".chk";
     if (WouldBlock(read)) {
         LoadDiagnosis diagnosis;
@@ -40,19 +34,10 @@ FreshLoad LoadFreshVehicle(const std::string& chosenFile, const std::string& veh
         result.Line = FailureLine(chosenFile, diagnosis);
         return result;
     }
-    bool readOk = false;
-    try {
-        readOk = ReadCharacteristics(vehicle, chosen.Directory);
-    } catch (const InputError& e) {
-        result.Line = FailureLine(chosenFile, ExplainInputError(vehicle, e));
-        return result;
-    }
-    result.Loaded = readOk && CheckAfterLoad(vehicle, 1);
-    if (result.Loaded) {
-        result.Line = LoadedLine(chosen.TypeName, vehicle);
-    } else {
-        result.Line = FailureLine(
-            chosenFile, readOk ? ExplainCheckFailure(vehicle) : ExplainLoadFailure(vehicle, LoadErrorCode, LinesRead));
-    }
+    const VehicleLoad load = LoadVehicleFile(*result.Vehicle, chosenFile, vehicleName, position, aux);
+    result.Loaded = load.Loaded();
+    result.Line = load.Loaded() ? LoadedLine(chosen.TypeName, *result.Vehicle) + WarningCountText(load.WarningCount())
+                                : FailureLine(chosenFile, *load.Diagnosis);
+    if (load.WarningCount() > 0) result.Warnings = WarningLines(chosenFile, load);
     return result;
 }

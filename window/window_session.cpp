@@ -152,6 +152,7 @@ bool TForm1::ReloadAndPlot() {
 
     std::vector<VehicleSlot> train;
     QStringList lines;
+    QStringList warnings;
     for (qsizetype i = 0; i < trainFiles_.size(); ++i) {
         FreshLoad load =
             LoadFreshVehicle(LocalName(trainFiles_[i]), i == 0 ? "lokomotywa" : "wagon", StartPosition, StartAux);
@@ -176,6 +177,7 @@ bool TForm1::ReloadAndPlot() {
         }
         train.push_back(std::move(load.Vehicle));
         lines << line;
+        if (!load.Warnings.empty()) warnings << ShownName(load.Warnings);
     }
 
     DrivingVehicle = std::move(train.front());
@@ -189,6 +191,7 @@ bool TForm1::ReloadAndPlot() {
     BStartClick();
     ShowStatus(tr("Reloaded and plotted at %1: %2")
                    .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), lines.join(QStringLiteral("; "))));
+    if (!warnings.isEmpty()) StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + warnings.join('\n'));
     return true;
 }
 

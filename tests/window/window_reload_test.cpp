@@ -129,23 +129,23 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
         const char* Title;
         std::function<void(const QString&)> Break;
         const char* Words;  // in the status line after the failing file's line
-        bool MessageBox;    // never: a reload explains in the status line only
+        bool LoadReadsIt;   // Load reads this file too (a pipe would hold it up)
     };
     const Case cases[] = {
         {"a letter in a number",
          [](const QString& f) { WriteInPlace(f, "Param. Category=train M=2x000 Vmax=30\nDimensions: L=1\n"); },
-         "[code 2]", false},
+         "[code 2]", true},
         {"a malformed table number",
-         [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); }, "[input error]", false},
-        {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away).", false},
+         [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); }, "[input error]", true},
+        {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away).", true},
         {"a folder in its place",
          [](const QString& f) {
              QFile::remove(f);
              QDir().mkdir(f);
          },
-         "A folder stands in its place.", false},
+         "A folder stands in its place.", true},
         {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written).",
-         false},
+         true},
         {"a pipe in its place, which would never end a read",
          [](const QString& f) {
              QFile::remove(f);
@@ -183,7 +183,13 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
                                       files[16]))
             << status.toStdString();
         EXPECT_TRUE(status.contains(QString::fromUtf8(c.Words))) << status.toStdString();
-        EXPECT_EQ(reports.empty(), !c.MessageBox);
+        EXPECT_TRUE(reports.empty()) << "a reload explains in the status line only";
+        if (c.LoadReadsIt) {
+            TForm1 load;  // the same words as Load's for the file
+            load.SetReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+            load.LoadFiles({files[16]});
+            EXPECT_TRUE(status.contains(load.StatusLine->text())) << load.StatusLine->text().toStdString();
+        }
 
         // The next reload tries again.
         QDir(files[16]).removeRecursively();
