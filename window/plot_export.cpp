@@ -1,5 +1,6 @@
 #include "window/plot_export.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QRect>
 #include <QSaveFile>
@@ -23,16 +24,6 @@ std::string Number(double x) {
     return std::string(text, result.ptr);
 }
 
-const char* CurveWord(PlotSample::CurveKind kind) {
-    switch (kind) {
-        case PlotSample::CurveKind::Main: return "main";
-        case PlotSample::CurveKind::Secondary: return "secondary";
-        case PlotSample::CurveKind::Resistance: return "resistance";
-        case PlotSample::CurveKind::Adhesion: return "adhesion";
-    }
-    return "";
-}
-
 // One CSV row per point; the controller position only for controller curves.
 class CsvSink : public PlotSampleSink {
 public:
@@ -40,7 +31,7 @@ public:
     void Add(const PlotSample& s) override {
         const bool controller =
             s.Curve == PlotSample::CurveKind::Main || s.Curve == PlotSample::CurveKind::Secondary;
-        text_ += CurveWord(s.Curve);
+        text_ += CurveKindWord(s.Curve);
         text_ += ',';
         if (controller) text_ += std::to_string(s.Position);
         text_ += ',' + std::to_string(s.SpeedKmh) + ',' + Number(s.Force) + ',' + (s.OverloadTripped ? "1" : "0") + '\n';
@@ -58,15 +49,28 @@ std::optional<PlotFormat> PlotFormatOfName(const QString& fileName) {
     return std::nullopt;
 }
 
-bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
-                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
-                   const PlotDefaults& defaults, std::string& error) {
+std::optional<ChartFormat> ChartFormatOfName(const QString& fileName) {
+    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) return ChartFormat::Png;
+    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return ChartFormat::Svg;
+    if (fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return ChartFormat::Pdf;
+    return std::nullopt;
+}
+
+bool WriteOutputFile(const QString& fileName, const QByteArray& bytes, std::string& error) {
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         error = CannotWrite(out);
         return false;
     }
+    return true;
+}
+
+QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, TMoverParameters& driving,
+                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error) {
     const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     try {
         if (format == PlotFormat::Png) {
             QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
@@ -76,13 +80,13 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
                 ClearPlot(canvas);
                 DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction);
             }
-            if (!image.save(&out, "PNG")) {
-                error = CannotWrite(out);
-                return false;
+            if (!image.save(&buffer, "PNG")) {
+                error = "the picture cannot be encoded as PNG";
+                return {};
             }
         } else {
             QSvgGenerator generator;
-            generator.setOutputDevice(&out);
+            generator.setOutputDevice(&buffer);
             generator.setSize(QSize(PlotWidth, PlotHeight));
             generator.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
             generator.setTitle(
@@ -95,22 +99,63 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
         }
     } catch (const PlotArithmeticError& e) {
         error = std::string("the plot cannot be drawn: ") + e.what();
-        return false;
+        return {};
     }
-    if (!out.commit()) {
-        error = CannotWrite(out);
-        return false;
+    return bytes;
+}
+
+bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
+                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                   const PlotDefaults& defaults, std::string& error) {
+    const QByteArray bytes = RenderPlot(format, forceScale, speedScale, driving, further, defaults, error);
+    return !bytes.isEmpty() && WriteOutputFile(fileName, bytes, error);
+}
+
+QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
+                       TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                       const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
+    if (scale < 1 || scale > MaxChartScale) {
+        error = "the chart is drawn at a scale from 1 to " + std::to_string(MaxChartScale);
+        return {};
     }
-    return true;
+    const TrainSummary train = SummariseTrain(driving, further);
+    const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
+    ChartSpec spec;
+    try {
+        spec = TractionChart(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), train);
+    } catch (const PlotArithmeticError& e) {
+        error = std::string("the plot cannot be drawn: ") + e.what();
+        return {};
+    }
+    notes = spec.Notes;
+    const ChartLayout layout = LayoutChart(spec);
+    QByteArray bytes;
+    switch (format) {
+        case ChartFormat::Png: bytes = ChartPng(spec, layout, scale); break;
+        case ChartFormat::Svg: bytes = ChartSvg(spec, layout); break;
+        case ChartFormat::Pdf: bytes = ChartPdf(spec, layout); break;
+    }
+    if (bytes.isEmpty()) error = "the chart cannot be encoded";
+    return bytes;
+}
+
+bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
+                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                    const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
+    const QByteArray bytes =
+        RenderChart(format, scale, forceScale, speedScale, driving, further, defaults, notes, error);
+    return !bytes.isEmpty() && WriteOutputFile(fileName, bytes, error);
+}
+
+FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                           const PlotDefaults& defaults) {
+    // The points do not depend on the scales; the start scales map every one.
+    const PlotMapping mapping{PlotWidth, PlotHeight, 300000.0, 125.0};
+    return FitScales(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), driving.Vmax);
 }
 
 bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                      const PlotDefaults& defaults, std::string& error) {
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = CannotWrite(out);
-        return false;
-    }
     std::string text = CurvesHeader;
     CsvSink sink(text);
     NullCanvas canvas(PlotWidth, PlotHeight);
@@ -122,10 +167,5 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
         error = std::string("the plot run cannot be completed: ") + e.what();
         return false;
     }
-    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !out.commit()) {
-        error = CannotWrite(out);
-        return false;
-    }
-    return true;
+    return WriteOutputFile(fileName, QByteArray::fromStdString(text), error);
 }

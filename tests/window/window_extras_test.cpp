@@ -360,10 +360,10 @@ TEST_F(WindowExtrasTest, ExportsWriteTheSameFilesAsRolvegaCli) {
     const QStringList train = {Example("loco_ep3000.chk"), Example("coach_passenger.chk"),
                                Example("wagon_freight.chk")};
     const Case cases[] = {
-        {"PNG of a train", train, "300", "125", false, "plot.png", {}},
+        {"PNG of a train", train, "300", "125", false, "plot.png", {"--bare"}},
         {"PNG with other scales", {Example("shunter_dumb.chk")}, "100", "50", false, "plot.PNG",
-         {"--force-scale", "100", "--speed-scale", "50"}},
-        {"SVG", train, "450", "150", false, "plot.svg", {"--force-scale", "450", "--speed-scale", "150"}},
+         {"--bare", "--force-scale", "100", "--speed-scale", "50"}},
+        {"SVG", train, "450", "150", false, "plot.svg", {"--bare", "--force-scale", "450", "--speed-scale", "150"}},
         {"CSV of a train", train, "300", "125", true, "curves.csv", {}},
         {"CSV whatever the scales", {Example("shunter_dumb.chk")}, "10", "20", true, "curves.csv", {}},
     };
