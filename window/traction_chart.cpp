@@ -39,16 +39,7 @@ public:
         if (target_) target_->LineTo(x, y);
     }
 
-    void Add(const PlotSample& sample) override {
-        std::vector<TractionCurve>& curves = run_.Curves;
-        if (curves.empty() || curves.back().Kind != sample.Curve || curves.back().Position != sample.Position) {
-            TractionCurve curve;
-            curve.Kind = sample.Curve;
-            curve.Position = sample.Position;
-            curves.push_back(std::move(curve));
-        }
-        curves.back().Samples.push_back(sample);
-    }
+    void Add(const PlotSample& sample) override { AddSampleToCurves(run_.Curves, sample); }
     void BeginPart(PlotPart part) override { part_ = part; }
 
 private:
@@ -122,6 +113,28 @@ bool CurveEnd(const TractionCurve& curve, double width, double height, ChartEndL
 
 }  // namespace
 
+void AddSampleToCurves(std::vector<TractionCurve>& curves, const PlotSample& sample) {
+    if (curves.empty() || curves.back().Kind != sample.Curve || curves.back().Position != sample.Position) {
+        TractionCurve curve;
+        curve.Kind = sample.Curve;
+        curve.Position = sample.Position;
+        curves.push_back(std::move(curve));
+    }
+    curves.back().Samples.push_back(sample);
+}
+
+std::int32_t MarkStartingResistance(std::vector<TractionCurve>& curves, const TMoverParameters& driving) {
+    for (TractionCurve& curve : curves) {
+        // The run sweeps no position beyond the resistor list, so the row exists.
+        if (curve.Kind == PlotSample::CurveKind::Main && curve.Position >= 0 && curve.Position <= RListLastRow) {
+            curve.StartingResistance = driving.RList[static_cast<std::size_t>(curve.Position)].Resistance != 0.0;
+        }
+    }
+    // The field-shunting curves are drawn at the top main position, whose row
+    // also gives their colour.
+    return std::min<std::int32_t>(driving.MCPN, RListLastRow);
+}
+
 TractionRun RecordTractionRun(const PlotMapping& mapping, TMoverParameters& driving,
                               std::span<TMoverParameters* const> further, const PlotDefaults& defaults,
                               double plotFriction, Canvas* target) {
@@ -134,13 +147,8 @@ TractionRun RecordTractionRun(const PlotMapping& mapping, TMoverParameters& driv
     TractionRecorder recorder(run, target, mapping.Width, mapping.Height);
     ClearPlot(recorder);
     DrawTractionPlot(recorder, mapping, driving, further, defaults, plotFriction, &recorder);
-    // The field-shunting curves are drawn at the top main position, whose row
-    // also gives their colour.
-    run.MainPositionOfShunting = std::min<std::int32_t>(driving.MCPN, RListLastRow);
+    run.MainPositionOfShunting = MarkStartingResistance(run.Curves, driving);
     for (TractionCurve& curve : run.Curves) {
-        if (curve.Kind == PlotSample::CurveKind::Main) {
-            curve.StartingResistance = driving.RList[static_cast<std::size_t>(curve.Position)].Resistance != 0.0;
-        }
         if (curve.Points.empty()) {
             curve.Colour = curve.Kind == PlotSample::CurveKind::Resistance ? Red
                            : curve.Kind == PlotSample::CurveKind::Adhesion ? Blue

@@ -34,6 +34,14 @@ struct TractionRun {
     ChartCurve Axes;
 };
 
+/// Appends a point of a run to its curve; a point of another kind or
+/// position than the last curve's starts a new curve.
+void AddSampleToCurves(std::vector<TractionCurve>& curves, const PlotSample& sample);
+/// Sets StartingResistance of the main curves from the driving vehicle's
+/// resistor list; returns the main position the field-shunting curves are
+/// drawn at (the top one, whose row gives their colour).
+std::int32_t MarkStartingResistance(std::vector<TractionCurve>& curves, const TMoverParameters& driving);
+
 /// Runs the plot of the train exactly as DrawTractionPlot does and records
 /// it; draws onto target as well when one is given. The records change as in
 /// any plot run. Throws PlotArithmeticError as the run does.

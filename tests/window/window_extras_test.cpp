@@ -319,12 +319,14 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
 
 // --- The plot's context menu ----------------------------------------------
 
-TEST_F(WindowExtrasTest, ContextMenuOffersBothExportsOnceAVehicleIsLoaded) {
+TEST_F(WindowExtrasTest, ContextMenuOffersItsActionsOnceAVehicleIsLoaded) {
     EXPECT_EQ(form->Image1->contextMenuPolicy(), Qt::ActionsContextMenu);
     const QList<QAction*> actions = form->Image1->actions();
-    ASSERT_EQ(actions.size(), 2);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("Save plot as\u2026"));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("Export curves as CSV\u2026"));
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Fit scales to the curves"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Save chart as\u2026"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Save plot image as\u2026"));
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("Export curves as CSV\u2026"));
 
     // Before anything is loaded, and after a failed first load, both stay disabled.
     for (QAction* action : actions) {
@@ -343,7 +345,8 @@ TEST_F(WindowExtrasTest, ContextMenuOffersBothExportsOnceAVehicleIsLoaded) {
     for (QAction* action : form->Image1->actions()) EXPECT_TRUE(action->isEnabled());
     Save(form->SavePlotAction, std::nullopt);  // cancelled: nothing happens
     Save(form->ExportCurvesAction, std::nullopt);
-    EXPECT_EQ(saveKinds, (std::vector{TForm1::SaveKind::Plot, TForm1::SaveKind::Curves}));
+    Save(form->SaveChartAction, std::nullopt);
+    EXPECT_EQ(saveKinds, (std::vector{TForm1::SaveKind::Plot, TForm1::SaveKind::Curves, TForm1::SaveKind::Chart}));
     EXPECT_TRUE(reports.empty());
 }
 
