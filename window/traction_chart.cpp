@@ -277,8 +277,11 @@ std::vector<ChartLegendEntry> TractionLegend(const TractionRun& run) {
     }
     if (!with.empty()) legend.push_back({"main positions " + Runs(with) + ", with starting resistance", Gray});
     if (!shunting.empty()) {
-        legend.push_back({"field-shunting steps F" + Runs(shunting) + " at main position " +
-                              std::to_string(run.MainPositionOfShunting) + " (from 40 km/h)",
+        const std::string first = "F" + std::to_string(shunting.front());
+        const std::string last = "F" + std::to_string(shunting.back());
+        legend.push_back({(shunting.size() == 1 ? "field-shunting step " : "field-shunting steps ") + Runs(shunting) +
+                              " at main position " + std::to_string(run.MainPositionOfShunting) + ", labelled " +
+                              (shunting.size() == 1 ? first : first + "\u2013" + last) + ", from 40 km/h",
                           shuntingColour});
     }
     if (resistance) legend.push_back({"running resistance of the train", Red});

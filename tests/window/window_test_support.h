@@ -70,9 +70,12 @@ protected:
         form->SetFileChooser([this]() -> std::optional<QString> {
             ++dialogsShown;
             if (choices.empty()) return std::nullopt;
-            std::optional<QString> choice = choices.front();
+            // Taken apart so that g++ 12 sees no copy of a maybe-empty optional.
+            const bool cancelled = !choices.front().has_value();
+            const QString name = choices.front().value_or(QString());
             choices.pop_front();
-            return choice;
+            if (cancelled) return std::nullopt;
+            return name;
         });
         form->SetReporter([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
             reports.push_back({icon, title, text});
