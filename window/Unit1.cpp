@@ -337,6 +337,8 @@ void TForm1::Button2Click() {
 
 void TForm1::BStartClick() {
     if (!DrivingVehicle) return;  // closed
+    // The picture is blanked below: the tooltip names no curve until this run ends.
+    curveFinder_.Clear();
     QImageCanvas imageCanvas(Image1->Picture());
     Canvas* canvas = &imageCanvas;
     struct StopForwarding {
@@ -366,7 +368,6 @@ void TForm1::BStartClick() {
     }
     PlotMapping mapping{canvas->Width(), canvas->Height(), ForceScale, SpeedScale};
     // The finder only watches the points; what is drawn stays as it is.
-    curveFinder_.Clear();
     DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction, &curveFinder_);
     curveFinder_.Finish(mapping, *DrivingVehicle);
 }

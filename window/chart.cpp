@@ -133,18 +133,24 @@ std::string AxisNumber(double value, int decimals) {
     return s;
 }
 
-// step = 1, 2 or 5 × 10^e, the smallest for which (max − min) / step + 1 ≤ maxCount.
+// step = 1, 2 or 5 × 10^e, the smallest for which the multiples of step in
+// [min, max] number at most maxCount: ⌊max / step⌋ − ⌈min / step⌉ + 1 ≤ maxCount.
 std::vector<ChartTick> LinearTicks(double min, double max, double length, bool reversed, int maxCount) {
     std::vector<ChartTick> ticks;
-    if (!std::isfinite(min) || !std::isfinite(max) || !(max > min) || !(length > 0.0) || maxCount < 2) return ticks;
+    if (!std::isfinite(min) || !std::isfinite(max) || !(max > min) || !(length > 0.0) || maxCount < 1) return ticks;
     const double range = max - min;
-    const double rough = range / (maxCount - 1);
-    double exponent = std::floor(std::log10(rough));
+    if (!std::isfinite(range)) return ticks;  // bounds too far apart for a double
+    // Tolerance for values that land on a bound up to rounding.
+    const auto count = [&](double step) {
+        return std::floor(max / step + 1e-9) - std::ceil(min / step - 1e-9) + 1.0;
+    };
     double step = 0.0;
-    for (int round = 0; round < 2 && step == 0.0; ++round, exponent += 1.0) {
+    // A step below range / maxCount gives more than maxCount numbers; start a decade below it.
+    const double lowest = std::floor(std::log10(range / maxCount)) - 1.0;
+    for (double exponent = lowest; exponent <= lowest + 3.0 && step == 0.0; exponent += 1.0) {
         for (const double mantissa : {1.0, 2.0, 5.0}) {
             const double candidate = mantissa * std::pow(10.0, exponent);
-            if (candidate >= rough) {
+            if (count(candidate) <= maxCount) {
                 step = candidate;
                 break;
             }
@@ -153,7 +159,7 @@ std::vector<ChartTick> LinearTicks(double min, double max, double length, bool r
     if (!(step > 0.0) || !std::isfinite(step)) return ticks;
     const int decimals = std::max(0, -TruncateToInt<int>(std::floor(std::log10(step))));
     const double first = std::ceil(min / step - 1e-9) * step;
-    for (int k = 0; k < maxCount + 1; ++k) {
+    for (int k = 0; k <= maxCount; ++k) {
         const double value = first + k * step;
         if (value > max + step * 1e-9) break;
         const double along = (value - min) / range * length;

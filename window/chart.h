@@ -61,12 +61,12 @@ struct ChartAxis {
     bool Grid = false;
 };
 
-/// Round numbers for a linear axis: the values min + k·step that lie in
+/// Round numbers for a linear axis: the multiples of step that lie in
 /// [min, max], where step is 1, 2 or 5 × 10^e, the smallest that gives at
 /// most maxCount numbers. The value v lies at (v − min) / (max − min) ·
 /// length px, counted from the other end when reversed (a y axis, whose
-/// values grow upward). Nothing when max ≤ min, length ≤ 0 or a bound is not
-/// finite.
+/// values grow upward). Nothing when max ≤ min, length ≤ 0, or a bound or
+/// their difference is not finite.
 std::vector<ChartTick> LinearTicks(double min, double max, double length, bool reversed, int maxCount);
 
 /// A number as an axis shows it: at most `decimals` decimals, no trailing

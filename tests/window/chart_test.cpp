@@ -426,6 +426,59 @@ TEST_F(ChartTest, OddTypeNamesAndLongTrainsGiveAReadableChart) {
     }
 }
 
+// --- The chart's parts for other charts ------------------------------------
+
+TEST(LinearTicks, RoundStepsAtTheirPixels) {
+    struct Case {
+        double Min;
+        double Max;
+        double Length;
+        bool Reversed;
+        int MaxCount;
+        std::vector<std::string> Ticks;  // "text@position"
+    };
+    const Case cases[] = {
+        {0, 100, 500, false, 6, {"0@0", "20@100", "40@200", "60@300", "80@400", "100@500"}},
+        {0, 300, 521, true, 5, {"0@521", "100@347.33", "200@173.67", "300@0"}},
+        {-1, 1, 200, false, 5, {"-1@0", "-0.5@50", "0@100", "0.5@150", "1@200"}},
+        {12.3, 47.9, 356, false, 4, {"20@77", "30@177", "40@277"}},
+        {0, 0.003, 30, false, 4, {"0@0", "0.001@10", "0.002@20", "0.003@30"}},
+        {5, 5, 100, false, 5, {}},  // no range
+        {0, 1, 0, false, 5, {}},    // no length
+        {-1e308, 1e308, 100, false, 5, {}},  // a range beyond a double
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(AxisNumber(c.Min, 3) + " to " + AxisNumber(c.Max, 3));
+        std::vector<std::string> ticks;
+        for (const ChartTick& t : LinearTicks(c.Min, c.Max, c.Length, c.Reversed, c.MaxCount)) {
+            ticks.push_back(t.Text + "@" + AxisNumber(t.Position, 2));
+        }
+        EXPECT_EQ(ticks, c.Ticks);
+    }
+}
+
+TEST(ChartLayout, AGenericChartWithItsOwnGridAndCurves) {
+    ChartSpec spec;
+    spec.Title = "Run: speed against distance";
+    spec.PlotWidth = 600;
+    spec.PlotHeight = 300;
+    spec.X = {"Distance", "km", LinearTicks(0, 12, 600, false, 7), true};
+    spec.Y = {"Speed", "km/h", LinearTicks(0, 160, 300, true, 9), true};
+    spec.Curves.push_back({"speed", "speed", "speed of the train", Blue, PenStyle::Solid,
+                           {{0, 300, true}, {300, 100, false}, {600, 120, false}}});
+    spec.Legend.push_back({"speed of the train", Blue});
+    const ChartLayout layout = LayoutChart(spec);
+    ExpectReadable(layout);
+    EXPECT_EQ(layout.XShown.size(), 7u);
+    EXPECT_EQ(layout.YShown.size(), 9u);
+    const SvgDocument svg = ParseSvg(ChartSvg(spec, layout));
+    ASSERT_TRUE(svg.Valid);
+    EXPECT_EQ(svg.Paths.front().Class, "chart-grid");
+    const QImage png = QImage::fromData(ChartPng(spec, layout, 1), "PNG");
+    ASSERT_EQ(png.size(), QSize(layout.Width, layout.Height));
+    EXPECT_EQ(png.pixel(layout.PlotLeft + 300, layout.PlotTop + 100), qRgb(0, 0, 255));
+}
+
 // --- Fit ------------------------------------------------------------------
 
 TEST_F(ChartTest, FitShowsTheWholeTractionCharacteristic) {
