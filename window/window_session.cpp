@@ -53,7 +53,7 @@ void TForm1::AddSessionActions() {
     CloseAction = MakeAction(this, "CloseAction", tr("Close"), {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     PlotMenuAction = MakeAction(this, "PlotMenuAction", tr("Plot menu"),
                                 {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
-    SavePlotAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveChartAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ExportCurvesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 
     // The plot's menu goes on with reload and watch.
@@ -118,7 +118,9 @@ void TForm1::NewTrain() {
 
     Button1->setEnabled(true);
     BStart->setEnabled(false);
-    for (QAction* action : {SavePlotAction, ExportCurvesAction, ReloadAction}) action->setEnabled(false);
+    for (QAction* action : {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction, ReloadAction}) {
+        action->setEnabled(false);
+    }
     Edit1->setText(QStringLiteral("300"));
     Edit2->setText(QStringLiteral("125"));
     const std::pair<QLabel*, const char*> captions[] = {
