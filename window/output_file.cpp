@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "mover/load_diagnostics_line.h"
+#include "mover/load_diagnostics.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "mover/load_diagnostics_line.h"
+#include "mover/load_diagnostics.h"
 
 namespace {
 
