@@ -121,7 +121,7 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
         LoadErrorCode = LoadCannotOpen;
         stop.Code = LoadCannotOpen;
         stop.End = ReadEnd::NotOpened;
-        stop.Reason = file.OpenFailure();  // the system's reason, or why it is no file to read
+        stop.Reason = file.OpenFailure().empty() ? "it cannot be read" : file.OpenFailure();
         return false;
     }
     LoadErrorCode = LoadOk;
