@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -25,8 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "window/Unit1.h"
+#include "window/plot_export.h"
 
 namespace {
 
@@ -135,8 +138,11 @@ int Screenshot(const QString& output, const QStringList& files) {
     // A pointer position over the plot, so the readout shows numbers.
     form.Image1MouseMove(380, 259);
     QApplication::processEvents();
-    if (!form.grab().save(output, "PNG")) {
-        std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(output));
+    std::vector<std::string> inputs;
+    for (const QString& file : files) inputs.push_back(QFile::encodeName(file).toStdString());
+    std::string error;
+    if (!WritePngFile(output, form.grab().toImage(), inputs, error)) {
+        std::fprintf(stderr, "rolvega: %s\n", error.c_str());
         return EXIT_FAILURE;
     }
     std::printf("Screenshot written to %s\n", qPrintable(output));

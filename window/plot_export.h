@@ -17,6 +17,8 @@
 #include "mover/mover.h"
 #include "window/plot.h"
 
+class QImage;
+
 /// The image of a plot run, as in the window.
 inline constexpr int PlotWidth = 945;   ///< pixels
 inline constexpr int PlotHeight = 521;  ///< pixels
@@ -52,3 +54,10 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
 /// all the same. False with a message when not all was written.
 bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                      const PlotDefaults& defaults, std::string& error);
+
+/// A picture as PNG through the same writer (the window program's screenshot
+/// and the plot it draws without a display): encoded in memory first, never
+/// written over one of inputs (the files it was made from). False with a
+/// message when not all was written.
+bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
+                  std::string& error);
