@@ -80,7 +80,14 @@ void TextFile::SkipPendingLineFeed() {
 std::string TextFile::ReadLine() {
     SkipPendingLineFeed();
     const std::size_t start = pos_;
-    while (!AtEnd() && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
+    // Up to the line end or the end of the file; no line end is passed, so
+    // the line count stays.
+    const std::size_t size = data_.size();
+    while (pos_ < size) {
+        const char c = data_[pos_];
+        if (c == '\r' || c == '\n' || c == EndOfFileMark) break;
+        ++pos_;
+    }
     std::string line = data_.substr(start, pos_ - start);
     afterCR_ = false;
     if (!AtEnd()) {
@@ -101,12 +108,12 @@ char TextFile::ReadChar() {
 
 std::string TextFile::NextToken() {
     while (!AtEnd() && IsTokenSeparator(data_[pos_])) Advance();
-    std::string token;
-    while (!AtEnd() && !IsTokenSeparator(data_[pos_])) {
-        token += data_[pos_];
-        Advance();
-    }
-    return token;
+    // A token holds no line end, so taking it leaves the line count as it is.
+    const std::size_t start = pos_;
+    const std::size_t size = data_.size();
+    while (pos_ < size && data_[pos_] != EndOfFileMark && !IsTokenSeparator(data_[pos_])) ++pos_;
+    if (pos_ > start) afterCR_ = false;
+    return data_.substr(start, pos_ - start);
 }
 
 namespace {
