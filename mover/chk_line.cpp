@@ -136,7 +136,9 @@ void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std:
 }
 
 ChkLine::ChkLine(std::string_view text, std::int32_t line, TextFile& file, ReadRecord& record)
-    : text_(text), line_(line), file_(file), record_(record), firstWarning_(record.Warnings.size()) {}
+    : text_(text), line_(line), file_(file), record_(record), firstWarning_(record.Warnings.size()) {
+    lookups_.reserve(32);  // a section line rarely looks up more keys
+}
 
 std::int32_t ChkLine::Column(std::size_t offset) const {
     constexpr std::size_t largest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
@@ -382,19 +384,10 @@ void ChkLine::Finish() {
                      [](const LoadWarning& a, const LoadWarning& b) { return a.Column < b.Column; });
 }
 
+// Every blank-separated word that holds "=" names a key: the text up to and
+// including its first "=". Each is held against the line's lookups, so the
+// cost is the line's length plus its key words times its lookups.
 void ChkLine::FindUnreadKeys() {
-    // Where each found key's "=" stands, and the keys by name.
-    std::vector<std::size_t> ends;
-    std::vector<std::pair<std::string_view, std::size_t>> names;  // key, first occurrence
-    for (const Lookup& lookup : lookups_) {
-        names.emplace_back(lookup.Key, lookup.At);
-        if (lookup.At != std::string_view::npos) ends.push_back(lookup.At + lookup.Key.size() - 1);
-    }
-    std::sort(ends.begin(), ends.end());
-    std::sort(names.begin(), names.end());
-
-    // Every blank-separated word that holds "=": its name is the text up to
-    // and including the first "=".
     std::size_t pos = 0;
     while (pos < text_.size()) {
         if (text_[pos] == Blank) {
@@ -405,35 +398,40 @@ void ChkLine::FindUnreadKeys() {
         if (end == std::string_view::npos) end = text_.size();
         const std::string_view word = text_.substr(pos, end - pos);
         const std::size_t equals = word.find('=');
-        if (equals != std::string_view::npos && equals > 0) CheckKeyWord(pos, word.substr(0, equals + 1), ends, names);
+        if (equals != std::string_view::npos && equals > 0) CheckKeyWord(pos, word.substr(0, equals + 1));
         pos = end;
     }
 }
 
-void ChkLine::CheckKeyWord(std::size_t at, std::string_view name, const std::vector<std::size_t>& ends,
-                           const std::vector<std::pair<std::string_view, std::size_t>>& names) {
+void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
     const std::size_t equals = at + name.size() - 1;
-    const auto named = std::lower_bound(names.begin(), names.end(), std::make_pair(name, std::size_t{0}));
-    const bool isKey = named != names.end() && named->first == name;
-    if (std::binary_search(ends.begin(), ends.end(), equals)) {
-        if (isKey && named->second == at) return;  // read under its own name
-        // Read under a shorter key that ends this word.
-        for (const Lookup& lookup : lookups_) {
-            if (lookup.At == std::string_view::npos || lookup.At + lookup.Key.size() - 1 != equals) continue;
-            if (lookup.At <= at || !IsKeyCharacter(text_[lookup.At - 1])) continue;
-            if (Full()) return AddWarning(record_, line_, 0, std::string());
-            Warn(at, lookup.Key + " is found inside the longer key " + QuotedText(name) + ", so " + lookup.Key +
-                         " takes its value; write " + lookup.Key + " on its own before " + std::string(name));
-            return;
+    bool exact = false;               // read under its own name
+    const Lookup* named = nullptr;    // the lookup of this very name
+    const Lookup* shorter = nullptr;  // a lookup found ending at this word's "="
+    for (const Lookup& lookup : lookups_) {
+        if (lookup.At == at && lookup.Key.size() == name.size()) exact = true;
+        if (lookup.Key == name) named = &lookup;
+        if (lookup.At != std::string_view::npos && lookup.At > at && lookup.At + lookup.Key.size() - 1 == equals) {
+            shorter = &lookup;
         }
+    }
+    // A shorter key found inside this word takes its value, unless a
+    // separator such as "." stands before it ("Param.Category=").
+    if (shorter && IsKeyCharacter(text_[shorter->At - 1])) {
+        if (Full()) return AddWarning(record_, line_, 0, std::string());
+        const std::string& key = shorter->Key;
+        Warn(at, key + " is found inside the longer key " + QuotedText(name) + ", so " + key + " takes its value; write " +
+                     key + " on its own before " + std::string(name));
         return;
     }
+    if (exact || shorter) return;
+    const bool isKey = named != nullptr;
     if (Full()) return AddWarning(record_, line_, 0, std::string());
-    if (isKey && named->second != std::string_view::npos && named->second < at) {
+    if (isKey && named->At != std::string_view::npos && named->At < at) {
         // A first occurrence inside a longer key is warned about there.
-        if (named->second > 0 && IsKeyCharacter(text_[named->second - 1])) return;
+        if (named->At > 0 && IsKeyCharacter(text_[named->At - 1])) return;
         Warn(at, std::string(name) + " is given twice on this line: only the first, at column " +
-                     Str(Column(named->second)) + ", is read");
+                     Str(Column(named->At)) + ", is read");
         return;
     }
     std::string sections;

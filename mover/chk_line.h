@@ -99,8 +99,7 @@ private:
     void WarnWrapped(std::string_view key, std::int64_t value, std::int64_t stored);
     void WarnLenient(std::string_view key, std::string_view value, bool whole, std::int32_t position,
                      const std::string& readAs);
-    void CheckKeyWord(std::size_t at, std::string_view name, const std::vector<std::size_t>& ends,
-                      const std::vector<std::pair<std::string_view, std::size_t>>& names);
+    void CheckKeyWord(std::size_t at, std::string_view name);
     void WarnIgnoredLine();
     void FindUnreadKeys();
 

@@ -1,6 +1,7 @@
 #include "mover/text_file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "mover/mover.h"
@@ -82,12 +83,12 @@ std::string TextFile::ReadLine() {
     const std::size_t start = pos_;
     // Up to the line end or the end of the file; no line end is passed, so
     // the line count stays.
-    const std::size_t size = data_.size();
-    while (pos_ < size) {
-        const char c = data_[pos_];
-        if (c == '\r' || c == '\n' || c == EndOfFileMark) break;
-        ++pos_;
+    std::size_t end = data_.size();
+    for (const char stop : {'\n', '\r', EndOfFileMark}) {
+        const void* found = std::memchr(data_.data() + start, stop, end - start);
+        if (found) end = static_cast<std::size_t>(static_cast<const char*>(found) - data_.data());
     }
+    pos_ = end;
     std::string line = data_.substr(start, pos_ - start);
     afterCR_ = false;
     if (!AtEnd()) {
