@@ -218,7 +218,10 @@ LoadStop& ChkLine::Record(std::int32_t code, std::string_view key) {
     return stop;
 }
 
-void ChkLine::BeginTable(const char* name) { table_ = name; }
+void ChkLine::BeginTable(const char* name) {
+    table_ = name;
+    tableCut_ = false;
+}
 void ChkLine::EndTable() { table_.clear(); }
 
 void ChkLine::RecordInputError(const InputError& error) {
@@ -228,7 +231,9 @@ void ChkLine::RecordInputError(const InputError& error) {
     stop.Reason = error.what();
 }
 
-void ChkLine::WarnTableCut(std::int32_t row, std::int32_t rows) {
+void ChkLine::NoteTableRow(std::int32_t row, std::int32_t rows) {
+    if (tableCut_ || !file_.AtEnd()) return;
+    tableCut_ = true;
     Warn(text_.find(marker_), table_ + " ends with the file before its row " + Str(row) + " of " + Str(rows) +
                                   ": the missing numbers read as 0");
 }
@@ -281,7 +286,7 @@ std::uint8_t ChkLine::StrictByte(std::string_view key) {
 }
 
 void ChkLine::WarnWrapped(std::string_view key, std::int64_t value, std::int64_t stored) {
-    if (Full()) return AddWarning(record_, line_, 0, std::string());
+    if (Full()) return CountNotShown();
     Warn(ValueOffset(key), std::string(key) + Str(value) + " does not fit in a byte (0 to 255): it is stored as " +
                                Str(stored));
 }
@@ -294,7 +299,7 @@ std::size_t ChkLine::ValueOffset(std::string_view key) {
 void ChkLine::WarnLenient(std::string_view key, std::string_view value, bool whole, std::int32_t position,
                           const std::string& readAs) {
     if (!Has(key) || AlreadyWarned(key)) return;
-    if (Full()) return AddWarning(record_, line_, 0, std::string());
+    if (Full()) return CountNotShown();
     std::string message;
     if (value.empty()) {
         message = std::string(key) + " has no value: it is read as 0";
@@ -353,7 +358,7 @@ std::uint8_t ChkLine::Keyword(std::string_view key, const KeywordTable& table) {
     if (const auto code = FindKeyword(table, value)) return *code;
     if (!Has(key) || AlreadyWarned(key)) return table.Otherwise;
     if (Full()) {
-        AddWarning(record_, line_, 0, std::string());
+        CountNotShown();
         return table.Otherwise;
     }
     const std::string words = KeywordList(table);
@@ -418,7 +423,7 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
     // A shorter key found inside this word takes its value, unless a
     // separator such as "." stands before it ("Param.Category=").
     if (shorter && IsKeyCharacter(text_[shorter->At - 1])) {
-        if (Full()) return AddWarning(record_, line_, 0, std::string());
+        if (Full()) return CountNotShown();
         const std::string& key = shorter->Key;
         Warn(at, key + " is found inside the longer key " + QuotedText(name) + ", so " + key + " takes its value; write " +
                      key + " on its own before " + std::string(name));
@@ -426,7 +431,7 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
     }
     if (exact || shorter) return;
     const bool isKey = named != nullptr;
-    if (Full()) return AddWarning(record_, line_, 0, std::string());
+    if (Full()) return CountNotShown();
     if (isKey && named->At != std::string_view::npos && named->At < at) {
         // A first occurrence inside a longer key is warned about there.
         if (named->At > 0 && IsKeyCharacter(text_[named->At - 1])) return;
@@ -454,7 +459,7 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
 void ChkLine::WarnIgnoredLine() {
     const std::size_t first = text_.find_first_not_of(" \t");
     if (first == std::string_view::npos) return;  // a blank line
-    if (Full()) return AddWarning(record_, line_, 0, std::string());
+    if (Full()) return CountNotShown();
     std::size_t end = text_.find_first_of(" \t", first);
     if (end == std::string_view::npos) end = text_.size();
     const std::string_view word = text_.substr(first, end - first);
