@@ -297,12 +297,15 @@ std::size_t ChkLine::ValueOffset(std::string_view key) {
 }
 
 void ChkLine::WarnLenient(std::string_view key, std::string_view value, bool whole, std::int32_t position,
-                          const std::string& readAs) {
+                          bool outOfRange, const std::string& readAs) {
     if (!Has(key) || AlreadyWarned(key)) return;
     if (Full()) return CountNotShown();
     std::string message;
     if (value.empty()) {
         message = std::string(key) + " has no value: it is read as 0";
+    } else if (outOfRange) {
+        message = "the value " + QuotedText(value) + " of " + std::string(key) + " is out of range for " +
+                  (whole ? "a whole number (-2147483648 to 2147483647)" : "a number") + ": it is read as " + readAs;
     } else {
         message = "the value " + QuotedText(value) + " of " + std::string(key) + " is not " +
                   (whole ? "a whole number" : "a number");
@@ -317,7 +320,10 @@ double ChkLine::Real(std::string_view key) {
     const std::string_view value = Value(key);
     double result = 0.0;
     std::int32_t position = 0;
-    if (!ParseReal(value, result, position)) WarnLenient(key, value, false, position, RealText(result));
+    bool outOfRange = false;
+    if (!ParseReal(value, result, position, &outOfRange)) {
+        WarnLenient(key, value, false, position, outOfRange, RealText(result));
+    }
     return result;
 }
 
@@ -325,7 +331,10 @@ std::int32_t ChkLine::Whole(std::string_view key) {
     const std::string_view value = Value(key);
     std::int32_t result = 0;
     std::int32_t position = 0;
-    if (!ParseWholeNumber(value, result, position)) WarnLenient(key, value, true, position, Str(result));
+    bool outOfRange = false;
+    if (!ParseWholeNumber(value, result, position, &outOfRange)) {
+        WarnLenient(key, value, true, position, outOfRange, Str(result));
+    }
     return result;
 }
 
@@ -333,10 +342,11 @@ std::uint8_t ChkLine::Byte(std::string_view key) {
     const std::string_view value = Value(key);
     std::int32_t result = 0;
     std::int32_t position = 0;
-    const bool ok = ParseWholeNumber(value, result, position);
+    bool outOfRange = false;
+    const bool ok = ParseWholeNumber(value, result, position, &outOfRange);
     const auto byte = static_cast<std::uint8_t>(result);
     if (!ok) {
-        WarnLenient(key, value, true, position, Str(byte));
+        WarnLenient(key, value, true, position, outOfRange, Str(byte));
     } else if (result != byte) {
         WarnWrapped(key, result, byte);
     }

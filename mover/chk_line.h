@@ -101,7 +101,7 @@ private:
                        bool outOfRange);
     void WarnWrapped(std::string_view key, std::int64_t value, std::int64_t stored);
     void WarnLenient(std::string_view key, std::string_view value, bool whole, std::int32_t position,
-                     const std::string& readAs);
+                     bool outOfRange, const std::string& readAs);
     void CheckKeyWord(std::size_t at, std::string_view name);
     void WarnIgnoredLine();
     void FindUnreadKeys();
