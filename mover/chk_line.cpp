@@ -436,7 +436,7 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
         if (Full()) return CountNotShown();
         const std::string& key = shorter->Key;
         Warn(at, key + " is found inside the longer key " + QuotedText(name) + ", so " + key + " takes its value; write " +
-                     key + " on its own before " + std::string(name));
+                     key + " on its own before " + SanitizedText(name, 40));
         return;
     }
     if (exact || shorter) return;
@@ -445,7 +445,7 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
     if (isKey && named->At != std::string_view::npos && named->At < at) {
         // A first occurrence inside a longer key is warned about there.
         if (named->At > 0 && IsKeyCharacter(text_[named->At - 1])) return;
-        Warn(at, std::string(name) + " is given twice on this line: only the first, at column " +
+        Warn(at, SanitizedText(name, 40) + " is given twice on this line: only the first, at column " +
                      Str(Column(named->At)) + ", is read");
         return;
     }
@@ -453,7 +453,7 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
     for (std::size_t i = 0; i < markers_.size(); ++i) {
         sections += (i == 0 ? "\"" : (i + 1 == markers_.size() ? " or \"" : ", \"")) + std::string(markers_[i]) + "\"";
     }
-    std::string message = std::string(name) + " is not read by the " + sections +
+    std::string message = SanitizedText(name, 40) + " is not read by the " + sections +
                           (markers_.size() == 1 ? " section" : " sections") +
                           " with this line's values: it is ignored";
     // A misspelt key leaves the key it stands for absent from the line.
