@@ -448,7 +448,8 @@ void TForm1::ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis&
 
 void TForm1::ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load) {
     if (load.WarningCount() == 0) return;
-    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + ShownName(WarningLines(chosenFile, load)));
+    constexpr std::size_t shown = 25;  // a tooltip taller than the screen helps nobody
+    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + ShownName(WarningLines(chosenFile, load, shown)));
 }
 
 std::int32_t TForm1::FurtherCount() const {
