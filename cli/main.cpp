@@ -83,9 +83,9 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("Speed at the right end of the plot in km/h, a whole number (125)."),
                                         QStringLiteral("km/h"), QStringLiteral("125"));
     const QCommandLineOption werror(QStringLiteral("werror"), QStringLiteral("check: a file with warnings fails (exit 1)."));
-    const QCommandLineOption formatOption(QStringLiteral("format"),
-                                    QStringLiteral("check: print text (default) or json, one object per file and line."),
-                                    QStringLiteral("text|json"), QStringLiteral("text"));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"), QStringLiteral("check: print text (default) or json, one object per file and line."),
+        QStringLiteral("text|json"), QStringLiteral("text"));
     parser.addOption(werror);
     parser.addOption(formatOption);
     parser.addOption(output);
