@@ -159,6 +159,22 @@ TEST_F(WindowExtrasTest, StatusLineSaysWhatWasLoadedInTheWordsOfRolvegaCliCheck)
     EXPECT_EQ(form->Label1->text(), " loco_ep3000 wagon_freight");
 }
 
+TEST_F(WindowExtrasTest, StatusLineCountsTheWarningsAndItsTooltipListsThem) {
+    const QString warned = Fixture("warn_keyword.chk");
+    Load(warned);
+    EXPECT_EQ(form->StatusLine->text(), "warn_keyword: ok (train, no engine, 0 axles, 20 t), 2 warnings");
+    const QStringList tip = form->StatusLine->toolTip().split(QLatin1Char('\n'));
+    ASSERT_EQ(tip.size(), 3) << form->StatusLine->toolTip().toStdString();
+    EXPECT_EQ(tip[0], form->StatusLine->text());
+    EXPECT_TRUE(tip[1].startsWith(warned + QStringLiteral(":4:20: warning: \"pneumatic\""))) << tip[1].toStdString();
+    EXPECT_TRUE(tip[2].startsWith(warned + QStringLiteral(":4:41: warning: \"ManualBreak\""))) << tip[2].toStdString();
+    EXPECT_EQ(form->Label1->text(), " warn_keyword") << "the caption keeps its words";
+
+    Load(Example("wagon_freight.chk"));
+    EXPECT_EQ(form->StatusLine->text(), "wagon_freight: ok (train, no engine, 4 axles, 22 t)");
+    EXPECT_EQ(form->StatusLine->toolTip(), form->StatusLine->text());
+}
+
 TEST_F(WindowExtrasTest, StatusLineLiesBelowThePlotInsideTheEnlargedWindow) {
     EXPECT_EQ(form->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
     const QRect status = form->StatusLine->geometry();
