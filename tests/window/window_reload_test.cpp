@@ -202,6 +202,56 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
     }
 }
 
+TEST_F(ReloadTest, AFileWhoseLoadFailedIsTriedAgainAfterTheTrain) {
+    struct Case {
+        const char* Title;
+        bool First;       // the failed file was the first one
+        bool Plotted;     // StartPlot ran on the train before the reload
+        bool InputError;  // the failure was a malformed table number (Load stays enabled)
+    };
+    const Case cases[] = {
+        {"failed second load", false, false, false},
+        {"failed second load, then a plot", false, true, false},
+        {"failed first load", true, false, false},
+        {"input error as the first vehicle", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        const QString loco = Copy("window_loco.chk", "loco.chk");
+        const QString wagon = Copy("window_wagon.chk", "wagon.chk");
+        const QString broken = c.First ? loco : wagon;
+        WriteInPlace(
+            broken, c.InputError ? ReadAll(Fixture("window_bad_table.chk")) : ReadAll(Fixture("window_bad_value.chk")));
+        if (!c.First) Load(loco);
+        Load(broken);
+        EXPECT_EQ(form->VehicleCount, c.First ? 0 : 1);
+        EXPECT_EQ(form->Button1->isEnabled(), c.InputError);
+        if (c.Plotted) Plot();
+        EXPECT_TRUE(form->ReloadAction->isEnabled());
+
+        // Still broken: nothing changes.
+        EXPECT_FALSE(form->ReloadAndPlot());
+        EXPECT_EQ(form->VehicleCount, c.First ? 0 : (c.Plotted ? 0 : 1));
+
+        // Mended: the train takes it in.
+        WriteInPlace(broken, ReadAll(Fixture(c.First ? "window_loco.chk" : "window_wagon.chk")));
+        ASSERT_TRUE(form->ReloadAndPlot());
+        EXPECT_EQ(form->Label1->text(), c.First ? " loco" : " loco wagon");
+        EXPECT_EQ(form->VehicleCount, c.First ? 0 : 1) << "counted and converted by the plot run";
+        EXPECT_EQ(form->TrainFiles(), c.First ? QStringList{loco} : QStringList({loco, wagon}));
+        EXPECT_TRUE(form->BStart->isEnabled());
+        EXPECT_TRUE(form->SavePlotAction->isEnabled());
+        if (!c.First) {
+            EXPECT_EQ(form->Vehicles[1]->Name, "wagon");
+            EXPECT_GT(form->Vehicles[1]->SpeedKmh, 0.0) << "in the plot's resistance sweep";
+        }
+        // And stays in the train.
+        ASSERT_TRUE(form->ReloadAndPlot());
+        EXPECT_EQ(form->TrainFiles().size(), c.First ? 1 : 2);
+    }
+}
+
 TEST_F(ReloadTest, AScaleBoxWithoutAWholeNumberStopsTheReloadBeforeAnythingChanges) {
     Load(Fixture("window_loco.chk"));
     Plot();
@@ -220,9 +270,8 @@ TEST_F(ReloadTest, NothingToReloadBeforeALoadOrAfterANewTrain) {
     EXPECT_FALSE(form->ReloadAction->isEnabled());
     EXPECT_FALSE(form->ReloadAndPlot());
     EXPECT_TRUE(form->StatusLine->text().startsWith("Nothing to reload")) << form->StatusLine->text().toStdString();
-    Load(Fixture("window_bad_value.chk"));
-    EXPECT_FALSE(form->ReloadAction->isEnabled()) << "a failed load adds no file";
-    form->NewTrain();
+    Load(std::nullopt);
+    EXPECT_FALSE(form->ReloadAction->isEnabled()) << "a cancelled dialog gives no file";
     Load(Fixture("window_loco.chk"));
     EXPECT_TRUE(form->ReloadAction->isEnabled());
     EXPECT_EQ(form->TrainFiles(), QStringList{Fixture("window_loco.chk")});
@@ -330,6 +379,18 @@ TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBa
         ASSERT_TRUE(ReloadedWith(spy, 2));
         EXPECT_TRUE(reports.empty());
     }
+}
+
+TEST_F(WatchTest, AFileThatFailedToLoadIsLoadedOnceItIsMended) {
+    const QString loco = Copy("window_bad_value.chk", "loco.chk");
+    form->SetWatching(true);
+    Load(loco);
+    EXPECT_EQ(form->Label1->text(), "3 2");
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+    SaveByRename(loco, LocoWithPositions(2));
+    ASSERT_TRUE(ReloadedWith(spy, 2));
+    EXPECT_EQ(form->Label1->text(), " loco");
+    EXPECT_TRUE(form->Image1->HasPicture());
 }
 
 TEST_F(WatchTest, AChangeDuringADialogIsReloadedOnceTheDialogHasClosed) {
