@@ -1,19 +1,31 @@
 #include "window/plot_export.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QSaveFile>
 #include <QSize>
 #include <QSvgGenerator>
 
 #include <charconv>
+#include <string_view>
+#include <vector>
 
 #include "window/canvas.h"
+#include "window/output_file.h"
 
 namespace {
 
-std::string CannotWrite(const QSaveFile& out) {
-    return "cannot write \"" + out.fileName().toStdString() + "\": " + out.errorString().toStdString();
+// The one place the files of a plot run are written: complete bytes, never
+// over any file the train was read from.
+bool WriteTrainOutput(const QString& fileName, std::string_view bytes, const TMoverParameters& driving,
+                      std::span<TMoverParameters* const> further, std::string& error) {
+    std::vector<std::string> inputs{driving.CharacteristicsPath};
+    for (const TMoverParameters* vehicle : further) {
+        if (vehicle) inputs.push_back(vehicle->CharacteristicsPath);
+    }
+    return WriteOutputFile(QFile::encodeName(fileName).toStdString(), bytes, inputs, error);
 }
 
 // Shortest text that reads back as the same double.
@@ -61,12 +73,11 @@ std::optional<PlotFormat> PlotFormatOfName(const QString& fileName) {
 bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error) {
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = CannotWrite(out);
-        return false;
-    }
     const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
+    // The picture is made in memory, so nothing is written unless all of it can be.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     try {
         if (format == PlotFormat::Png) {
             QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
@@ -76,13 +87,13 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
                 ClearPlot(canvas);
                 DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction);
             }
-            if (!image.save(&out, "PNG")) {
-                error = CannotWrite(out);
+            if (!image.save(&buffer, "PNG")) {
+                error = "cannot encode the plot as PNG";
                 return false;
             }
         } else {
             QSvgGenerator generator;
-            generator.setOutputDevice(&out);
+            generator.setOutputDevice(&buffer);
             generator.setSize(QSize(PlotWidth, PlotHeight));
             generator.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
             generator.setTitle(
@@ -97,20 +108,12 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
         error = std::string("the plot cannot be drawn: ") + e.what();
         return false;
     }
-    if (!out.commit()) {
-        error = CannotWrite(out);
-        return false;
-    }
-    return true;
+    return WriteTrainOutput(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                            driving, further, error);
 }
 
 bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                      const PlotDefaults& defaults, std::string& error) {
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = CannotWrite(out);
-        return false;
-    }
     std::string text = CurvesHeader;
     CsvSink sink(text);
     NullCanvas canvas(PlotWidth, PlotHeight);
@@ -122,10 +125,5 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
         error = std::string("the plot run cannot be completed: ") + e.what();
         return false;
     }
-    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !out.commit()) {
-        error = CannotWrite(out);
-        return false;
-    }
-    return true;
+    return WriteTrainOutput(fileName, text, driving, further, error);
 }

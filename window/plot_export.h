@@ -1,8 +1,10 @@
 // The plot of a train and the points of its plot run written to files: the
 // picture as PNG or SVG, the curves as CSV. rolvega-cli and the window's
 // context menu both write through these, so the same train gives the same
-// bytes from either. A file appears only complete: everything is written to
-// a temporary file beside it, which replaces the file when all is in.
+// bytes from either. Each file is made in memory and then written through
+// WriteOutputFile (window/output_file.h): complete or not at all, never over
+// a file the train was read from, in place for devices and pipes, "-" for
+// standard output.
 #pragma once
 
 #include <QString>
@@ -34,7 +36,8 @@ inline constexpr const char* CurvesHeader = "curve,position,speed_kmh,force_n,ov
 /// with the given scales in newtons and km/h on a PlotWidth × PlotHeight
 /// picture and writes it to fileName. The records change as in any plot run.
 /// False with a message ("cannot write ...", "the plot cannot be drawn: ...")
-/// when nothing was written; the file is then left as it was.
+/// when the picture could not be drawn or not all of it written; a regular
+/// file is then left as it was.
 bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error);
