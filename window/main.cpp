@@ -6,31 +6,36 @@
 //
 // Without a display the window cannot open: the program says so and draws the
 // plot of FILE... (the sample locomotive when none is given) into a PNG file
-// instead, the one given with -o or rolvega-plot.png in the current folder
-// (the temporary folder when that is the source tree or cannot be written).
+// instead, the one given with -o ("-" for standard output) or rolvega-plot.png
+// in the current folder (the temporary folder when that is the source tree or
+// cannot be written).
 //
 // Options for tests and measurements, left out of the help:
 //   --screenshot OUT.png FILE...  loads, plots, saves the window's picture, ends
 //   --quit-after-first-paint      ends once the window has painted
 #include <QApplication>
+#include <QBuffer>
 #include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "window/Unit1.h"
+#include "window/output_file.h"
 #include "window/samples.h"
 
 namespace {
@@ -94,44 +99,61 @@ bool InSourceTree(const QString& folder) {
     return !source.isEmpty() && (here == source || here.startsWith(source + QLatin1Char('/')));
 }
 
-// Writes the picture whole or not at all.
-bool SavePicture(const QImage& picture, const QString& path) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
+// Writes the plot's picture as PNG through the one output writer: whole or
+// not at all, never over a file of the train, "-" for standard output.
+bool SavePicture(const TForm1& form, const QString& path, std::string& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!form.Image1->Picture().save(&buffer, "PNG")) {
+        error = "cannot encode the picture as PNG";
+        return false;
+    }
+    std::vector<std::string> inputs{form.DrivingVehicle->CharacteristicsPath};
+    for (const VehicleSlot& vehicle : form.Vehicles) {
+        if (vehicle) inputs.push_back(vehicle->CharacteristicsPath);
+    }
+    return WriteOutputFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()),
+                           inputs, error);
 }
 
 int RenderHeadless(const QStringList& files, const QString& output) {
-    std::printf("rolvega: no display is available, so the window cannot open.\n");
+    // With the picture on standard output, the words go to the error stream.
+    std::FILE* words = output == QLatin1String(StandardOutputName) ? stderr : stdout;
+    std::fprintf(words, "rolvega: no display is available, so the window cannot open.\n");
     QStringList train = files;
     if (train.isEmpty()) {
         train << SamplesFolder() + QLatin1String(SampleLocomotive);
-        std::printf("Drawing the plot of the sample locomotive %s instead.\n", qPrintable(train.first()));
+        std::fprintf(words, "Drawing the plot of the sample locomotive %s instead.\n", qPrintable(train.first()));
     } else {
-        std::printf("Drawing the plot of %s instead.\n", qPrintable(train.join(QLatin1Char(' '))));
+        std::fprintf(words, "Drawing the plot of %s instead.\n", qPrintable(train.join(QLatin1Char(' '))));
     }
+    std::fflush(words);
     TForm1 form;
     if (!LoadAndPlot(form, train)) return EXIT_FAILURE;
-    const QImage& picture = form.Image1->Picture();
+    std::string error;
     QString path;
     if (!output.isEmpty()) {
-        path = QFileInfo(output).absoluteFilePath();
-        if (!SavePicture(picture, path)) {
-            std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(path));
+        path = output == QLatin1String(StandardOutputName) ? output : QFileInfo(output).absoluteFilePath();
+        if (!SavePicture(form, path, error)) {
+            std::fprintf(stderr, "rolvega: %s\n", error.c_str());
             return EXIT_FAILURE;
         }
     } else {
+        // In the folder the user started from, unless that is the source tree
+        // or cannot be written: then in the temporary folder.
         const QString temporary = QDir(QDir::tempPath()).absoluteFilePath(QLatin1String(HeadlessPictureName));
         path = InSourceTree(QDir::currentPath()) ? temporary
                                                  : QDir::current().absoluteFilePath(QLatin1String(HeadlessPictureName));
-        if (!SavePicture(picture, path)) {
+        if (!SavePicture(form, path, error)) {
             path = temporary;
-            if (!SavePicture(picture, path)) {
-                std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(path));
+            if (!SavePicture(form, path, error)) {
+                std::fprintf(stderr, "rolvega: %s\n", error.c_str());
                 return EXIT_FAILURE;
             }
         }
     }
-    std::printf("Plot written to %s\n", qPrintable(path));
+    std::fprintf(words, "Plot written to %s\n", qPrintable(path));
     return EXIT_SUCCESS;
 }
 
@@ -188,8 +210,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption watch(QStringLiteral("watch"),
                                    QStringLiteral("Reload and plot whenever one of the files changes on disk."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Without a display: write the plot to <file.png> (default: "
-                                                   "rolvega-plot.png in the current folder)."),
+                                    QStringLiteral("Without a display: write the plot to <file.png>, - for standard "
+                                                   "output (default: rolvega-plot.png in the current folder)."),
                                     QStringLiteral("file.png"));
     QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window's picture and end."),
                                   QStringLiteral("out.png"));

@@ -129,29 +129,27 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
         const char* Title;
         std::function<void(const QString&)> Break;
         const char* Words;  // in the status line after the failing file's line
-        bool LoadReadsIt;   // Load reads this file too (a pipe would hold it up)
     };
     const Case cases[] = {
         {"a letter in a number",
          [](const QString& f) { WriteInPlace(f, "Param. Category=train M=2x000 Vmax=30\nDimensions: L=1\n"); },
-         "[code 2]", true},
+         "[code 2]"},
         {"a malformed table number",
-         [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); }, "[input error]", true},
-        {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away).", true},
+         [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); }, "[input error]"},
+        {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away)."},
         {"a folder in its place",
          [](const QString& f) {
              QFile::remove(f);
              QDir().mkdir(f);
          },
-         "A folder stands in its place.", true},
-        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written).",
-         true},
-        {"a pipe in its place, which would never end a read",
+         "A folder stands in its place."},
+        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written)."},
+        {"a pipe in its place",
          [](const QString& f) {
              QFile::remove(f);
              ::mkfifo(QFile::encodeName(f).constData(), 0600);
          },
-         "not a regular file [code -8]", false},
+         "it is a named pipe, not a file [code -8]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -184,12 +182,10 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
             << status.toStdString();
         EXPECT_TRUE(status.contains(QString::fromUtf8(c.Words))) << status.toStdString();
         EXPECT_TRUE(reports.empty()) << "a reload explains in the status line only";
-        if (c.LoadReadsIt) {
-            TForm1 load;  // the same words as Load's for the file
-            load.SetReporter([](QMessageBox::Icon, const QString&, const QString&) {});
-            load.LoadFiles({files[16]});
-            EXPECT_TRUE(status.contains(load.StatusLine->text())) << load.StatusLine->text().toStdString();
-        }
+        TForm1 load;  // the same words as Load's for the file
+        load.SetReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+        load.LoadFiles({files[16]});
+        EXPECT_TRUE(status.contains(load.StatusLine->text())) << load.StatusLine->text().toStdString();
 
         // The next reload tries again.
         QDir(files[16]).removeRecursively();
