@@ -181,8 +181,6 @@ bool TForm1::ReloadAndPlot() {
                 status += tr(" The file is gone (deleted or renamed away).") + comesBack;
             } else if (read.isDir()) {
                 status += tr(" A folder stands in its place.") + comesBack;
-            } else if (read.isFile() && read.size() == 0) {
-                status += tr(" The file is empty (it may be being written).");
             }
             ShowStatus(status);
             return false;

@@ -143,7 +143,7 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
              QDir().mkdir(f);
          },
          "A folder stands in its place."},
-        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written)."},
+        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "error: the file is empty"},
         {"a pipe in its place",
          [](const QString& f) {
              QFile::remove(f);
@@ -345,7 +345,7 @@ TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBa
              QDir().mkdir(f);
          },
          "A folder stands in its place. It is loaded again when it comes back."},
-        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty"},
+        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "error: the file is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
