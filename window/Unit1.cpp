@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -97,15 +98,28 @@ std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
 // its kind gets the suffix of the chosen filter.
 std::optional<QString> AskSaveName(QWidget* parent, TForm1::SaveKind kind) {
     const bool plot = kind == TForm1::SaveKind::Plot;
+    const bool chart = kind == TForm1::SaveKind::Chart;
     const QString png = QStringLiteral("PNG image (*.png)");
     const QString svg = QStringLiteral("SVG image (*.svg)");
+    const QString pdf = QStringLiteral("PDF document (*.pdf)");
     const QString csv = QStringLiteral("CSV file (*.csv)");
-    QString filter = plot ? png : csv;
-    QString name = QFileDialog::getSaveFileName(parent, plot ? QObject::tr("Save plot as") : QObject::tr("Export curves as CSV"),
-                                                QString(), plot ? png + QStringLiteral(";;") + svg : csv, &filter);
+    QString filter = plot || chart ? png : csv;
+    const QString title = chart ? QObject::tr("Save chart as")
+                          : plot ? QObject::tr("Save plot image as")
+                                 : QObject::tr("Export curves as CSV");
+    const QString filters = chart  ? png + QStringLiteral(";;") + svg + QStringLiteral(";;") + pdf
+                            : plot ? png + QStringLiteral(";;") + svg
+                                   : csv;
+    QString name = QFileDialog::getSaveFileName(parent, title, QString(), filters, &filter);
     if (name.isEmpty()) return std::nullopt;
-    if (plot && !PlotFormatOfName(name)) name += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
-    if (!plot && !name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) name += QStringLiteral(".csv");
+    const QString suffix = filter == svg   ? QStringLiteral(".svg")
+                           : filter == pdf ? QStringLiteral(".pdf")
+                           : filter == csv ? QStringLiteral(".csv")
+                                           : QStringLiteral(".png");
+    const bool named = chart ? ChartFormatOfName(name).has_value()
+                       : plot ? PlotFormatOfName(name).has_value()
+                              : name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    if (!named) name += suffix;
     return name;
 }
 
@@ -131,7 +145,11 @@ TPlotImage::TPlotImage(QWidget* parent) : QWidget(parent) { setMouseTracking(tru
 
 QImage& TPlotImage::Picture() {
     if (picture_.isNull()) {
-        picture_ = QImage(size(), QImage::Format_RGB32);
+        // As many pixels as the screen shows for the widget, so the plot is
+        // sharp on a high-DPI screen; it is drawn in logical pixels all the same.
+        const qreal ratio = devicePixelRatioF();
+        picture_ = QImage(size() * ratio, QImage::Format_RGB32);
+        picture_.setDevicePixelRatio(ratio);
         picture_.fill(Qt::white);
     }
     return picture_;
@@ -202,11 +220,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The plot's context menu, usable once a vehicle is loaded.
-    SavePlotAction = new QAction(QStringLiteral("Save plot as\u2026"), Image1);
+    FitAction = new QAction(QStringLiteral("Fit scales to the curves"), Image1);
+    FitAction->setObjectName(QStringLiteral("FitAction"));
+    SaveChartAction = new QAction(QStringLiteral("Save chart as\u2026"), Image1);
+    SaveChartAction->setObjectName(QStringLiteral("SaveChartAction"));
+    SavePlotAction = new QAction(QStringLiteral("Save plot image as\u2026"), Image1);
     SavePlotAction->setObjectName(QStringLiteral("SavePlotAction"));
     ExportCurvesAction = new QAction(QStringLiteral("Export curves as CSV\u2026"), Image1);
     ExportCurvesAction->setObjectName(QStringLiteral("ExportCurvesAction"));
-    for (QAction* action : {SavePlotAction, ExportCurvesAction}) {
+    for (QAction* action : {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction}) {
         action->setEnabled(false);
         Image1->addAction(action);
     }
@@ -224,8 +246,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(Button1, &QPushButton::clicked, this, [this] { HandleEvent([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { HandleEvent([this] { Button2Click(); }); });
     connect(BStart, &QPushButton::clicked, this, [this] { HandleEvent([this] { BStartClick(); }); });
-    connect(Image1, &TPlotImage::PointerMoved, this,
-            [this](int x, int y) { HandleEvent([this, x, y] { Image1MouseMove(x, y); }); });
+    connect(Image1, &TPlotImage::PointerMoved, this, [this](int x, int y) {
+        HandleEvent([this, x, y] { Image1MouseMove(x, y); });
+        ShowCurveAt(x, y);
+    });
+    connect(FitAction, &QAction::triggered, this, [this] { HandleEvent([this] { FitScalesToCurves(); }); });
+    connect(SaveChartAction, &QAction::triggered, this, [this] { HandleEvent([this] { SaveChartAs(); }); });
     connect(SavePlotAction, &QAction::triggered, this, [this] { HandleEvent([this] { SavePlotAs(); }); });
     connect(ExportCurvesAction, &QAction::triggered, this, [this] { HandleEvent([this] { ExportCurvesAsCsv(); }); });
 
@@ -303,8 +329,7 @@ void TForm1::Button1Click() {
         return;
     }
     BStart->setEnabled(true);
-    SavePlotAction->setEnabled(true);
-    ExportCurvesAction->setEnabled(true);
+    for (QAction* action : Image1->actions()) action->setEnabled(true);
     ++VehicleCount;
     AddTrainFile(*chosenName);
     Label1->setToolTip(QString());
@@ -316,13 +341,14 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     DrivingVehicle.reset();
-    SavePlotAction->setEnabled(false);
-    ExportCurvesAction->setEnabled(false);
+    for (QAction* action : Image1->actions()) action->setEnabled(false);
     close();
 }
 
 void TForm1::BStartClick() {
     if (!DrivingVehicle) return;  // closed
+    // The picture is blanked below: the tooltip names no curve until this run ends.
+    curveFinder_.Clear();
     QImageCanvas imageCanvas(Image1->Picture());
     Canvas* canvas = &imageCanvas;
     struct StopForwarding {
@@ -351,7 +377,9 @@ void TForm1::BStartClick() {
         further.push_back(Vehicles[static_cast<std::size_t>(i)].get());
     }
     PlotMapping mapping{canvas->Width(), canvas->Height(), ForceScale, SpeedScale};
-    DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction);
+    // The finder only watches the points; what is drawn stays as it is.
+    DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction, &curveFinder_);
+    curveFinder_.Finish(mapping, *DrivingVehicle);
 }
 
 void TForm1::Image1MouseMove(int x, int y) {
@@ -366,14 +394,14 @@ void TForm1::SavePlotAs() {
     if (!name) return;
     const std::optional<PlotFormat> format = PlotFormatOfName(*name);
     if (!format) {
-        Report(QMessageBox::Warning, tr("Save plot as"),
+        Report(QMessageBox::Warning, tr("Save plot image as"),
                tr("The plot is saved as PNG or SVG: \"%1\" ends in neither .png nor .svg.").arg(*name));
         return;
     }
     std::vector<VehicleSlot> train = CopyTrain();
     std::string error;
     if (!WritePlotFile(*name, *format, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), error)) {
-        Report(QMessageBox::Critical, tr("Save plot as"), Sentence(error));
+        Report(QMessageBox::Critical, tr("Save plot image as"), Sentence(error));
         return;
     }
     ShowStatus(tr("Plot saved to %1").arg(*name));
@@ -390,6 +418,51 @@ void TForm1::ExportCurvesAsCsv() {
         return;
     }
     ShowStatus(tr("Curves written to %1").arg(*name));
+}
+
+void TForm1::SaveChartAs() {
+    if (!DrivingVehicle || !SaveChartAction->isEnabled()) return;
+    const std::optional<QString> name = saveChooser_(SaveKind::Chart);
+    if (!name) return;
+    const std::optional<ChartFormat> format = ChartFormatOfName(*name);
+    if (!format) {
+        Report(QMessageBox::Warning, tr("Save chart as"),
+               tr("The chart is saved as PNG, SVG or PDF: \"%1\" ends in none of .png, .svg and .pdf.").arg(*name));
+        return;
+    }
+    std::vector<VehicleSlot> train = CopyTrain();
+    std::vector<std::string> notes;
+    std::string error;
+    if (!WriteChartFile(*name, *format, 1, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), notes,
+                        error)) {
+        Report(QMessageBox::Critical, tr("Save chart as"), Sentence(error));
+        return;
+    }
+    QString status = tr("Chart saved to %1").arg(*name);
+    for (const std::string& note : notes) status += QStringLiteral(". ") + ShownName(note);
+    ShowStatus(status);
+}
+
+void TForm1::FitScalesToCurves() {
+    if (!DrivingVehicle || !FitAction->isEnabled()) return;
+    std::vector<VehicleSlot> train = CopyTrain();
+    const FittedScales fitted = FitPlotScales(*train.front(), Further(train), Defaults());
+    Edit1->setText(QString::number(fitted.ForceKn));
+    Edit2->setText(QString::number(fitted.SpeedKmh));
+    BStartClick();
+}
+
+void TForm1::ShowCurveAt(int x, int y) {
+    const QString words = QString::fromStdString(curveFinder_.WordsAt(x, y));
+    Image1->setToolTip(words);
+    // A tooltip on show follows the pointer from curve to curve.
+    if (QToolTip::isVisible()) {
+        if (words.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(Image1->mapToGlobal(QPoint(x, y)), words, Image1);
+        }
+    }
 }
 
 bool TForm1::LoadFiles(const QStringList& files) {

@@ -20,6 +20,7 @@
 #include "mover/mover.h"
 #include "window/canvas.h"
 #include "window/chosen_file.h"
+#include "window/curve_tooltip.h"
 #include "window/plot.h"
 
 class QAction;
@@ -89,6 +90,7 @@ public:
     enum class SaveKind {
         Plot,    ///< the picture, PNG or SVG
         Curves,  ///< every point of the plot run, CSV
+        Chart,   ///< the annotated chart, PNG, SVG or PDF
     };
     /// Returns the file name to save to, or nothing when the user cancelled.
     using SaveChooser = std::function<std::optional<QString>(SaveKind kind)>;
@@ -118,7 +120,9 @@ public:
     /// Below the plot: what the last load came to, in plain words.
     QLabel* StatusLine = nullptr;
     /// The plot's context menu.
-    QAction* SavePlotAction = nullptr;     ///< "Save plot as…"
+    QAction* FitAction = nullptr;          ///< "Fit scales to the curves"
+    QAction* SaveChartAction = nullptr;    ///< "Save chart as…"
+    QAction* SavePlotAction = nullptr;     ///< "Save plot image as…"
     QAction* ExportCurvesAction = nullptr; ///< "Export curves as CSV…"
     // Keyboard and menu actions beyond the buttons (window_session.cpp).
     QAction* LoadAction = nullptr;      ///< Ctrl+O: Load
@@ -161,6 +165,13 @@ public:
     /// window's vehicles stay as they are.
     void SavePlotAs();
     void ExportCurvesAsCsv();
+    void SaveChartAs();
+    /// Sets the scale boxes to scales that show the whole traction
+    /// characteristic (fitted on copies of the train) and plots with them.
+    void FitScalesToCurves();
+    /// The tooltip of the plot: the curve of the last run nearest (x, y),
+    /// with its value there; none away from the curves.
+    void ShowCurveAt(int x, int y);
 
     /// Loads the files in order, each as if chosen with Load (the same click,
     /// with the file dialog answering that name). Stops at the first that
@@ -220,6 +231,7 @@ private:
     Reporter reporter_;
     SaveChooser saveChooser_;
     RecordingCanvas* recorder_ = nullptr;
+    CurveFinder curveFinder_;      // the curves of the last plot run, for the tooltip
     bool countConverted_ = false;  // the first plot run has lowered VehicleCount
 
     // New train, reload and watch (window_session.cpp).

@@ -29,6 +29,12 @@ inline constexpr Rgb Blue{0, 0, 255};
 
 enum class PenStyle { Solid, Dotted };
 
+/// Clips the segment (x1, y1)-(x2, y2) to the rectangle [left, right] ×
+/// [top, bottom] in place. False when nothing of it is inside. Works in
+/// doubles, so any pair of int coordinates is safe.
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right,
+                 double bottom);
+
 /// A drawing surface in pixels: (0, 0) is the top-left corner, y grows
 /// downward. The pen is one pixel wide. Points outside the surface may be
 /// given to every operation; what falls outside is clipped away.
@@ -81,7 +87,9 @@ private:
     int y_ = 0;
 };
 
-/// A QPainterCanvas over a whole image.
+/// A QPainterCanvas over a whole image, in the image's logical pixels (its
+/// device-independent size: an image of a high-DPI screen is drawn sharper,
+/// with the same primitives).
 class QImageCanvas : public QPainterCanvas {
 public:
     explicit QImageCanvas(QImage& image);

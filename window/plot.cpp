@@ -205,8 +205,11 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
     driving.WheelRps = 0.0;
     AdvanceStep(driving, PlotTimeStep);
 
+    if (sink) sink->BeginPart(PlotPart::Grid);
     DrawGrid(canvas, mapping);
+    if (sink) sink->BeginPart(PlotPart::Ticks);
     DrawSpeedTicks(canvas, mapping, n);
+    if (sink) sink->BeginPart(PlotPart::Curves);
 
     // Controller positions beyond the record's tables are never swept (the
     // reader refuses such files; this keeps every table index inside).
@@ -292,6 +295,7 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
     }
 
     // Axes.
+    if (sink) sink->BeginPart(PlotPart::Axes);
     canvas.SetPenColor(Black);
     canvas.SetPenStyle(PenStyle::Solid);
     canvas.MoveTo(mapping.Width, mapping.Height - 2);

@@ -19,13 +19,14 @@ namespace {
 
 // The one place the files of a plot run are written: complete bytes, never
 // over any file the train was read from.
-bool WriteTrainOutput(const QString& fileName, std::string_view bytes, const TMoverParameters& driving,
+bool WriteTrainOutput(const QString& fileName, const QByteArray& bytes, const TMoverParameters& driving,
                       std::span<TMoverParameters* const> further, std::string& error) {
     std::vector<std::string> inputs{driving.CharacteristicsPath};
     for (const TMoverParameters* vehicle : further) {
         if (vehicle) inputs.push_back(vehicle->CharacteristicsPath);
     }
-    return WriteOutputFile(QFile::encodeName(fileName).toStdString(), bytes, inputs, error);
+    return WriteOutputFile(QFile::encodeName(fileName).toStdString(),
+                           std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), inputs, error);
 }
 
 // Shortest text that reads back as the same double.
@@ -35,16 +36,6 @@ std::string Number(double x) {
     return std::string(text, result.ptr);
 }
 
-const char* CurveWord(PlotSample::CurveKind kind) {
-    switch (kind) {
-        case PlotSample::CurveKind::Main: return "main";
-        case PlotSample::CurveKind::Secondary: return "secondary";
-        case PlotSample::CurveKind::Resistance: return "resistance";
-        case PlotSample::CurveKind::Adhesion: return "adhesion";
-    }
-    return "";
-}
-
 // One CSV row per point; the controller position only for controller curves.
 class CsvSink : public PlotSampleSink {
 public:
@@ -52,7 +43,7 @@ public:
     void Add(const PlotSample& s) override {
         const bool controller =
             s.Curve == PlotSample::CurveKind::Main || s.Curve == PlotSample::CurveKind::Secondary;
-        text_ += CurveWord(s.Curve);
+        text_ += CurveKindWord(s.Curve);
         text_ += ',';
         if (controller) text_ += std::to_string(s.Position);
         text_ += ',' + std::to_string(s.SpeedKmh) + ',' + Number(s.Force) + ',' + (s.OverloadTripped ? "1" : "0") + '\n';
@@ -70,11 +61,16 @@ std::optional<PlotFormat> PlotFormatOfName(const QString& fileName) {
     return std::nullopt;
 }
 
-bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
-                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
-                   const PlotDefaults& defaults, std::string& error) {
+std::optional<ChartFormat> ChartFormatOfName(const QString& fileName) {
+    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) return ChartFormat::Png;
+    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return ChartFormat::Svg;
+    if (fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return ChartFormat::Pdf;
+    return std::nullopt;
+}
+
+QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, TMoverParameters& driving,
+                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error) {
     const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
-    // The picture is made in memory, so nothing is written unless all of it can be.
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -88,8 +84,8 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
                 DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction);
             }
             if (!image.save(&buffer, "PNG")) {
-                error = "cannot encode the plot as PNG";
-                return false;
+                error = "the picture cannot be encoded as PNG";
+                return {};
             }
         } else {
             QSvgGenerator generator;
@@ -106,10 +102,59 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
         }
     } catch (const PlotArithmeticError& e) {
         error = std::string("the plot cannot be drawn: ") + e.what();
-        return false;
+        return {};
     }
-    return WriteTrainOutput(fileName, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                            driving, further, error);
+    return bytes;
+}
+
+bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
+                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                   const PlotDefaults& defaults, std::string& error) {
+    const QByteArray bytes = RenderPlot(format, forceScale, speedScale, driving, further, defaults, error);
+    return !bytes.isEmpty() && WriteTrainOutput(fileName, bytes, driving, further, error);
+}
+
+QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
+                       TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                       const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
+    if (scale < 1 || scale > MaxChartScale) {
+        error = "the chart is drawn at a scale from 1 to " + std::to_string(MaxChartScale);
+        return {};
+    }
+    const TrainSummary train = SummariseTrain(driving, further);
+    const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
+    ChartSpec spec;
+    try {
+        spec = TractionChart(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), train);
+    } catch (const PlotArithmeticError& e) {
+        error = std::string("the plot cannot be drawn: ") + e.what();
+        return {};
+    }
+    notes = spec.Notes;
+    const ChartLayout layout = LayoutChart(spec);
+    QByteArray bytes;
+    switch (format) {
+        case ChartFormat::Png: bytes = ChartPng(spec, layout, scale); break;
+        case ChartFormat::Svg: bytes = ChartSvg(spec, layout); break;
+        case ChartFormat::Pdf: bytes = ChartPdf(spec, layout); break;
+    }
+    if (bytes.isEmpty()) error = "the chart cannot be encoded";
+    return bytes;
+}
+
+bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
+                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                    const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
+    const QByteArray bytes =
+        RenderChart(format, scale, forceScale, speedScale, driving, further, defaults, notes, error);
+    return !bytes.isEmpty() && WriteTrainOutput(fileName, bytes, driving, further, error);
+}
+
+FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                           const PlotDefaults& defaults) {
+    // The points do not depend on the scales; the start scales map every one.
+    const PlotMapping mapping{PlotWidth, PlotHeight, 300000.0, 125.0};
+    return FitScales(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), driving.Vmax);
 }
 
 bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
@@ -125,5 +170,5 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
         error = std::string("the plot run cannot be completed: ") + e.what();
         return false;
     }
-    return WriteTrainOutput(fileName, text, driving, further, error);
+    return WriteTrainOutput(fileName, QByteArray::fromStdString(text), driving, further, error);
 }

@@ -53,7 +53,7 @@ void TForm1::AddSessionActions() {
     CloseAction = MakeAction(this, "CloseAction", tr("Close"), {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     PlotMenuAction = MakeAction(this, "PlotMenuAction", tr("Plot menu"),
                                 {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
-    SavePlotAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    SaveChartAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     ExportCurvesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 
     // The plot's menu goes on with reload and watch.
@@ -129,7 +129,9 @@ void TForm1::NewTrain() {
 
     Button1->setEnabled(true);
     BStart->setEnabled(false);
-    for (QAction* action : {SavePlotAction, ExportCurvesAction, ReloadAction}) action->setEnabled(false);
+    for (QAction* action : {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction, ReloadAction}) {
+        action->setEnabled(false);
+    }
     Edit1->setText(QStringLiteral("300"));
     Edit2->setText(QStringLiteral("125"));
     const std::pair<QLabel*, const char*> captions[] = {
@@ -199,8 +201,7 @@ bool TForm1::ReloadAndPlot() {
     const auto vehicles = static_cast<std::int32_t>(files.size());
     VehicleCount = countConverted_ ? vehicles - 1 : vehicles;
     BStart->setEnabled(true);
-    SavePlotAction->setEnabled(true);
-    ExportCurvesAction->setEnabled(true);
+    for (QAction* action : Image1->actions()) action->setEnabled(true);  // as a successful Load does
     QString caption;
     for (const QString& file : trainFiles_)
         caption += QLatin1Char(' ') + ShownName(SplitChosenFile(LocalName(file)).TypeName);

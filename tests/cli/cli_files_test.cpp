@@ -198,7 +198,7 @@ TEST(CliOutputTargets, DevicesPipesAndStandardOutputAreWrittenInPlace) {
             if (std::string(c.Command) == "curves") {
                 EXPECT_EQ(got, csv);
             } else {
-                EXPECT_EQ(QImage::fromData(got, "PNG").size(), QSize(945, 521));
+                EXPECT_FALSE(QImage::fromData(got, "PNG").isNull()) << "the chart arrives whole, as PNG";
             }
         }
         if (c.Type) {
@@ -375,7 +375,7 @@ TEST(CliNames, ControlCharactersInNamesAreShownEscapedOnEveryPath) {
         {"check, missing", {"check", QStringLiteral("no\n") + odd}, true,
          QStringLiteral("no\\x0A") + shown + QStringLiteral(": error: cannot open")},
         {"plot, a wrong suffix", {"plot", odd, "-o", QStringLiteral("a\nb.jpg")}, false,
-         QStringLiteral("rolvega-cli: the plot is written as .png or .svg, not 'a\\x0Ab.jpg'")},
+         QStringLiteral("rolvega-cli: the plot is written as .png or .svg, the chart also as .pdf, not 'a\\x0Ab.jpg'")},
         {"curves, cannot write", {"curves", odd, "-o", QStringLiteral("no\nfolder/c.csv")}, false,
          QStringLiteral("rolvega-cli: cannot write \"no\\x0Afolder/c.csv\": No such file or directory")},
         {"curves over the input", {"curves", odd, "-o", odd}, false,

@@ -292,14 +292,16 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
 
 // --- The plot's context menu ----------------------------------------------
 
-TEST_F(WindowExtrasTest, ContextMenuOffersBothExportsOnceAVehicleIsLoaded) {
+TEST_F(WindowExtrasTest, ContextMenuOffersItsActionsOnceAVehicleIsLoaded) {
     EXPECT_EQ(form->Image1->contextMenuPolicy(), Qt::ActionsContextMenu);
-    // The menu starts with the exports (reload and watch follow them).
+    // The menu starts with the chart and the exports (reload and watch follow them).
     const QList<QAction*> all = form->Image1->actions();
-    ASSERT_GE(all.size(), 2);
-    const QList<QAction*> actions = all.mid(0, 2);
-    EXPECT_EQ(actions[0]->text(), QStringLiteral("Save plot as\u2026"));
-    EXPECT_EQ(actions[1]->text(), QStringLiteral("Export curves as CSV\u2026"));
+    ASSERT_GE(all.size(), 4);
+    const QList<QAction*> actions = all.mid(0, 4);
+    EXPECT_EQ(actions[0]->text(), QStringLiteral("Fit scales to the curves"));
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("Save chart as\u2026"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Save plot image as\u2026"));
+    EXPECT_EQ(actions[3]->text(), QStringLiteral("Export curves as CSV\u2026"));
 
     // Before anything is loaded, and after a failed first load, both stay disabled.
     for (QAction* action : actions) {
@@ -315,10 +317,11 @@ TEST_F(WindowExtrasTest, ContextMenuOffersBothExportsOnceAVehicleIsLoaded) {
 
     Fresh();
     Load(Fixture("window_loco.chk"));
-    for (QAction* action : {form->SavePlotAction, form->ExportCurvesAction}) EXPECT_TRUE(action->isEnabled());
+    for (QAction* action : form->Image1->actions().mid(0, 4)) EXPECT_TRUE(action->isEnabled());
     Save(form->SavePlotAction, std::nullopt);  // cancelled: nothing happens
     Save(form->ExportCurvesAction, std::nullopt);
-    EXPECT_EQ(saveKinds, (std::vector{TForm1::SaveKind::Plot, TForm1::SaveKind::Curves}));
+    Save(form->SaveChartAction, std::nullopt);
+    EXPECT_EQ(saveKinds, (std::vector{TForm1::SaveKind::Plot, TForm1::SaveKind::Curves, TForm1::SaveKind::Chart}));
     EXPECT_TRUE(reports.empty());
 }
 
@@ -335,10 +338,10 @@ TEST_F(WindowExtrasTest, ExportsWriteTheSameFilesAsRolvegaCli) {
     const QStringList train = {Example("loco_ep3000.chk"), Example("coach_passenger.chk"),
                                Example("wagon_freight.chk")};
     const Case cases[] = {
-        {"PNG of a train", train, "300", "125", false, "plot.png", {}},
+        {"PNG of a train", train, "300", "125", false, "plot.png", {"--bare"}},
         {"PNG with other scales", {Example("shunter_dumb.chk")}, "100", "50", false, "plot.PNG",
-         {"--force-scale", "100", "--speed-scale", "50"}},
-        {"SVG", train, "450", "150", false, "plot.svg", {"--force-scale", "450", "--speed-scale", "150"}},
+         {"--bare", "--force-scale", "100", "--speed-scale", "50"}},
+        {"SVG", train, "450", "150", false, "plot.svg", {"--bare", "--force-scale", "450", "--speed-scale", "150"}},
         {"CSV of a train", train, "300", "125", true, "curves.csv", {}},
         {"CSV whatever the scales", {Example("shunter_dumb.chk")}, "10", "20", true, "curves.csv", {}},
     };

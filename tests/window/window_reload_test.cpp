@@ -237,7 +237,7 @@ TEST_F(ReloadTest, AFileWhoseLoadFailedIsTriedAgainAfterTheTrain) {
         EXPECT_EQ(form->VehicleCount, c.First ? 0 : 1) << "counted and converted by the plot run";
         EXPECT_EQ(form->TrainFiles(), c.First ? QStringList{loco} : QStringList({loco, wagon}));
         EXPECT_TRUE(form->BStart->isEnabled());
-        EXPECT_TRUE(form->SavePlotAction->isEnabled());
+        for (QAction* action : form->Image1->actions()) EXPECT_TRUE(action->isEnabled());
         if (!c.First) {
             EXPECT_EQ(form->Vehicles[1]->Name, "wagon");
             EXPECT_GT(form->Vehicles[1]->SpeedKmh, 0.0) << "in the plot's resistance sweep";
