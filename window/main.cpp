@@ -14,7 +14,6 @@
 //   --screenshot OUT.png FILE...  loads, plots, saves the window's picture, ends
 //   --quit-after-first-paint      ends once the window has painted
 #include <QApplication>
-#include <QBuffer>
 #include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -31,11 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "window/Unit1.h"
 #include "window/output_file.h"
+#include "window/plot_export.h"
 #include "window/samples.h"
 
 namespace {
@@ -99,22 +98,12 @@ bool InSourceTree(const QString& folder) {
     return !source.isEmpty() && (here == source || here.startsWith(source + QLatin1Char('/')));
 }
 
-// Writes the plot's picture as PNG through the one output writer: whole or
-// not at all, never over a file of the train, "-" for standard output.
-bool SavePicture(const TForm1& form, const QString& path, std::string& error) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!form.Image1->Picture().save(&buffer, "PNG")) {
-        error = "cannot encode the picture as PNG";
-        return false;
-    }
-    std::vector<std::string> inputs{form.DrivingVehicle->CharacteristicsPath};
-    for (const VehicleSlot& vehicle : form.Vehicles) {
-        if (vehicle) inputs.push_back(vehicle->CharacteristicsPath);
-    }
-    return WriteOutputFile(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()),
-                           inputs, error);
+// Writes the picture through the one output writer: whole or not at all,
+// never over one of the files it was drawn from; error says why not.
+bool SavePicture(const QImage& picture, const QString& path, const QStringList& files, std::string& error) {
+    std::vector<std::string> inputs;
+    for (const QString& file : files) inputs.push_back(QFile::encodeName(file).toStdString());
+    return WritePngFile(path, picture, inputs, error);
 }
 
 int RenderHeadless(const QStringList& files, const QString& output) {
@@ -131,11 +120,12 @@ int RenderHeadless(const QStringList& files, const QString& output) {
     std::fflush(words);
     TForm1 form;
     if (!LoadAndPlot(form, train)) return EXIT_FAILURE;
-    std::string error;
+    const QImage& picture = form.Image1->Picture();
     QString path;
+    std::string error;
     if (!output.isEmpty()) {
         path = output == QLatin1String(StandardOutputName) ? output : QFileInfo(output).absoluteFilePath();
-        if (!SavePicture(form, path, error)) {
+        if (!SavePicture(picture, path, train, error)) {
             std::fprintf(stderr, "rolvega: %s\n", error.c_str());
             return EXIT_FAILURE;
         }
@@ -145,9 +135,9 @@ int RenderHeadless(const QStringList& files, const QString& output) {
         const QString temporary = QDir(QDir::tempPath()).absoluteFilePath(QLatin1String(HeadlessPictureName));
         path = InSourceTree(QDir::currentPath()) ? temporary
                                                  : QDir::current().absoluteFilePath(QLatin1String(HeadlessPictureName));
-        if (!SavePicture(form, path, error)) {
+        if (!SavePicture(picture, path, train, error)) {
             path = temporary;
-            if (!SavePicture(form, path, error)) {
+            if (!SavePicture(picture, path, train, error)) {
                 std::fprintf(stderr, "rolvega: %s\n", error.c_str());
                 return EXIT_FAILURE;
             }
@@ -165,8 +155,9 @@ int Screenshot(const QString& output, const QStringList& files) {
     // A pointer position over the plot, so the readout shows numbers.
     form.Image1MouseMove(380, 259);
     QApplication::processEvents();
-    if (!form.grab().save(output, "PNG")) {
-        std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(output));
+    std::string error;
+    if (!SavePicture(form.grab().toImage(), output, files, error)) {
+        std::fprintf(stderr, "rolvega: %s\n", error.c_str());
         return EXIT_FAILURE;
     }
     std::printf("Screenshot written to %s\n", qPrintable(output));

@@ -17,16 +17,24 @@
 
 namespace {
 
-// The one place the files of a plot run are written: complete bytes, never
-// over any file the train was read from.
-bool WriteTrainOutput(const QString& fileName, const QByteArray& bytes, const TMoverParameters& driving,
-                      std::span<TMoverParameters* const> further, std::string& error) {
+// The one place this file writes: complete bytes, through the one output
+// writer, never over one of the inputs.
+bool WriteBytes(const QString& fileName, std::string_view bytes, std::span<const std::string> inputs,
+                std::string& error) {
+    return WriteOutputFile(QFile::encodeName(fileName).toStdString(), bytes, inputs, error);
+}
+
+// The files a train was read from.
+std::vector<std::string> TrainInputs(const TMoverParameters& driving, std::span<TMoverParameters* const> further) {
     std::vector<std::string> inputs{driving.CharacteristicsPath};
     for (const TMoverParameters* vehicle : further) {
         if (vehicle) inputs.push_back(vehicle->CharacteristicsPath);
     }
-    return WriteOutputFile(QFile::encodeName(fileName).toStdString(),
-                           std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), inputs, error);
+    return inputs;
+}
+
+std::string_view View(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 // Shortest text that reads back as the same double.
@@ -111,7 +119,7 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error) {
     const QByteArray bytes = RenderPlot(format, forceScale, speedScale, driving, further, defaults, error);
-    return !bytes.isEmpty() && WriteTrainOutput(fileName, bytes, driving, further, error);
+    return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
 }
 
 QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
@@ -147,7 +155,7 @@ bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, doub
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
     const QByteArray bytes =
         RenderChart(format, scale, forceScale, speedScale, driving, further, defaults, notes, error);
-    return !bytes.isEmpty() && WriteTrainOutput(fileName, bytes, driving, further, error);
+    return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
 }
 
 FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
@@ -170,5 +178,17 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
         error = std::string("the plot run cannot be completed: ") + e.what();
         return false;
     }
-    return WriteTrainOutput(fileName, QByteArray::fromStdString(text), driving, further, error);
+    return WriteBytes(fileName, text, TrainInputs(driving, further), error);
+}
+
+bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
+                  std::string& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        error = "cannot encode the picture as PNG";
+        return false;
+    }
+    return WriteBytes(fileName, View(bytes), inputs, error);
 }
