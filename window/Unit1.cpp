@@ -6,7 +6,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
 #include <QFont>
 #include <QLabel>
@@ -300,7 +299,7 @@ void TForm1::Button1Click() {
 
     const std::optional<QString> chosenName = fileChooser_();
     if (!chosenName) return;  // cancelled: nothing is loaded
-    dialogFolder_ = QFileInfo(*chosenName).absolutePath();
+    FileChosen(*chosenName);
     const std::string chosenFile = LocalName(*chosenName);
     const ChosenFile chosen = SplitChosenFile(chosenFile);
 
