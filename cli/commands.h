@@ -14,8 +14,15 @@ inline constexpr int ExitOk = 0;       ///< everything loaded and was written
 inline constexpr int ExitFailure = 1;  ///< a vehicle did not load, or the output could not be written
 inline constexpr int ExitUsage = 2;    ///< the command line is wrong
 
-/// One line per file on standard output: "FILE: ok (...)" or the error.
-int RunCheck(const std::vector<std::string>& files);
+/// How check reports.
+struct CheckOptions {
+    bool WarningsFail = false;  ///< --werror: a warning fails the file (exit 1)
+    bool Json = false;          ///< --format json: one JSON object per file and line
+};
+
+/// Per file on standard output: "FILE: ok (...)" or the error, then its
+/// warnings as "FILE:LINE:COLUMN: warning: MESSAGE"; or one JSON line.
+int RunCheck(const std::vector<std::string>& files, const CheckOptions& options = CheckOptions{});
 /// The loaded record as JSON on standard output.
 int RunDump(const std::string& file);
 /// What plot draws and how.
