@@ -39,7 +39,7 @@ bool LoadVehicle(TMoverParameters& vehicle, const std::string& file, const char*
     try {
         load = LoadVehicleFile(vehicle, file, name);
     } catch (const std::exception& e) {
-        error = file + ": error: the file cannot be read: " + e.what();
+        error = SanitizedText(file) + ": error: the file cannot be read: " + SanitizedText(e.what());
         return false;
     }
     if (load.Loaded()) return true;

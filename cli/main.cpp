@@ -7,6 +7,7 @@
 //                                             the annotated chart of the train
 //                                             (--bare: the window's exact picture)
 //   rolvega-cli curves FILE... -o OUT.csv     every point of that plot run
+//   (-o - writes to standard output; the chart there, or to a device, as PNG)
 //
 // Exit status: 0 when everything loaded and was written, 1 when a vehicle did
 // not load or an output could not be written, 2 for a wrong command line.
@@ -23,15 +24,17 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "mover/load_diagnostics.h"
 #include "mover/mover.h"
+#include "window/output_file.h"
 
 namespace {
 
+// The message may quote what was typed: its control characters are shown as \xNN.
 int UsageError(const QString& message) {
-    const QByteArray text = (QStringLiteral("rolvega-cli: ") + message +
-                             QStringLiteral("\nTry 'rolvega-cli --help' for more information.\n"))
-                                .toLocal8Bit();
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    const std::string text = "rolvega-cli: " + SanitizedText(message.toLocal8Bit().toStdString()) +
+                             "\nTry 'rolvega-cli --help' for more information.\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
     return ExitUsage;
 }
 
@@ -62,6 +65,9 @@ const char* const Description =
     "  curves FILE... -o OUT\n"
     "                       Write every point of that plot run to OUT as CSV: curve, controller\n"
     "                       position, speed in km/h, force in N, overload relay tripped.\n"
+    "\n"
+    "-o - writes to standard output; a device or named pipe is written in place (a plot written to\n"
+    "either is a PNG); an input file is never written over.\n"
     "\n"
     "Exit status: 0 when everything loaded and was written, 1 when a file did not load or an output\n"
     "could not be written, 2 for a wrong command line.";
@@ -180,7 +186,9 @@ int main(int argc, char* argv[]) {
     if (out.isEmpty()) return UsageError(QStringLiteral("the output file name is empty"));
     if (isCurves) return RunCurves(files, out);
 
-    const std::optional<ChartFormat> format = ChartFormatOfName(out);
+    // Standard output, a device or a pipe has no suffix to tell the format: it gets PNG.
+    std::optional<ChartFormat> format = ChartFormatOfName(out);
+    if (!format && IsStreamOutput(QFile::encodeName(out).toStdString())) format = ChartFormat::Png;
     if (!format) {
         return UsageError(
             QStringLiteral("the plot is written as .png or .svg, the chart also as .pdf, not '%1'").arg(out));

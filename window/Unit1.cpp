@@ -6,6 +6,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFont>
 #include <QLabel>
@@ -53,15 +54,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
-// A label grows with its caption (it never gets smaller than laid out), so
-// a growing list of type names or a scale with its unit is never cut off,
-// nor an underscore below the line.
-void SetCaption(QLabel* label, const QString& caption) {
-    label->setText(caption);
-    const QSize design = label->property("designSize").toSize();
-    label->resize(label->sizeHint().expandedTo(design));
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect place) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setObjectName(QString::fromUtf8(name));
@@ -88,6 +80,11 @@ QString Sentence(const std::string& message) {
     QString text = QString::fromStdString(message);
     if (!text.isEmpty()) text[0] = text[0].toUpper();
     return text;
+}
+
+// "The speed scale (km/h) holds "12O", which is not a whole number."
+QString ScaleMessage(const QString& box, const QString& text) {
+    return Sentence(QStringLiteral("%1 holds \"%2\", which is not a whole number.").arg(box, text).toStdString());
 }
 
 // The vehicles of a train after its driving vehicle (empty slots as null,
@@ -131,8 +128,17 @@ std::optional<QString> AskSaveName(QWidget* parent, TForm1::SaveKind kind) {
 
 void SetApplicationTitle() { QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle)); }
 
+// A label grows with its caption (it never gets smaller than laid out), so
+// a growing list of type names or a scale with its unit is never cut off,
+// nor an underscore below the line.
+void SetCaption(QLabel* label, const QString& caption) {
+    label->setText(caption);
+    const QSize design = label->property("designSize").toSize();
+    label->resize(label->sizeHint().expandedTo(design));
+}
+
 ScaleConversionError::ScaleConversionError(const QString& box, const QString& text)
-    : std::runtime_error(QStringLiteral("\"%1\" is not a valid whole number (%2).").arg(text, box).toStdString()),
+    : std::runtime_error(ScaleMessage(box, text).toStdString()),
       box_(box),
       text_(text) {}
 
@@ -148,6 +154,11 @@ QImage& TPlotImage::Picture() {
         picture_.fill(Qt::white);
     }
     return picture_;
+}
+
+void TPlotImage::Clear() {
+    picture_ = QImage();
+    update();
 }
 
 void TPlotImage::paintEvent(QPaintEvent*) {
@@ -246,7 +257,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(ExportCurvesAction, &QAction::triggered, this, [this] { HandleEvent([this] { ExportCurvesAsCsv(); }); });
 
     fileChooser_ = [this]() -> std::optional<QString> {
-        const QString name = QFileDialog::getOpenFileName(this, tr("Open"), QString(),
+        const QString name = QFileDialog::getOpenFileName(this, tr("Open"), DialogFolder(),
                                                           QStringLiteral("Characteristics file (*.chk)"));
         if (name.isEmpty()) return std::nullopt;
         return name;
@@ -256,6 +267,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         box.exec();
     };
     saveChooser_ = [this](SaveKind kind) { return AskSaveName(this, kind); };
+    AddSessionActions();
 
     FormCreate();
 }
@@ -288,6 +300,7 @@ void TForm1::Button1Click() {
 
     const std::optional<QString> chosenName = fileChooser_();
     if (!chosenName) return;  // cancelled: nothing is loaded
+    dialogFolder_ = QFileInfo(*chosenName).absolutePath();
     const std::string chosenFile = LocalName(*chosenName);
     const ChosenFile chosen = SplitChosenFile(chosenFile);
 
@@ -317,8 +330,9 @@ void TForm1::Button1Click() {
         return;
     }
     BStart->setEnabled(true);
-    for (QAction* action : Image1->actions()) action->setEnabled(true);
+    for (QAction* action : TrainActions()) action->setEnabled(true);
     ++VehicleCount;
+    AddTrainFile(*chosenName);
     Label1->setToolTip(QString());
     ShowStatus(ShownName(LoadedLine(chosen.TypeName, *vehicle) + WarningCountText(load.WarningCount())));
     ShowLoadWarnings(chosenFile, load);
@@ -328,7 +342,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     DrivingVehicle.reset();
-    for (QAction* action : Image1->actions()) action->setEnabled(false);
+    for (QAction* action : TrainActions()) action->setEnabled(false);
     close();
 }
 
@@ -439,6 +453,10 @@ void TForm1::FitScalesToCurves() {
     BStartClick();
 }
 
+std::array<QAction*, 4> TForm1::TrainActions() const {
+    return {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction};
+}
+
 void TForm1::ShowCurveAt(int x, int y) {
     const QString words = QString::fromStdString(curveFinder_.WordsAt(x, y));
     Image1->setToolTip(words);
@@ -484,6 +502,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     if (Button1->isEnabled() && !DroppableFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
+        if (!DroppableFiles(event->mimeData()).isEmpty()) ShowStatus(DropRefusal());
         event->ignore();
     }
 }
@@ -499,6 +518,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 void TForm1::dropEvent(QDropEvent* event) {
     const QStringList files = DroppableFiles(event->mimeData());
     if (!Button1->isEnabled() || files.isEmpty()) {
+        if (!files.isEmpty()) ShowStatus(DropRefusal());
         event->ignore();
         return;
     }
@@ -555,7 +575,8 @@ std::int32_t TForm1::ReadScaleBox(QLineEdit* box) const {
     std::int32_t value = 0;
     std::int32_t failPosition = 0;
     if (!ParseWholeNumber(box->text().toStdString(), value, failPosition)) {
-        throw ScaleConversionError(box->objectName(), box->text());
+        const QString scale = box == Edit1 ? tr("the force scale (kN)") : tr("the speed scale (km/h)");
+        throw ScaleConversionError(scale, box->text());
     }
     return value;
 }
@@ -574,6 +595,17 @@ void TForm1::Report(QMessageBox::Icon icon, const QString& title, const QString&
 // The handler edge: whatever escapes an event handler is shown to the user,
 // and the window goes on in the state the handler left.
 void TForm1::HandleEvent(const std::function<void()>& handler) {
+    struct Depth {
+        TForm1& form;
+        explicit Depth(TForm1& f) : form(f) { ++form.handlerDepth_; }
+        ~Depth() {
+            // A change seen by Watch while a handler ran is reloaded once it has ended.
+            if (--form.handlerDepth_ == 0 && form.reloadWaiting_) {
+                form.reloadWaiting_ = false;
+                QMetaObject::invokeMethod(&form, [f = &form] { f->WatchedFilesChanged(); }, Qt::QueuedConnection);
+            }
+        }
+    } depth(*this);
     try {
         handler();
     } catch (const InputError& e) {

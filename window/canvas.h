@@ -52,6 +52,9 @@ public:
     virtual void MoveTo(int x, int y) = 0;
     /// Draws from the current point to (x, y), which becomes the current point.
     virtual void LineTo(int x, int y) = 0;
+    /// False for a canvas that draws nothing: a plot run on it needs no
+    /// place on the plot for its points.
+    virtual bool Draws() const { return true; }
 };
 
 /// Draws with QPainter on any paint device of the given size (a QImage, or a
@@ -147,6 +150,7 @@ public:
     void FillRect(int, int, int, int) override {}
     void MoveTo(int, int) override {}
     void LineTo(int, int) override {}
+    bool Draws() const override { return false; }
 
 private:
     int width_;

@@ -1,20 +1,35 @@
 #include "window/plot_export.h"
 
 #include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QSaveFile>
 #include <QSize>
 #include <QSvgGenerator>
 
 #include <charconv>
+#include <string_view>
+#include <vector>
 
 #include "window/canvas.h"
+#include "window/output_file.h"
 
 namespace {
 
-std::string CannotWrite(const QSaveFile& out) {
-    return "cannot write \"" + out.fileName().toStdString() + "\": " + out.errorString().toStdString();
+// The one place the files of a plot run are written: complete bytes, never
+// over any file the train was read from.
+bool WriteTrainOutput(const QString& fileName, std::string_view bytes, const TMoverParameters& driving,
+                      std::span<TMoverParameters* const> further, std::string& error) {
+    std::vector<std::string> inputs{driving.CharacteristicsPath};
+    for (const TMoverParameters* vehicle : further) {
+        if (vehicle) inputs.push_back(vehicle->CharacteristicsPath);
+    }
+    return WriteOutputFile(QFile::encodeName(fileName).toStdString(), bytes, inputs, error);
+}
+
+std::string_view View(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 // Shortest text that reads back as the same double.
@@ -56,15 +71,6 @@ std::optional<ChartFormat> ChartFormatOfName(const QString& fileName) {
     return std::nullopt;
 }
 
-bool WriteOutputFile(const QString& fileName, const QByteArray& bytes, std::string& error) {
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        error = CannotWrite(out);
-        return false;
-    }
-    return true;
-}
-
 QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, TMoverParameters& driving,
                       std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error) {
     const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
@@ -81,7 +87,7 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
                 DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction);
             }
             if (!image.save(&buffer, "PNG")) {
-                error = "the picture cannot be encoded as PNG";
+                error = "cannot encode the plot as PNG";
                 return {};
             }
         } else {
@@ -107,8 +113,9 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
 bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error) {
+    // The picture is made in memory, so nothing is written unless all of it can be.
     const QByteArray bytes = RenderPlot(format, forceScale, speedScale, driving, further, defaults, error);
-    return !bytes.isEmpty() && WriteOutputFile(fileName, bytes, error);
+    return !bytes.isEmpty() && WriteTrainOutput(fileName, View(bytes), driving, further, error);
 }
 
 QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
@@ -135,7 +142,7 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
         case ChartFormat::Svg: bytes = ChartSvg(spec, layout); break;
         case ChartFormat::Pdf: bytes = ChartPdf(spec, layout); break;
     }
-    if (bytes.isEmpty()) error = "the chart cannot be encoded";
+    if (bytes.isEmpty()) error = "cannot encode the chart";
     return bytes;
 }
 
@@ -144,7 +151,7 @@ bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, doub
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
     const QByteArray bytes =
         RenderChart(format, scale, forceScale, speedScale, driving, further, defaults, notes, error);
-    return !bytes.isEmpty() && WriteOutputFile(fileName, bytes, error);
+    return !bytes.isEmpty() && WriteTrainOutput(fileName, View(bytes), driving, further, error);
 }
 
 FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
@@ -167,5 +174,5 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
         error = std::string("the plot run cannot be completed: ") + e.what();
         return false;
     }
-    return WriteOutputFile(fileName, QByteArray::fromStdString(text), error);
+    return WriteTrainOutput(fileName, text, driving, further, error);
 }

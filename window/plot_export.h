@@ -1,8 +1,10 @@
 // The plot of a train and the points of its plot run written to files: the
 // exact picture as PNG or SVG, the annotated chart as PNG, SVG or PDF, the
 // curves as CSV. rolvega-cli and the window's context menu both write through
-// these, so the same train gives the same bytes from either. Every file is
-// made in memory first and written by WriteOutputFile.
+// these, so the same train gives the same bytes from either. Each file is made
+// in memory and then written through WriteOutputFile (window/output_file.h):
+// complete or not at all, never over a file the train was read from, in place
+// for devices and pipes, "-" for standard output.
 #pragma once
 
 #include <QByteArray>
@@ -39,12 +41,6 @@ std::optional<ChartFormat> ChartFormatOfName(const QString& fileName);
 /// The largest --scale of a PNG chart.
 inline constexpr int MaxChartScale = 4;
 
-/// Writes the bytes to fileName. A file appears only complete: everything is
-/// written to a temporary file beside it, which replaces the file when all is
-/// in. False with "cannot write ..." when it could not be written; the file
-/// is then left as it was.
-bool WriteOutputFile(const QString& fileName, const QByteArray& bytes, std::string& error);
-
 /// The exact picture of the plot run on the train in memory (what
 /// WritePlotFile writes). Empty with a message when it cannot be drawn.
 QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, TMoverParameters& driving,
@@ -61,7 +57,7 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
                        TMoverParameters& driving, std::span<TMoverParameters* const> further,
                        const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
 
-/// RenderChart written to fileName by WriteOutputFile.
+/// RenderChart written to fileName through WriteOutputFile.
 bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
                     TMoverParameters& driving, std::span<TMoverParameters* const> further,
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
@@ -79,7 +75,8 @@ inline constexpr const char* CurvesHeader = "curve,position,speed_kmh,force_n,ov
 /// with the given scales in newtons and km/h on a PlotWidth × PlotHeight
 /// picture and writes it to fileName. The records change as in any plot run.
 /// False with a message ("cannot write ...", "the plot cannot be drawn: ...")
-/// when nothing was written; the file is then left as it was.
+/// when the picture could not be drawn or not all of it written; a regular
+/// file is then left as it was.
 bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error);

@@ -9,12 +9,12 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <tuple>
 
+#include "tests/window/process_run.h"
 #include "tests/window/window_test_support.h"
 
 namespace {
@@ -23,33 +23,6 @@ namespace {
 constexpr std::uint64_t ProcessStartSeed = 20240917u;
 
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
-
-struct ProcessRun {
-    int Exit = -1;
-    bool Crashed = false;
-    QString Out;
-    QString Err;
-};
-
-ProcessRun RunProgram(const QString& program, const QStringList& arguments, const QString& workingDirectory = {}) {
-    QProcess process;
-    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    ProcessRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << program.toStdString() << " did not finish";
-    }
-    run.Crashed = process.exitStatus() != QProcess::NormalExit;
-    run.Exit = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 ProcessRun RunCli(const QStringList& arguments) { return RunProgram(QStringLiteral(ROLVEGA_CLI), arguments); }
 
@@ -321,8 +294,10 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
 
 TEST_F(WindowExtrasTest, ContextMenuOffersItsActionsOnceAVehicleIsLoaded) {
     EXPECT_EQ(form->Image1->contextMenuPolicy(), Qt::ActionsContextMenu);
-    const QList<QAction*> actions = form->Image1->actions();
-    ASSERT_EQ(actions.size(), 4);
+    // The menu starts with Fit and the exports (reload and watch follow them).
+    const QList<QAction*> all = form->Image1->actions();
+    ASSERT_GE(all.size(), 4);
+    const QList<QAction*> actions = all.mid(0, 4);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Fit scales to the curves"));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Save chart as\u2026"));
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Save plot image as\u2026"));
@@ -342,7 +317,7 @@ TEST_F(WindowExtrasTest, ContextMenuOffersItsActionsOnceAVehicleIsLoaded) {
 
     Fresh();
     Load(Fixture("window_loco.chk"));
-    for (QAction* action : form->Image1->actions()) EXPECT_TRUE(action->isEnabled());
+    for (QAction* action : form->Image1->actions().mid(0, 4)) EXPECT_TRUE(action->isEnabled());
     Save(form->SavePlotAction, std::nullopt);  // cancelled: nothing happens
     Save(form->ExportCurvesAction, std::nullopt);
     Save(form->SaveChartAction, std::nullopt);

@@ -70,12 +70,10 @@ protected:
         form->SetFileChooser([this]() -> std::optional<QString> {
             ++dialogsShown;
             if (choices.empty()) return std::nullopt;
-            // Taken apart so that g++ 12 sees no copy of a maybe-empty optional.
-            const bool cancelled = !choices.front().has_value();
-            const QString name = choices.front().value_or(QString());
+            const bool chosen = choices.front().has_value();
+            const QString choice = chosen ? *choices.front() : QString();
             choices.pop_front();
-            if (cancelled) return std::nullopt;
-            return name;
+            return chosen ? std::optional<QString>(choice) : std::nullopt;
         });
         form->SetReporter([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
             reports.push_back({icon, title, text});
