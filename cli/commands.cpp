@@ -85,7 +85,8 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options)
         try {
             load = LoadVehicleFile(*vehicle, file, "lokomotywa");
         } catch (const std::exception& e) {
-            PrintTo(stdout, file + ": error: the file cannot be read: " + e.what() + "\n");
+            PrintTo(stdout,
+                    SanitizedText(file) + ": error: the file cannot be read: " + SanitizedText(e.what()) + "\n");
             status = ExitFailure;
             continue;
         }

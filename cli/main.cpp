@@ -7,7 +7,7 @@
 //                                             the annotated chart of the train
 //                                             (--bare: the window's exact picture)
 //   rolvega-cli curves FILE... -o OUT.csv     every point of that plot run
-//   (-o - writes to standard output; the chart there, or to a device, as PNG)
+//   (-o - writes to standard output; the plot there, or to a device, as PNG)
 //
 // Exit status: 0 when everything loaded and was written, 1 when a vehicle did
 // not load or an output could not be written, 2 for a wrong command line.
@@ -104,6 +104,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption speedScale(QStringLiteral("speed-scale"),
                                         QStringLiteral("Speed at the right end of the plot in km/h, a whole number (125)."),
                                         QStringLiteral("km/h"), QStringLiteral("125"));
+    const QCommandLineOption werror(QStringLiteral("werror"), QStringLiteral("check: a file with warnings fails (exit 1)."));
+    const QCommandLineOption formatOption(QStringLiteral("format"),
+                                    QStringLiteral("check: print text (default) or json, one object per file and line."),
+                                    QStringLiteral("text|json"), QStringLiteral("text"));
+    parser.addOption(werror);
+    parser.addOption(formatOption);
     const QCommandLineOption bare(QStringLiteral("bare"),
                                   QStringLiteral("plot: the window's exact picture (.png or .svg) instead of the chart."));
     const QCommandLineOption scale(QStringLiteral("scale"),
@@ -111,12 +117,6 @@ int main(int argc, char* argv[]) {
                                    QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption fit(QStringLiteral("fit"),
                                  QStringLiteral("plot: choose scales that show the whole traction characteristic."));
-    const QCommandLineOption werror(QStringLiteral("werror"), QStringLiteral("check: a file with warnings fails (exit 1)."));
-    const QCommandLineOption formatOption(QStringLiteral("format"),
-                                    QStringLiteral("check: print text (default) or json, one object per file and line."),
-                                    QStringLiteral("text|json"), QStringLiteral("text"));
-    parser.addOption(werror);
-    parser.addOption(formatOption);
     parser.addOption(output);
     parser.addOption(forceScale);
     parser.addOption(speedScale);

@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to the reader as a .chk file and, when the vehicle
-// loads and passes the post-load check, runs the whole plot run on it as the
-// window does (start scales, the test track), through a canvas that takes
+// Feeds arbitrary bytes to the one load path as a .chk file and, when the
+// vehicle loads and passes the post-load check, runs the whole plot run on it
+// as the window does (start scales, the test track), through a canvas that takes
 // every coordinate. A point the plot cannot place must end the run with its
 // message, never with a float-to-integer overflow (UBSan watches).
 #include <unistd.h>
@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "mover/mover.h"
-#include "mover/text_file.h"
+#include "mover/vehicle_load.h"
 #include "window/canvas.h"
 #include "window/plot.h"
 
@@ -55,19 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         return 0;
     }
-    RandomEventsDisabled = true;
-    TMoverParameters vehicle;
-    Create(vehicle, Vector3{}, Vector3{}, 0.0, "plot", "lokomotywa", 0, "", 1);
-    try {
-        if (!ReadCharacteristics(vehicle, dir) || !CheckAfterLoad(vehicle, 1)) return 0;
-    } catch (const InputError&) {
-        return 0;
-    }
+    auto vehicle = std::make_unique<TMoverParameters>();
+    if (!LoadVehicleFile(*vehicle, path, "lokomotywa").Loaded()) return 0;
     CoordinateCanvas canvas;
     const PlotMapping mapping{945, 521, 300000.0, 125.0};
     try {
         ClearPlot(canvas);
-        DrawTractionPlot(canvas, mapping, vehicle, {}, MakePlotDefaults(), PlotRailFriction);
+        DrawTractionPlot(canvas, mapping, *vehicle, {}, MakePlotDefaults(), PlotRailFriction);
     } catch (const PlotArithmeticError&) {
         // a force with no place on the plot: reported to the user, not a fault
     }

@@ -395,14 +395,14 @@ void TForm1::SavePlotAs() {
     if (!name) return;
     const std::optional<PlotFormat> format = PlotFormatOfName(*name);
     if (!format) {
-        Report(QMessageBox::Warning, tr("Save plot as"),
+        Report(QMessageBox::Warning, tr("Save plot image as"),
                tr("The plot is saved as PNG or SVG: \"%1\" ends in neither .png nor .svg.").arg(*name));
         return;
     }
     std::vector<VehicleSlot> train = CopyTrain();
     std::string error;
     if (!WritePlotFile(*name, *format, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), error)) {
-        Report(QMessageBox::Critical, tr("Save plot as"), Sentence(error));
+        Report(QMessageBox::Critical, tr("Save plot image as"), Sentence(error));
         return;
     }
     ShowStatus(tr("Plot saved to %1").arg(*name));

@@ -17,20 +17,22 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "window/Unit1.h"
+#include "window/plot_export.h"
 #include "window/samples.h"
 
 namespace {
@@ -94,10 +96,12 @@ bool InSourceTree(const QString& folder) {
     return !source.isEmpty() && (here == source || here.startsWith(source + QLatin1Char('/')));
 }
 
-// Writes the picture whole or not at all.
-bool SavePicture(const QImage& picture, const QString& path) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG") && file.commit();
+// Writes the picture through the one output writer: whole or not at all,
+// never over one of the files it was drawn from; error says why not.
+bool SavePicture(const QImage& picture, const QString& path, const QStringList& files, std::string& error) {
+    std::vector<std::string> inputs;
+    for (const QString& file : files) inputs.push_back(QFile::encodeName(file).toStdString());
+    return WritePngFile(path, picture, inputs, error);
 }
 
 int RenderHeadless(const QStringList& files, const QString& output) {
@@ -113,20 +117,21 @@ int RenderHeadless(const QStringList& files, const QString& output) {
     if (!LoadAndPlot(form, train)) return EXIT_FAILURE;
     const QImage& picture = form.Image1->Picture();
     QString path;
+    std::string error;
     if (!output.isEmpty()) {
         path = QFileInfo(output).absoluteFilePath();
-        if (!SavePicture(picture, path)) {
-            std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(path));
+        if (!SavePicture(picture, path, train, error)) {
+            std::fprintf(stderr, "rolvega: %s\n", error.c_str());
             return EXIT_FAILURE;
         }
     } else {
         const QString temporary = QDir(QDir::tempPath()).absoluteFilePath(QLatin1String(HeadlessPictureName));
         path = InSourceTree(QDir::currentPath()) ? temporary
                                                  : QDir::current().absoluteFilePath(QLatin1String(HeadlessPictureName));
-        if (!SavePicture(picture, path)) {
+        if (!SavePicture(picture, path, train, error)) {
             path = temporary;
-            if (!SavePicture(picture, path)) {
-                std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(path));
+            if (!SavePicture(picture, path, train, error)) {
+                std::fprintf(stderr, "rolvega: %s\n", error.c_str());
                 return EXIT_FAILURE;
             }
         }
@@ -143,8 +148,9 @@ int Screenshot(const QString& output, const QStringList& files) {
     // A pointer position over the plot, so the readout shows numbers.
     form.Image1MouseMove(380, 259);
     QApplication::processEvents();
-    if (!form.grab().save(output, "PNG")) {
-        std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(output));
+    std::string error;
+    if (!SavePicture(form.grab().toImage(), output, files, error)) {
+        std::fprintf(stderr, "rolvega: %s\n", error.c_str());
         return EXIT_FAILURE;
     }
     std::printf("Screenshot written to %s\n", qPrintable(output));

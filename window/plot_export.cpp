@@ -17,15 +17,20 @@
 
 namespace {
 
-// The one place the files of a plot run are written: complete bytes, never
-// over any file the train was read from.
-bool WriteTrainOutput(const QString& fileName, std::string_view bytes, const TMoverParameters& driving,
-                      std::span<TMoverParameters* const> further, std::string& error) {
+// The one place this file writes: complete bytes, through the one output
+// writer, never over one of the inputs.
+bool WriteBytes(const QString& fileName, std::string_view bytes, std::span<const std::string> inputs,
+                std::string& error) {
+    return WriteOutputFile(QFile::encodeName(fileName).toStdString(), bytes, inputs, error);
+}
+
+// The files a train was read from.
+std::vector<std::string> TrainInputs(const TMoverParameters& driving, std::span<TMoverParameters* const> further) {
     std::vector<std::string> inputs{driving.CharacteristicsPath};
     for (const TMoverParameters* vehicle : further) {
         if (vehicle) inputs.push_back(vehicle->CharacteristicsPath);
     }
-    return WriteOutputFile(QFile::encodeName(fileName).toStdString(), bytes, inputs, error);
+    return inputs;
 }
 
 std::string_view View(const QByteArray& bytes) {
@@ -87,7 +92,7 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
                 DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction);
             }
             if (!image.save(&buffer, "PNG")) {
-                error = "cannot encode the plot as PNG";
+                error = "the picture cannot be encoded as PNG";
                 return {};
             }
         } else {
@@ -113,9 +118,8 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
 bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error) {
-    // The picture is made in memory, so nothing is written unless all of it can be.
     const QByteArray bytes = RenderPlot(format, forceScale, speedScale, driving, further, defaults, error);
-    return !bytes.isEmpty() && WriteTrainOutput(fileName, View(bytes), driving, further, error);
+    return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
 }
 
 QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
@@ -142,7 +146,7 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
         case ChartFormat::Svg: bytes = ChartSvg(spec, layout); break;
         case ChartFormat::Pdf: bytes = ChartPdf(spec, layout); break;
     }
-    if (bytes.isEmpty()) error = "cannot encode the chart";
+    if (bytes.isEmpty()) error = "the chart cannot be encoded";
     return bytes;
 }
 
@@ -151,7 +155,7 @@ bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, doub
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
     const QByteArray bytes =
         RenderChart(format, scale, forceScale, speedScale, driving, further, defaults, notes, error);
-    return !bytes.isEmpty() && WriteTrainOutput(fileName, View(bytes), driving, further, error);
+    return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
 }
 
 FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
@@ -174,5 +178,17 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
         error = std::string("the plot run cannot be completed: ") + e.what();
         return false;
     }
-    return WriteTrainOutput(fileName, text, driving, further, error);
+    return WriteBytes(fileName, text, TrainInputs(driving, further), error);
+}
+
+bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
+                  std::string& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        error = "cannot encode the picture as PNG";
+        return false;
+    }
+    return WriteBytes(fileName, View(bytes), inputs, error);
 }

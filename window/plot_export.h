@@ -1,10 +1,10 @@
 // The plot of a train and the points of its plot run written to files: the
 // exact picture as PNG or SVG, the annotated chart as PNG, SVG or PDF, the
 // curves as CSV. rolvega-cli and the window's context menu both write through
-// these, so the same train gives the same bytes from either. Each file is made
-// in memory and then written through WriteOutputFile (window/output_file.h):
-// complete or not at all, never over a file the train was read from, in place
-// for devices and pipes, "-" for standard output.
+// these, so the same train gives the same bytes from either. Each file is
+// made in memory and then written through WriteOutputFile
+// (window/output_file.h): complete or not at all, never over a file the train
+// was read from, in place for devices and pipes, "-" for standard output.
 #pragma once
 
 #include <QByteArray>
@@ -19,6 +19,8 @@
 #include "mover/mover.h"
 #include "window/plot.h"
 #include "window/traction_chart.h"
+
+class QImage;
 
 /// The image of a plot run, as in the window.
 inline constexpr int PlotWidth = 945;   ///< pixels
@@ -57,7 +59,7 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
                        TMoverParameters& driving, std::span<TMoverParameters* const> further,
                        const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
 
-/// RenderChart written to fileName through WriteOutputFile.
+/// RenderChart written to fileName through the one output writer.
 bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
                     TMoverParameters& driving, std::span<TMoverParameters* const> further,
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
@@ -85,8 +87,16 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
 /// CurvesHeader, then one row per point in the run's order: the curve (main,
 /// secondary, resistance, adhesion), the controller position (controller
 /// curves only), the speed in km/h, the force in N (shortest text that reads
-/// back exactly), 1 where the overload relay tripped or 0. The points do not
-/// depend on the scales; the run uses the start scales 300 kN and 125 km/h.
-/// False with a message when nothing was written.
+/// back exactly; "inf", "-inf" or "nan" for a force that is no finite
+/// number), 1 where the overload relay tripped or 0. The points do not
+/// depend on the scales, and a point the picture could not place is written
+/// all the same. False with a message when not all was written.
 bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                      const PlotDefaults& defaults, std::string& error);
+
+/// A picture as PNG through the same writer (the window program's screenshot
+/// and the plot it draws without a display): encoded in memory first, never
+/// written over one of inputs (the files it was made from). False with a
+/// message when not all was written.
+bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
+                  std::string& error);

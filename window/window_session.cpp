@@ -54,7 +54,6 @@ void TForm1::AddSessionActions() {
     PlotMenuAction = MakeAction(this, "PlotMenuAction", tr("Plot menu"),
                                 {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
     SaveChartAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    SavePlotAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     ExportCurvesAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
 
     // The plot's menu goes on with reload and watch.

@@ -11,7 +11,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QColor>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <algorithm>
@@ -154,6 +156,22 @@ TEST(OutputFile, TheTrainsOwnFilesAreNeverWrittenOver) {
     }
     EXPECT_EQ(Contents(folder + "loco.chk"), loco);
     EXPECT_EQ(Contents(folder + "wagon.chk"), wagon);
+}
+
+// The window program's pictures take the same road.
+TEST(OutputFile, APictureIsWrittenAsPngButNeverOverItsInput) {
+    ChkTestDir dir;
+    const std::string folder = dir.Directory();
+    dir.Write("input", "Param.");
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const std::vector<std::string> inputs{folder + "input.chk"};
+    std::string error;
+    EXPECT_FALSE(WritePngFile(QString::fromStdString(folder + "input.chk"), picture, inputs, error));
+    EXPECT_NE(error.find("it is the input file"), std::string::npos) << error;
+    EXPECT_EQ(Contents(folder + "input.chk"), "Param.");
+    ASSERT_TRUE(WritePngFile(QString::fromStdString(folder + "shot.png"), picture, inputs, error)) << error;
+    EXPECT_EQ(QImage(QString::fromStdString(folder + "shot.png")).pixel(5, 5), QColor(Qt::red).rgb());
 }
 
 }  // namespace

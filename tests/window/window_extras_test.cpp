@@ -294,7 +294,7 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
 
 TEST_F(WindowExtrasTest, ContextMenuOffersItsActionsOnceAVehicleIsLoaded) {
     EXPECT_EQ(form->Image1->contextMenuPolicy(), Qt::ActionsContextMenu);
-    // The menu starts with Fit and the exports (reload and watch follow them).
+    // The menu starts with the chart and the exports (reload and watch follow them).
     const QList<QAction*> all = form->Image1->actions();
     ASSERT_GE(all.size(), 4);
     const QList<QAction*> actions = all.mid(0, 4);

@@ -47,11 +47,10 @@ TEST_F(KeysTest, EveryActionHasItsKey) {
     EXPECT_EQ(dialogsShown, 1);
     EXPECT_EQ(form->VehicleCount, 1);
 
-    // Ctrl+S, Ctrl+Shift+S and Ctrl+E open the save dialogs of the plot's menu.
+    // Ctrl+S (the chart) and Ctrl+E (the curves) open the save dialogs of the plot's menu.
     Type(QKeySequence(Qt::CTRL | Qt::Key_S));
-    Type(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     Type(QKeySequence(Qt::CTRL | Qt::Key_E));
-    EXPECT_EQ(saveKinds, (std::vector{TForm1::SaveKind::Chart, TForm1::SaveKind::Plot, TForm1::SaveKind::Curves}));
+    EXPECT_EQ(saveKinds, (std::vector{TForm1::SaveKind::Chart, TForm1::SaveKind::Curves}));
 
     // Enter in a scale box plots.
     form->Edit2->setFocus();
