@@ -329,7 +329,7 @@ void TForm1::Button1Click() {
         return;
     }
     BStart->setEnabled(true);
-    for (QAction* action : Image1->actions()) action->setEnabled(true);
+    for (QAction* action : TrainActions()) action->setEnabled(true);
     ++VehicleCount;
     AddTrainFile(*chosenName);
     Label1->setToolTip(QString());
@@ -341,7 +341,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     DrivingVehicle.reset();
-    for (QAction* action : Image1->actions()) action->setEnabled(false);
+    for (QAction* action : TrainActions()) action->setEnabled(false);
     close();
 }
 
@@ -450,6 +450,10 @@ void TForm1::FitScalesToCurves() {
     Edit1->setText(QString::number(fitted.ForceKn));
     Edit2->setText(QString::number(fitted.SpeedKmh));
     BStartClick();
+}
+
+std::array<QAction*, 4> TForm1::TrainActions() const {
+    return {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction};
 }
 
 void TForm1::ShowCurveAt(int x, int y) {

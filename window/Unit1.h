@@ -209,6 +209,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    /// The plot menu's actions that need a loaded vehicle: Fit and the saves.
+    std::array<QAction*, 4> TrainActions() const;
     void ShowStatus(const QString& text);
     /// Why files dropped now cannot be loaded.
     QString DropRefusal() const;

@@ -129,9 +129,9 @@ void TForm1::NewTrain() {
 
     Button1->setEnabled(true);
     BStart->setEnabled(false);
-    for (QAction* action : {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction, ReloadAction}) {
-        action->setEnabled(false);
-    }
+    for (QAction* action : TrainActions()) action->setEnabled(false);
+    ReloadAction->setEnabled(false);
+    curveFinder_.Clear();  // the picture is cleared below: no curve to name
     Edit1->setText(QStringLiteral("300"));
     Edit2->setText(QStringLiteral("125"));
     const std::pair<QLabel*, const char*> captions[] = {
