@@ -88,6 +88,10 @@ int Finish(bool written, const std::string& error) {
 
 }  // namespace
 
+bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train) {
+    return LoadTrain(files, train);
+}
+
 int RunCheck(const std::vector<std::string>& files) {
     int status = ExitOk;
     for (const std::string& file : files) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/run_command.h"
 #include "mover/mover.h"
 
 namespace {
@@ -54,6 +55,8 @@ const char* const Description =
     "  curves FILE... -o OUT\n"
     "                       Write every point of that plot run to OUT as CSV: curve, controller\n"
     "                       position, speed in km/h, force in N, overload relay tripped.\n"
+    "  run FILE... -o OUT.csv\n"
+    "                       Run the train along a route and print its summary (rolvega-cli run --help).\n"
     "\n"
     "Exit status: 0 when everything loaded and was written, 1 when a file did not load or an output\n"
     "could not be written, 2 for a wrong command line.";
@@ -61,6 +64,8 @@ const char* const Description =
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // "run" has options of its own and draws text, so it starts its own application.
+    if (IsRunCommand(argc, argv)) return RunRunCommand(argc, argv);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("rolvega-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));

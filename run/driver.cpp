@@ -18,10 +18,6 @@ double LowestVmax(const Train& train) {
     return lowest > 0.0 ? lowest : DefaultSpeedLimitKmh;
 }
 
-double NotchDelay(const Driver& driver, const TMoverParameters& driving) {
-    return driver.Settings.NotchDelayS >= 0.0 ? driver.Settings.NotchDelayS : driving.SCDelay;
-}
-
 // Both controllers back to 0, secondary first.
 void PowerOff(TMoverParameters& driving) {
     if (driving.SecondaryControllerPosition != 0) SendCommand(driving, "ScndCtrl", 0.0);
@@ -119,7 +115,11 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         if (driver.Coasting && speedKmh >= target - driver.Settings.HoldBandKmh) break;
         driver.Coasting = false;
         if (speedKmh >= target) break;  // hold the present position
-        if (now - driver.LastNotchS < NotchDelay(driver, driving)) break;
+        if (now - driver.LastNotchS < driver.Settings.NotchDelayS) break;
+        if (driving.MainControllerPosition == 0 && driving.SecondaryControllerPosition == 0 &&
+            driving.SwitchingTimer <= driving.SCDelay) {
+            break;  // the switchgear needs SCDelay after the main switch closed
+        }
         if (std::fabs(driving.MotorCurrentNow) >= NotchCurrentOf(driver.Settings, driving) || driving.WheelSlip) break;
         if (driving.MainControllerPosition < driving.MCPN) {
             SendCommand(driving, "MainCtrl", driving.MainControllerPosition + 1);

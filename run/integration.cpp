@@ -94,7 +94,9 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
             motion.LineEnergyJ += v.PowerDrawn * dt;
         }
     }
-    motion.TimeS += dt;
+    // Whole steps times dt: no rounding drift over a long run.
+    ++motion.Steps;
+    motion.TimeS = static_cast<double>(motion.Steps) * dt;
 }
 
 double TrainDistance(const Train& train, const MotionState& motion) {
@@ -144,5 +146,5 @@ double TrainMechanicalEnergy(const Train& train, const MotionState& motion, cons
 // The rear coupler of vehicle i pulls it backwards in tension (negative
 // LinkForce), so the tension is the negated force.
 double CouplerForce(const Train& train, std::size_t i) {
-    return -train.Vehicles[i]->CouplerPair[1].LinkForce;
+    return 0.0 - train.Vehicles[i]->CouplerPair[1].LinkForce;  // 0 − x: no negative zero
 }

@@ -132,8 +132,9 @@ std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t coupler
 
 std::string SummaryText(const RunSummary& s) {
     std::string text;
-    text += "Train: " + std::to_string(s.VehicleCount) + " vehicles, " + Fixed(s.TrainMassKg / 1000.0, 1) + " t, " +
-            Fixed(s.TrainLengthM, 1) + " m long\n";
+    text += "Train: " + s.TrainName + ": " + std::to_string(s.VehicleCount) + " vehicles, " +
+            Fixed(s.TrainMassKg / 1000.0, 1) + " t, " + Fixed(s.TrainLengthM, 1) + " m long\n";
+    text += "Route: " + s.RouteName + "\n";
     text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h\n";
     for (const SpeedMark& mark : s.Marks) {
         text += "Reached " + Fixed(mark.SpeedKmh, 1) + " km/h: ";
@@ -181,6 +182,8 @@ std::string SummaryJson(const RunSummary& s) {
     json += "  \"time_s\": " + JsonNumber(s.TimeS) + ",\n";
     json += "  \"distance_m\": " + JsonNumber(s.DistanceM) + ",\n";
     json += "  \"top_speed_kmh\": " + JsonNumber(s.TopSpeedKmh) + ",\n";
+    json += "  \"train\": " + JsonText(s.TrainName) + ",\n";
+    json += "  \"route\": " + JsonText(s.RouteName) + ",\n";
     json += "  \"vehicles\": " + std::to_string(s.VehicleCount) + ",\n";
     json += "  \"train_mass_kg\": " + JsonNumber(s.TrainMassKg) + ",\n";
     json += "  \"train_length_m\": " + JsonNumber(s.TrainLengthM) + ",\n";

@@ -82,7 +82,9 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train) {
     const DriverSettings& d = s.Driving;
     if (!std::isfinite(d.TargetSpeedKmh) || d.TargetSpeedKmh < 0.0) return "the target speed must be 0 km/h or more";
     if (!std::isfinite(d.HoldBandKmh) || d.HoldBandKmh < 0.0) return "the hold band must be 0 km/h or more";
-    if (!std::isfinite(d.NotchCurrentA) || !std::isfinite(d.NotchDelayS)) return "the notching rule needs numbers";
+    if (!std::isfinite(d.NotchCurrentA) || !std::isfinite(d.NotchDelayS) || d.NotchDelayS < 0.0) {
+        return "the notching rule needs numbers (a notch delay of 0 s or more)";
+    }
     if (!std::isfinite(d.BrakeAtM)) return "the brake point must be a number";
     if (!(d.BrakeFillTimeS > 0.0) || !(d.BrakeReleaseTimeS > 0.0) || !std::isfinite(d.BrakeFillTimeS) ||
         !std::isfinite(d.BrakeReleaseTimeS)) {
@@ -264,6 +266,8 @@ RunSummary TrainRun::Summarise() const {
     s.TimeS = motion_.TimeS;
     s.DistanceM = TrainDistance(train_, motion_);
     s.TopSpeedKmh = topSpeedKmh_;
+    s.TrainName = TrainName(train_);
+    s.RouteName = route_.Name;
     s.TrainMassKg = TrainMass(train_);
     s.TrainLengthM = TrainLength(train_);
     s.VehicleCount = train_.Vehicles.size();

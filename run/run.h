@@ -85,6 +85,8 @@ Train AssembleTrain(std::span<const TMoverParameters* const> records);
 /// A copy of a train in its current state, its couplers linked to the copies
 /// with the link bits they had (a dropped link stays dropped).
 Train CopyTrain(const Train& train);
+/// The type names in order, a run of equal ones counted: "a + 10 × b".
+std::string TrainName(const Train& train);
 /// Total laden mass, kg.
 double TrainMass(const Train& train);
 /// Length over buffers at the start, m.
@@ -100,7 +102,8 @@ struct MotionState {
     std::vector<double> Speed;         ///< m/s, each vehicle's speed at TimeS (Velocity is half a step older)
     std::vector<double> Acceleration;  ///< m/s², each vehicle's acceleration in the last step
     std::vector<double> Traction;      ///< N, each vehicle's tractive force in the last step (adhesion-limited)
-    double TimeS = 0.0;                ///< s of simulated time
+    std::int64_t Steps = 0;            ///< steps taken
+    double TimeS = 0.0;                ///< s of simulated time: Steps · dt
     double TractionWorkJ = 0.0;        ///< J, work of the tractive forces
     double RetardingWorkJ = 0.0;       ///< J, work against running resistance and brakes
     double LineEnergyJ = 0.0;          ///< J, energy drawn by the powered vehicles
@@ -169,8 +172,9 @@ struct DriverSettings {
     /// A: notch up only while the driving vehicle's motor current is below
     /// this; 0: its selected current threshold (IminSelected).
     double NotchCurrentA = 0.0;
-    /// s between two notches; negative: the driving vehicle's SCDelay.
-    double NotchDelayS = -1.0;
+    /// s at least between two notches; the first notch also waits the
+    /// driving vehicle's SCDelay after the main switch closed.
+    double NotchDelayS = 1.0;
     /// m: at this distance the driver shuts off and applies the full brake,
     /// and the run ends when the train stands; negative: no stop.
     double BrakeAtM = -1.0;
@@ -312,6 +316,8 @@ struct RunSummary {
     double TimeS = 0.0;
     double DistanceM = 0.0;
     double TopSpeedKmh = 0.0;
+    std::string TrainName;              ///< type names in order, repeats counted: "loco + 10 × wagon"
+    std::string RouteName;
     double TrainMassKg = 0.0;
     double TrainLengthM = 0.0;
     std::size_t VehicleCount = 0;

@@ -2,6 +2,7 @@
 // facing the same way, coupled rear to front with the model's CoupleVehicles.
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "run/run.h"
 
@@ -64,6 +65,20 @@ Train CopyTrain(const Train& train) {
         copyFront.Neighbour = &copy.Vehicles[i];
     }
     return copy;
+}
+
+std::string TrainName(const Train& train) {
+    std::string name;
+    const auto& v = train.Vehicles;
+    for (std::size_t i = 0; i < v.size();) {
+        std::size_t same = 1;
+        while (i + same < v.size() && v[i + same]->TypeName == v[i]->TypeName) ++same;
+        if (!name.empty()) name += " + ";
+        if (same > 1) name += std::to_string(same) + " \u00d7 ";
+        name += v[i]->TypeName;
+        i += same;
+    }
+    return name;
 }
 
 double TrainMass(const Train& train) {

@@ -141,7 +141,10 @@ TEST(RunDriver, CasesOfTheDriversControlsAndTheirRelay) {
                  if (after <= before) continue;
                  ++notches;
                  EXPECT_EQ(after, before + 1) << t[i].timeS;
-                 EXPECT_GE(t[i].timeS - lastNotch, scDelay - 1e-9) << t[i].timeS;
+                 EXPECT_GE(t[i].timeS - lastNotch, DriverSettings{}.NotchDelayS - 1e-9) << t[i].timeS;
+                 if (before == 0) {
+                     EXPECT_GE(t[i].timeS, 2.0 * scDelay - kDt) << "the first notch waits SCDelay after the switch";
+                 }
                  EXPECT_LT(t[i].currentBefore, imin) << t[i].timeS;
                  lastNotch = t[i].timeS;
              }

@@ -189,7 +189,7 @@ TEST(RunOutputs, TheSeriesSummaryAndJsonCarryWhatTheRunFound) {
     EXPECT_EQ(rows, run.Samples().size());
 
     const std::string text = SummaryText(summary);
-    for (const char* phrase : {"Train: 4 vehicles", "Reached 10.0 km/h: after", "Balance speed, 10 per mille climb",
+    for (const char* phrase : {"Train: loco_ep3000 + 3 \u00d7 wagon_freight: 4 vehicles", "Route: ", "Reached 10.0 km/h: after", "Balance speed, 10 per mille climb",
                                "Largest coupler tension", "Stopping with the full brake from", "Energy drawn"}) {
         EXPECT_NE(text.find(phrase), std::string::npos) << phrase << "\n" << text;
     }
