@@ -133,8 +133,8 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
     Train copy = CopyTrain(train);
     MotionState state = motion;
     StopResult result;
-    result.FromSpeedKmh = TrainSpeed(copy, state) * 3.6;
-    const double startDistance = TrainDistance(copy, state);
+    result.FromSpeedKmh = state.SpeedMs * 3.6;
+    const double startDistance = state.DistanceM;
     const double startTime = state.TimeS;
     Driver driver;
     driver.Settings = settings.Driving;
@@ -149,7 +149,7 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
         }
         StepTrain(copy, state, route, settings.Track, dt);
     }
-    result.DistanceM = TrainDistance(copy, state) - startDistance;
+    result.DistanceM = state.DistanceM - startDistance;
     result.TimeS = state.TimeS - startTime;
     return result;
 }

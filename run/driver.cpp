@@ -24,8 +24,8 @@ void PowerOff(TMoverParameters& driving) {
     if (driving.MainControllerPosition != 0) SendCommand(driving, "MainCtrl", 0.0);
 }
 
-bool Standing(const Train& train, const MotionState& motion) {
-    return std::fabs(TrainSpeed(train, motion)) * 3.6 < StandingSpeedKmh;
+bool Standing(const MotionState& motion) {
+    return std::fabs(motion.SpeedMs) * 3.6 < StandingSpeedKmh;
 }
 
 // Moves every brake cylinder toward demand × MaxBP:
@@ -55,15 +55,18 @@ bool SendCommand(TMoverParameters& driving, const std::string& name, double valu
 }
 
 double TargetSpeedKmh(const Driver& driver, const Train& train, const Route& route, double frontM) {
-    const double wanted = driver.Settings.TargetSpeedKmh > 0.0 ? driver.Settings.TargetSpeedKmh : LowestVmax(train);
+    const double wanted = driver.Settings.TargetSpeedKmh > 0.0 ? driver.Settings.TargetSpeedKmh
+                          : driver.TrainVmaxKmh > 0.0          ? driver.TrainVmaxKmh
+                                                               : LowestVmax(train);
     return std::min(wanted, route.At(frontM).SpeedLimitKmh);
 }
 
 void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt) {
     TMoverParameters& driving = *train.Vehicles.front();
+    if (driver.TrainVmaxKmh == 0.0) driver.TrainVmaxKmh = LowestVmax(train);
     const double now = motion.TimeS;
-    const double distance = TrainDistance(train, motion);
-    const double speedKmh = TrainSpeed(train, motion) * 3.6;
+    const double distance = motion.DistanceM;
+    const double speedKmh = motion.SpeedMs * 3.6;
 
     if (driver.Settings.BrakeAtM >= 0.0 && distance >= driver.Settings.BrakeAtM &&
         (driver.Phase == DriverPhase::Prepare || driver.Phase == DriverPhase::Power)) {
@@ -131,7 +134,7 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         break;
     }
     case DriverPhase::Brake:
-        if (Standing(train, motion)) driver.Phase = DriverPhase::Stopped;
+        if (Standing(motion)) driver.Phase = DriverPhase::Stopped;
         break;
     case DriverPhase::Stopped:
         break;

@@ -39,7 +39,14 @@ MotionState StartMotion(const Train& train) {
     motion.Speed.assign(n, 0.0);
     motion.Acceleration.assign(n, 0.0);
     motion.Traction.assign(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) motion.Speed[i] = train.Vehicles[i]->Velocity;
+    double mass = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double m = LadenMass(*train.Vehicles[i]);
+        motion.Speed[i] = train.Vehicles[i]->Velocity;
+        motion.SpeedMs += m * motion.Speed[i];
+        mass += m;
+    }
+    if (mass > 0.0) motion.SpeedMs /= mass;
     return motion;
 }
 
@@ -54,7 +61,11 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
     }
     // 3. Forces of all vehicles from the same state.
     for (std::size_t i = 0; i < n; ++i) AdvanceStep(*train.Vehicles[i], dt);
-    // 4. Kick and drift.
+    // 4. Kick and drift; the train's means on the way.
+    double massSum = 0.0;
+    double displacementSum = 0.0;
+    double speedSum = 0.0;
+    double accelerationSum = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         TMoverParameters& v = *train.Vehicles[i];
         const double mass = LadenMass(v);
@@ -84,6 +95,10 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
         motion.Speed[i] = speedNow;
         motion.Acceleration[i] = acceleration;
         motion.Traction[i] = traction;
+        massSum += mass;
+        displacementSum += mass * (v.Position.X - motion.StartX[i]);
+        speedSum += mass * speedNow;
+        accelerationSum += mass * acceleration;
         motion.TractionWorkJ += traction * dx;
         motion.RetardingWorkJ += v.RetardingForce * std::fabs(dx);
         // Energy drawn: series motors from the line, U·I of all branches;
@@ -94,42 +109,14 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
             motion.LineEnergyJ += v.PowerDrawn * dt;
         }
     }
+    if (massSum > 0.0) {
+        motion.DistanceM = displacementSum / massSum;
+        motion.SpeedMs = speedSum / massSum;
+        motion.AccelerationMs2 = accelerationSum / massSum;
+    }
     // Whole steps times dt: no rounding drift over a long run.
     ++motion.Steps;
     motion.TimeS = static_cast<double>(motion.Steps) * dt;
-}
-
-double TrainDistance(const Train& train, const MotionState& motion) {
-    double sum = 0.0;
-    double mass = 0.0;
-    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
-        const double m = LadenMass(*train.Vehicles[i]);
-        sum += m * (train.Vehicles[i]->Position.X - motion.StartX[i]);
-        mass += m;
-    }
-    return mass > 0.0 ? sum / mass : 0.0;
-}
-
-double TrainSpeed(const Train& train, const MotionState& motion) {
-    double sum = 0.0;
-    double mass = 0.0;
-    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
-        const double m = LadenMass(*train.Vehicles[i]);
-        sum += m * motion.Speed[i];
-        mass += m;
-    }
-    return mass > 0.0 ? sum / mass : 0.0;
-}
-
-double TrainAcceleration(const Train& train, const MotionState& motion) {
-    double sum = 0.0;
-    double mass = 0.0;
-    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
-        const double m = LadenMass(*train.Vehicles[i]);
-        sum += m * motion.Acceleration[i];
-        mass += m;
-    }
-    return mass > 0.0 ? sum / mass : 0.0;
 }
 
 //   E = Σ ½·m·v² + m·g·h(x)

@@ -141,13 +141,13 @@ void TrainRun::Step() {
     const double dt = settings_.Dt;
     DriveStep(driver_, train_, motion_, route_, dt);
     if (driver_.Phase == DriverPhase::Brake && !brakeStop_) {
-        brakeStop_ = StopResult{TrainSpeed(train_, motion_) * 3.6, 0.0, 0.0, false};
-        brakeStartDistance_ = TrainDistance(train_, motion_);
+        brakeStop_ = StopResult{motion_.SpeedMs * 3.6, 0.0, 0.0, false};
+        brakeStartDistance_ = motion_.DistanceM;
         brakeStartTime_ = motion_.TimeS;
     }
     if (driver_.Phase == DriverPhase::Stopped) {
         brakeStop_->Stopped = true;
-        brakeStop_->DistanceM = TrainDistance(train_, motion_) - brakeStartDistance_;
+        brakeStop_->DistanceM = motion_.DistanceM - brakeStartDistance_;
         brakeStop_->TimeS = motion_.TimeS - brakeStartTime_;
         EndRun(RunEnd::Stopped, Format("stood after the brake application at %.1f m", brakeStartDistance_));
         Record();
@@ -166,8 +166,8 @@ void TrainRun::Step() {
         }
     }
     const double time = motion_.TimeS;
-    const double distance = TrainDistance(train_, motion_);
-    const double speedKmh = TrainSpeed(train_, motion_) * 3.6;
+    const double distance = motion_.DistanceM;
+    const double speedKmh = motion_.SpeedMs * 3.6;
     topSpeedKmh_ = std::max(topSpeedKmh_, speedKmh);
 
     for (SpeedMark& mark : marks_) {
@@ -223,9 +223,9 @@ RunSample TrainRun::Sample() const {
     RunSample s;
     const TMoverParameters& driving = *train_.Vehicles.front();
     s.TimeS = motion_.TimeS;
-    s.DistanceM = TrainDistance(train_, motion_);
-    s.SpeedKmh = TrainSpeed(train_, motion_) * 3.6;
-    s.AccelerationMs2 = TrainAcceleration(train_, motion_);
+    s.DistanceM = motion_.DistanceM;
+    s.SpeedKmh = motion_.SpeedMs * 3.6;
+    s.AccelerationMs2 = motion_.AccelerationMs2;
     s.MainPosition = driving.MainControllerPosition;
     s.SecondaryPosition = driving.SecondaryControllerPosition;
     s.MotorCurrentA = driving.MotorCurrentNow;
@@ -250,11 +250,11 @@ double TrainRun::Progress() const {
     const RunLimits& l = settings_.Limits;
     double progress = std::clamp(motion_.TimeS / l.MaxTimeS, 0.0, 1.0);
     if (std::isfinite(endDistance_)) {
-        progress = std::max(progress, std::clamp(TrainDistance(train_, motion_) / endDistance_, 0.0, 1.0));
+        progress = std::max(progress, std::clamp(motion_.DistanceM / endDistance_, 0.0, 1.0));
     }
     if (l.TimeS > 0.0) progress = std::max(progress, std::clamp(motion_.TimeS / l.TimeS, 0.0, 1.0));
     if (l.UntilSpeedKmh > 0.0) {
-        progress = std::max(progress, std::clamp(TrainSpeed(train_, motion_) * 3.6 / l.UntilSpeedKmh, 0.0, 1.0));
+        progress = std::max(progress, std::clamp(motion_.SpeedMs * 3.6 / l.UntilSpeedKmh, 0.0, 1.0));
     }
     return progress;
 }
@@ -264,7 +264,7 @@ RunSummary TrainRun::Summarise() const {
     s.End = end_;
     s.EndMessage = endMessage_;
     s.TimeS = motion_.TimeS;
-    s.DistanceM = TrainDistance(train_, motion_);
+    s.DistanceM = motion_.DistanceM;
     s.TopSpeedKmh = topSpeedKmh_;
     s.TrainName = TrainName(train_);
     s.RouteName = route_.Name;
@@ -292,7 +292,7 @@ RunSummary TrainRun::Summarise() const {
     }
     std::sort(s.Balance.begin(), s.Balance.end(),
               [](const BalanceResult& a, const BalanceResult& b) { return a.GradientPermille < b.GradientPermille; });
-    if (!brakeStop_ && end_ != RunEnd::NotFinite && TrainSpeed(train_, motion_) * 3.6 >= StandingSpeedKmh) {
+    if (!brakeStop_ && end_ != RunEnd::NotFinite && motion_.SpeedMs * 3.6 >= StandingSpeedKmh) {
         s.StopTest = StopTest(train_, motion_, route_, settings_, StopTestTimeS);
     }
     return s;

@@ -104,6 +104,11 @@ struct MotionState {
     std::vector<double> Traction;      ///< N, each vehicle's tractive force in the last step (adhesion-limited)
     std::int64_t Steps = 0;            ///< steps taken
     double TimeS = 0.0;                ///< s of simulated time: Steps · dt
+    // The train as a whole (mass-weighted means over its vehicles), kept up
+    // to date by StepTrain.
+    double DistanceM = 0.0;            ///< m travelled: mean displacement
+    double SpeedMs = 0.0;              ///< m/s: mean speed
+    double AccelerationMs2 = 0.0;      ///< m/s²: mean acceleration in the last step
     double TractionWorkJ = 0.0;        ///< J, work of the tractive forces
     double RetardingWorkJ = 0.0;       ///< J, work against running resistance and brakes
     double LineEnergyJ = 0.0;          ///< J, energy drawn by the powered vehicles
@@ -143,12 +148,6 @@ MotionState StartMotion(const Train& train);
 /// (resistance and brakes stop a vehicle, they do not push it back).
 void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt);
 
-/// The train's distance travelled, m: the mass-weighted mean displacement.
-double TrainDistance(const Train& train, const MotionState& motion);
-/// The train's speed, m/s: the mass-weighted mean speed.
-double TrainSpeed(const Train& train, const MotionState& motion);
-/// The train's acceleration, m/s²: the mass-weighted mean.
-double TrainAcceleration(const Train& train, const MotionState& motion);
 /// Kinetic plus potential energy of the train, J (heights from the route).
 double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route);
 /// Force in the coupler behind vehicle i, N, positive in tension.
@@ -198,6 +197,7 @@ struct Driver {
     DriverSettings Settings;
     DriverPhase Phase = DriverPhase::Prepare;
     double LastNotchS = -1e9;    ///< s, time of the last controller change
+    double TrainVmaxKmh = 0.0;   ///< km/h, the lowest Vmax of the train (found on the first step)
     double BrakeDemand = 0.0;    ///< 0..1, fraction of MaxBP the brake pipe asks of every cylinder
     bool Coasting = false;       ///< shut off to hold the speed
     bool FuseReset = false;      ///< the overload relay tripped: controllers to 0, then reset

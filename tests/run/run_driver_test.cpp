@@ -86,8 +86,8 @@ Trace Drive(const TrainSetup& setup) {
         row.phase = driver.Phase;
         row.brakeSetting = driving.BrakeCtrlSetting;
         StepTrain(train, motion, route, TrackSettings{}, kDt);
-        row.speedKmh = TrainSpeed(train, motion) * 3.6;
-        row.distanceM = TrainDistance(train, motion);
+        row.speedKmh = motion.SpeedMs * 3.6;
+        row.distanceM = motion.DistanceM;
         trace.push_back(row);
     }
     return trace;
