@@ -5,14 +5,14 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "cli/check_report.h"
 #include "cli/record_json.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
-#include "window/chosen_file.h"
+#include "mover/vehicle_load.h"
 #include "window/load_report.h"
 #include "window/plot.h"
 #include "window/plot_export.h"
@@ -32,29 +32,18 @@ int FinishOutput(int status) {
     return status;
 }
 
-// Loads the file as the window's Load does: Create with the start vectors,
-// speed 0, the type name and the vehicle name, no cargo, cab side 1; the
-// read from the file's folder; the post-load check only after a successful
-// read. On failure, error holds the line that explains it.
+// Loads the file as the window's Load does; on failure, error holds the
+// line that explains it.
 bool LoadVehicle(TMoverParameters& vehicle, const std::string& file, const char* name, std::string& error) {
-    RandomEventsDisabled = true;
-    const ChosenFile chosen = SplitChosenFile(file);
-    Create(vehicle, Vector3{}, Vector3{}, 0.0, chosen.TypeName, name, 0, std::string(), 1);
-    std::optional<LoadDiagnosis> diagnosis;
+    VehicleLoad load;
     try {
-        if (!ReadCharacteristics(vehicle, chosen.Directory)) {
-            diagnosis = ExplainLoadFailure(vehicle, LoadErrorCode, LinesRead);
-        } else if (!CheckAfterLoad(vehicle, 1)) {
-            diagnosis = ExplainCheckFailure(vehicle);
-        }
-    } catch (const InputError& e) {
-        diagnosis = ExplainInputError(vehicle, e);
+        load = LoadVehicleFile(vehicle, file, name);
     } catch (const std::exception& e) {
         error = file + ": error: the file cannot be read: " + e.what();
         return false;
     }
-    if (!diagnosis) return true;
-    error = FailureLine(file, *diagnosis);
+    if (load.Loaded()) return true;
+    error = FailureLine(file, *load.Diagnosis);
     return false;
 }
 
@@ -92,17 +81,20 @@ bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSl
     return LoadTrain(files, train);
 }
 
-int RunCheck(const std::vector<std::string>& files) {
+int RunCheck(const std::vector<std::string>& files, const CheckOptions& options) {
     int status = ExitOk;
     for (const std::string& file : files) {
         auto vehicle = std::make_unique<TMoverParameters>();
-        std::string error;
-        if (LoadVehicle(*vehicle, file, "lokomotywa", error)) {
-            PrintTo(stdout, LoadedLine(file, *vehicle) + "\n");
-        } else {
-            PrintTo(stdout, error + "\n");
+        VehicleLoad load;
+        try {
+            load = LoadVehicleFile(*vehicle, file, "lokomotywa");
+        } catch (const std::exception& e) {
+            PrintTo(stdout, file + ": error: the file cannot be read: " + e.what() + "\n");
             status = ExitFailure;
+            continue;
         }
+        PrintTo(stdout, options.Json ? CheckJson(file, load, *vehicle) : CheckText(file, load, *vehicle));
+        if (!load.Loaded() || (options.WarningsFail && load.WarningCount() > 0)) status = ExitFailure;
     }
     return FinishOutput(status);
 }

@@ -19,8 +19,15 @@ inline constexpr int ExitUsage = 2;    ///< the command line is wrong
 /// reporting each failure on standard error; false when one did not load.
 bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train);
 
-/// One line per file on standard output: "FILE: ok (...)" or the error.
-int RunCheck(const std::vector<std::string>& files);
+/// How check reports.
+struct CheckOptions {
+    bool WarningsFail = false;  ///< --werror: a warning fails the file (exit 1)
+    bool Json = false;          ///< --format json: one JSON object per file and line
+};
+
+/// Per file on standard output: "FILE: ok (...)" or the error, then its
+/// warnings as "FILE:LINE:COLUMN: warning: MESSAGE"; or one JSON line.
+int RunCheck(const std::vector<std::string>& files, const CheckOptions& options = CheckOptions{});
 /// The loaded record as JSON on standard output.
 int RunDump(const std::string& file);
 /// The window's plot of the train (first file drives) into output.

@@ -1,6 +1,7 @@
 // rolvega-cli: the test bench without a window.
 //
-//   rolvega-cli check FILE...                 loads each file, one line per file
+//   rolvega-cli check FILE...                 loads each file: its line, then its warnings
+//                [--werror] [--format json]
 //   rolvega-cli dump FILE                     the loaded record as JSON
 //   rolvega-cli plot FILE... -o OUT.png|.svg  the window's plot of the train
 //   rolvega-cli curves FILE... -o OUT.csv     every point of that plot run
@@ -48,7 +49,10 @@ const char* const Description =
     "Commands:\n"
     "  check FILE...        Load each characteristics file as the window's Load does and print one line\n"
     "                       per file: FILE: ok (category, engine, axles, mass), or\n"
-    "                       FILE:LINE: error: what is wrong [code N].\n"
+    "                       FILE:LINE: error: what is wrong [code N]; then one line per warning about\n"
+    "                       what the file says but no section reads: FILE:LINE:COLUMN: warning: ...\n"
+    "                       --werror makes a warning fail the file; --format json prints one JSON\n"
+    "                       object per file and line (outcome, code, line, message, warnings).\n"
     "  dump FILE            Print the loaded vehicle record as JSON.\n"
     "  plot FILE... -o OUT  Draw the window's traction plot of the train (the first file drives, the\n"
     "                       others are the further vehicles) into OUT.png or OUT.svg.\n"
@@ -83,6 +87,12 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption speedScale(QStringLiteral("speed-scale"),
                                         QStringLiteral("Speed at the right end of the plot in km/h, a whole number (125)."),
                                         QStringLiteral("km/h"), QStringLiteral("125"));
+    const QCommandLineOption werror(QStringLiteral("werror"), QStringLiteral("check: a file with warnings fails (exit 1)."));
+    const QCommandLineOption formatOption(QStringLiteral("format"),
+                                    QStringLiteral("check: print text (default) or json, one object per file and line."),
+                                    QStringLiteral("text|json"), QStringLiteral("text"));
+    parser.addOption(werror);
+    parser.addOption(formatOption);
     parser.addOption(output);
     parser.addOption(forceScale);
     parser.addOption(speedScale);
@@ -126,7 +136,19 @@ int main(int argc, char* argv[]) {
         return UsageError(QStringLiteral("only plot takes --force-scale and --speed-scale"));
     }
 
-    if (command == QLatin1String("check")) return RunCheck(files);
+    const QString formatName = parser.value(formatOption);
+    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
+        return UsageError(QStringLiteral("--format is text or json, not '%1'").arg(formatName));
+    }
+    if (command != QLatin1String("check") && (parser.isSet(werror) || parser.isSet(formatOption))) {
+        return UsageError(QStringLiteral("only check takes --werror and --format"));
+    }
+    if (command == QLatin1String("check")) {
+        CheckOptions options;
+        options.WarningsFail = parser.isSet(werror);
+        options.Json = formatName == QLatin1String("json");
+        return RunCheck(files, options);
+    }
     if (command == QLatin1String("dump")) return RunDump(files.front());
 
     if (!parser.isSet(output)) return UsageError(QStringLiteral("%1 needs -o <file>").arg(command));

@@ -409,3 +409,5 @@ std::string RecordToJson(const TMoverParameters& v) {
     w.EndObject();
     return w.Take();
 }
+
+std::string JsonText(const std::string& text) { return JsonString(text); }

@@ -13,3 +13,6 @@
 /// true. Numbers that are not finite are null. Text is escaped; bytes that
 /// are not UTF-8 are taken as Latin-1 characters. Ends with a line end.
 std::string RecordToJson(const TMoverParameters& vehicle);
+
+/// text as a JSON string with its quotes, escaped as RecordToJson escapes text.
+std::string JsonText(const std::string& text);

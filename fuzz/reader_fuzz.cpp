@@ -1,15 +1,21 @@
-// Feeds arbitrary bytes to the characteristics-file reader as a .chk file,
-// followed by the post-load check when the read succeeds, and by the
-// plain-words explanation of whatever failed.
+// Feeds arbitrary bytes to the one load path as a .chk file: the read, the
+// post-load check when the read succeeds, the explanation of whatever failed
+// and the warnings. Asserts on every input that a failure is explained from
+// the read's record (never from the code's meaning alone), and that a second
+// read with the warnings turned off ends exactly as the first.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
-#include "mover/text_file.h"
+#include "mover/vehicle_load.h"
 
 namespace {
 
@@ -20,6 +26,33 @@ std::string Directory() {
         return std::string(made ? made : "/tmp") + "/";
     }();
     return dir;
+}
+
+[[noreturn]] void Finding(const char* what) {
+    std::fprintf(stderr, "finding: %s\n", what);
+    std::abort();
+}
+
+// The same double, NaN included.
+bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The members every section writes into, compared between the two reads.
+bool SameRecord(const TMoverParameters& a, const TMoverParameters& b) {
+    return Same(a.Mass, b.Mass) && Same(a.Vmax, b.Vmax) && Same(a.Power, b.Power) && a.CategoryCode == b.CategoryCode &&
+           Same(a.Dimensions.Length, b.Dimensions.Length) && Same(a.Cx, b.Cx) && Same(a.WheelDia, b.WheelDia) &&
+           a.AxleLayout == b.AxleLayout && a.AxleCount == b.AxleCount && a.PoweredAxles == b.PoweredAxles &&
+           a.BrakeType == b.BrakeType && a.NBpA == b.NBpA && Same(a.MaxBP, b.MaxBP) && a.BCN == b.BCN &&
+           Same(a.HiPP, b.HiPP) && a.BrakeSystem == b.BrakeSystem && a.BCPN == b.BCPN && a.MCPN == b.MCPN &&
+           a.SCPN == b.SCPN && a.AutoRelay == b.AutoRelay && Same(a.SCDelay, b.SCDelay) &&
+           a.CouplerPair[0].CouplerKind == b.CouplerPair[0].CouplerKind &&
+           Same(a.CouplerPair[1].kC, b.CouplerPair[1].kC) && a.LightingSupply.SupplyKind == b.LightingSupply.SupplyKind &&
+           Same(a.EngineSupply.MaxVoltage, b.EngineSupply.MaxVoltage) &&
+           a.Security.AwareSystem == b.Security.AwareSystem && a.EngineType == b.EngineType &&
+           Same(a.nmax, b.nmax) && a.TransDriven == b.TransDriven && a.IminLo == b.IminLo &&
+           a.RListLast == b.RListLast && Same(a.RList[1].Resistance, b.RList[1].Resistance) &&
+           Same(a.MotorParamTable[0].TorqueCoef, b.MotorParamTable[0].TorqueCoef) &&
+           Same(a.BrakeStepTable[0].Value1, b.BrakeStepTable[0].Value1) && a.LoadAccepted == b.LoadAccepted &&
+           a.MaxLoad == b.MaxLoad && Same(a.AirStore, b.AirStore) && a.CargoAmount == b.CargoAmount;
 }
 
 }  // namespace
@@ -33,18 +66,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         return 0;
     }
-    RandomEventsDisabled = true;
-    TMoverParameters vehicle;
-    Create(vehicle, Vector3{}, Vector3{}, 0.0, "input", "lokomotywa", 0, "", 1);
-    try {
-        if (!ReadCharacteristics(vehicle, dir)) {
-            (void)FormatDiagnosis(ExplainLoadFailure(vehicle, LoadErrorCode, LinesRead));
-        } else if (!CheckAfterLoad(vehicle, 1)) {
-            (void)FormatDiagnosis(ExplainCheckFailure(vehicle));
-        }
-    } catch (const InputError& error) {
-        // a malformed table number is a reported failure, not a crash
-        (void)FormatDiagnosis(ExplainInputError(vehicle, error));
+
+    SetLoadWarnings(true);
+    ReseedRandom(1);
+    auto vehicle = std::make_unique<TMoverParameters>();
+    const VehicleLoad load = LoadVehicleFile(*vehicle, path, "lokomotywa");
+    if (load.Diagnosis) {
+        if (!load.Diagnosis->FromRecord) Finding("an explanation not formed from the recorded stop");
+        if (load.Diagnosis->Message.find('\n') != std::string::npos) Finding("a message of more than one line");
+        (void)FormatDiagnosis(*load.Diagnosis);
     }
+    if (load.Warnings.size() > MaxLoadWarnings) Finding("more warnings kept than the bound");
+    for (const LoadWarning& warning : load.Warnings) {
+        if (warning.Line < 1 || warning.Column < 1) Finding("a warning without its line and column");
+        (void)FormatWarning(path, warning);
+    }
+
+    SetLoadWarnings(false);
+    ReseedRandom(1);
+    auto quiet = std::make_unique<TMoverParameters>();
+    const VehicleLoad second = LoadVehicleFile(*quiet, path, "lokomotywa");
+    SetLoadWarnings(true);
+    if (second.Result != load.Result || second.Code != load.Code || second.LinesRead != load.LinesRead) {
+        Finding("the warnings changed the outcome");
+    }
+    if (!SameRecord(*vehicle, *quiet)) Finding("the warnings changed the record");
+    if (!second.Warnings.empty()) Finding("warnings while they are off");
     return 0;
 }

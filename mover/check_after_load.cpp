@@ -6,20 +6,22 @@
 
 #include "mover/mover.h"
 
-namespace {
-
 // With an individual-drive arrangement ("o" in Bo'Bo') and series motors,
 // the motors of the first resistor step, branches times motors per branch,
-// must be the powered axles. Not applied otherwise.
-bool AxlesMatchMotors(const TMoverParameters& vehicle) {
-    if (vehicle.AxleLayout.find('o') == std::string::npos) return true;
-    if (vehicle.EngineType != EngineElectricSeriesMotor) return true;
+// must be the powered axles; the rule is not applied otherwise. The cargo
+// aboard must be one the vehicle accepts. A brake kind needs a brake system.
+PostLoadRules EvaluatePostLoadRules(const TMoverParameters& vehicle) {
+    PostLoadRules rules;
     const RListEntry& first = vehicle.RList[1];
-    const int motors = static_cast<int>(first.Branches) * static_cast<int>(first.SeriesMotors);
-    return motors == static_cast<int>(vehicle.PoweredAxles);
+    rules.Motors = static_cast<int>(first.Branches) * static_cast<int>(first.SeriesMotors);
+    rules.AxleRuleApplies =
+        vehicle.AxleLayout.find('o') != std::string::npos && vehicle.EngineType == EngineElectricSeriesMotor;
+    rules.AxlesMatchMotors = !rules.AxleRuleApplies || rules.Motors == static_cast<int>(vehicle.PoweredAxles);
+    rules.CargoAccepted =
+        vehicle.CargoKind.empty() || vehicle.LoadAccepted.find(vehicle.CargoKind) != std::string::npos;
+    rules.BrakeSystemGiven = !(vehicle.BrakeSystem == BrakeSystemNone && vehicle.BrakeType != BrakeTypeNone);
+    return rules;
 }
-
-}  // namespace
 
 // The flag selects the starting brake: not 0 charged and released (the pipe
 // at HiPP, the reservoir filled to between 9.8 and 10.8 times Vv·MinCP), 0
@@ -29,16 +31,14 @@ bool CheckAfterLoad(TMoverParameters& vehicle, std::uint8_t flag) {
     vehicle.AutoRelayOn = vehicle.AutoRelay == AutoRelayYes;
     vehicle.SandLeft = static_cast<double>(vehicle.SandCap);
 
-    if (!AxlesMatchMotors(vehicle)) ok = false;
-
-    // The cargo aboard must be one the vehicle accepts; otherwise it is emptied.
-    if (!vehicle.CargoKind.empty() && vehicle.LoadAccepted.find(vehicle.CargoKind) == std::string::npos) {
+    const PostLoadRules rules = EvaluatePostLoadRules(vehicle);
+    if (!rules.AxlesMatchMotors) ok = false;
+    // A cargo the vehicle does not accept is emptied.
+    if (!rules.CargoAccepted) {
         vehicle.CargoAmount = 0;
         ok = false;
     }
-
-    // A brake kind needs a brake system.
-    if (vehicle.BrakeSystem == BrakeSystemNone && vehicle.BrakeType != BrakeTypeNone) ok = false;
+    if (!rules.BrakeSystemGiven) ok = false;
 
     const bool pneumaticWithController = vehicle.BrakeSystem == BrakeSystemPneumatic && vehicle.BCPN > 0;
     if (flag != 0) {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "mover/chk_keywords.h"
+#include "mover/chk_line.h"
 #include "mover/chk_sections.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
@@ -31,46 +33,24 @@ double ToDouble(long double x) {
     return static_cast<double>(x);
 }
 
-std::uint8_t BrakeTypeFromText(const std::string& text) {
-    if (text == "Oerlikon") return BrakeTypeOerlikon;
-    if (text == "Knorr") return BrakeTypeKnorr;
-    if (text == "WeLu") return BrakeTypeWeLu;
-    return BrakeTypeNone;
-}
-
-std::uint8_t CouplerKindFromText(const std::string& text) {
-    if (text == "Automatic") return CouplerAutomatic;
-    if (text == "Screw") return CouplerScrew;
-    if (text == "Chain") return CouplerChain;
-    if (text == "Bare") return CouplerBare;
-    if (text == "Articulated") return CouplerArticulated;
-    return CouplerNone;
-}
-
-std::uint8_t LocalBrakeFromText(const std::string& text) {
-    if (text == "ManualBrake") return LocalBrakeManual;
-    if (text == "PneumaticBrake") return LocalBrakePneumatic;
-    if (text == "HydraulicBrake") return LocalBrakeHydraulic;
-    return LocalBrakeNone;
-}
-
 // One coupler block from the line. Screw, chain and automatic couplers read
 // their keys (stiffnesses and force limits in kN/m and kN, stored in N/m and
 // N); bare and articulated couplers take a built-in set; an unknown kind
 // changes nothing but the kind.
-void ReadCouplerBlock(const std::string& line, CouplerParams& block) {
-    block.CouplerKind = CouplerKindFromText(KeyValue(line, "CType="));
+void ReadCouplerBlock(ChkLine& line, CouplerParams& block) {
+    block.CouplerKind = line.Keyword("CType=", CouplerKeywords);
     switch (block.CouplerKind) {
         case CouplerChain:
         case CouplerScrew:
         case CouplerAutomatic:
-            block.kC = StrictTextToReal(KeyValue(line, "kC=")) * 1000.0;
-            block.DmaxC = StrictTextToReal(KeyValue(line, "DmaxC="));
-            block.FmaxC = StrictTextToReal(KeyValue(line, "FmaxC=")) * 1000.0;
-            block.kB = StrictTextToReal(KeyValue(line, "kB=")) * 1000.0;
-            block.DmaxB = StrictTextToReal(KeyValue(line, "DmaxB="));
-            block.FmaxB = StrictTextToReal(KeyValue(line, "FmaxB=")) * 1000.0;
-            block.beta = TextToReal(KeyValue(line, "beta="));
+            line.Need(NeedKind::ForValue, "CType=");
+            block.kC = line.StrictReal("kC=") * 1000.0;
+            block.DmaxC = line.StrictReal("DmaxC=");
+            block.FmaxC = line.StrictReal("FmaxC=") * 1000.0;
+            block.kB = line.StrictReal("kB=") * 1000.0;
+            block.DmaxB = line.StrictReal("DmaxB=");
+            block.FmaxB = line.StrictReal("FmaxB=") * 1000.0;
+            block.beta = line.Real("beta=");
             break;
         case CouplerBare:
             block.kC = 5000000.0;
@@ -97,48 +77,65 @@ void ReadCouplerBlock(const std::string& line, CouplerParams& block) {
 
 // The brake-pressure table: rows + 2 rows of an index word, three reals and
 // a brake-system word, in free line layout. Once a code is recorded each
-// remaining row consumes just its index word.
-void ReadBrakePressureTable(TMoverParameters& vehicle, TextFile& file, int rows) {
+// remaining row consumes just its index word. A failing index records its
+// position with the row, and with the table's first failing row.
+void ReadBrakePressureTable(TMoverParameters& vehicle, ChkLine& line, int rows) {
+    TextFile& file = line.File();
+    line.BeginTable("the brake-pressure table");
+    TableRowNote first;
+    std::int32_t failed = 0;
     for (int row = 0; row < rows; ++row) {
-        const std::int32_t index = StrictTextToInt(ReadWord(file));
+        std::int32_t wordLine = 0;
+        const std::string word = ReadWord(file, &wordLine);
+        std::int32_t index = 0;
+        std::int32_t position = 0;
+        if (!ParseWholeNumber(word, index, position)) {
+            TableRowNote note;
+            note.Row = row + 1;
+            note.Line = wordLine;
+            note.Word = word.substr(0, 256);
+            note.Position = position;
+            note.AtEnd = word.empty();  // only the end of the file gives no word
+            if (failed++ == 0) first = note;
+            LoadStop& stop = line.Record(position);
+            stop.Row = std::move(note);
+            stop.FirstRow = first;
+            stop.FailedRows = failed;
+            stop.Number = vehicle.BCPN;
+            index = 0;
+        }
         if (LoadErrorCode != LoadOk) continue;
         BrakePressureRow read;
         read.Value1 = file.ReadRealToken();
         read.Value2 = file.ReadRealToken();
         read.Value3 = file.ReadRealToken();
-        read.RowBrakeSystem = BrakeSystemFromText(ReadWord(file));
+        read.RowBrakeSystem = KeywordCode(BrakeSystemKeywords, ReadWord(file));
         // A row whose index lies outside -2..10 is consumed and not stored.
         if (decltype(vehicle.BrakeStepTable)::Contains(index)) vehicle.BrakeStepTable[index] = read;
     }
+    line.EndTable();
 }
 
 }  // namespace
 
-std::uint8_t BrakeSystemFromText(const std::string& text) {
-    if (text == "Pneumatic") return BrakeSystemPneumatic;
-    if (text == "ElectroPneumatic") return BrakeSystemElectroPneumatic;
-    return BrakeSystemNone;
-}
+std::uint8_t BrakeSystemFromText(const std::string& text) { return KeywordCode(BrakeSystemKeywords, text); }
 
-std::uint8_t AutoRelayFromText(const std::string& text) {
-    if (text == "Optional") return AutoRelayOptional;
-    if (text == "Yes") return AutoRelayYes;
-    return AutoRelayNo;
-}
+std::uint8_t AutoRelayFromText(const std::string& text) { return KeywordCode(AutoRelayKeywords, text); }
 
-void ReadBrakeSection(TMoverParameters& vehicle, const std::string& line) {
-    vehicle.BrakeType = BrakeTypeFromText(KeyValue(line, "BrakeType="));
-    vehicle.NBpA = TextToByte(KeyValue(line, "NBpA="));
-    vehicle.MBF = TextToReal(KeyValue(line, "MBF="));
-    vehicle.MaxBP = TextToReal(KeyValue(line, "MaxBP="));
+void ReadBrakeSection(TMoverParameters& vehicle, ChkLine& line) {
+    vehicle.BrakeType = line.Keyword("BrakeType=", BrakeTypeKeywords);
+    vehicle.NBpA = line.Byte("NBpA=");
+    vehicle.MBF = line.Real("MBF=");
+    vehicle.MaxBP = line.Real("MaxBP=");
     if (vehicle.MaxBP > 0.0) {
-        vehicle.BCN = StrictTextToInt(KeyValue(line, "BCN="));
+        line.Need(NeedKind::AboveZero, "MaxBP=");
+        vehicle.BCN = line.StrictWhole("BCN=");
         if (vehicle.BCN < 1) {
-            LoadErrorCode = LoadNoBrakeCylinders;
+            line.Record(LoadNoBrakeCylinders, "BCN=");
         } else {
-            vehicle.BCR = StrictTextToReal(KeyValue(line, "BCR="));
-            vehicle.BCD = TextToReal(KeyValue(line, "BCD="));
-            vehicle.BCM = TextToReal(KeyValue(line, "BCM="));
+            vehicle.BCR = line.StrictReal("BCR=");
+            vehicle.BCD = line.Real("BCD=");
+            vehicle.BCM = line.Real("BCM=");
             // Cylinder force factor BCR² · 1000π · BCM and cylinder volume
             // BCR² · π · BCD, both formed in long double.
             const long double bcr = vehicle.BCR;
@@ -149,20 +146,20 @@ void ReadBrakeSection(TMoverParameters& vehicle, const std::string& line) {
         vehicle.CylinderForceFactor = 0.0;
     }
     // A present key with an empty value reads as 0, not as the default.
-    vehicle.HiPP = HasKey(line, "HiPP=") ? TextToReal(KeyValue(line, "HiPP=")) : 0.5;
-    vehicle.LoPP = HasKey(line, "LoPP=") ? TextToReal(KeyValue(line, "LoPP=")) : MinOf(0.34, vehicle.HiPP);
+    vehicle.HiPP = line.Has("HiPP=") ? line.Real("HiPP=") : 0.5;
+    vehicle.LoPP = line.Has("LoPP=") ? line.Real("LoPP=") : MinOf(0.34, vehicle.HiPP);
     vehicle.PipePressureSpan = vehicle.HiPP - vehicle.LoPP;
-    vehicle.Vv = TextToReal(KeyValue(line, "Vv="));
-    vehicle.MinCP = TextToReal(KeyValue(line, "MinCP="));
-    vehicle.MaxCP = TextToReal(KeyValue(line, "MaxCP="));
-    vehicle.CompressorSpeed = TextToReal(KeyValue(line, "CompressorSpeed="));
+    vehicle.Vv = line.Real("Vv=");
+    vehicle.MinCP = line.Real("MinCP=");
+    vehicle.MaxCP = line.Real("MaxCP=");
+    vehicle.CompressorSpeed = line.Real("CompressorSpeed=");
 }
 
-void ReadBuffCouplSection(TMoverParameters& vehicle, const std::string& line) {
+void ReadBuffCouplSection(TMoverParameters& vehicle, ChkLine& line) {
     CouplerParams& front = vehicle.CouplerPair[0];
     ReadCouplerBlock(line, front);
     // "BuffCoupl." describes both couplers alike; "BuffCoupl1." the first only.
-    if (line.find("BuffCoupl.") != std::string::npos) {
+    if (line.Text().find("BuffCoupl.") != std::string_view::npos) {
         CouplerParams& rear = vehicle.CouplerPair[1];
         rear.kB = front.kB;
         rear.kC = front.kC;
@@ -175,38 +172,44 @@ void ReadBuffCouplSection(TMoverParameters& vehicle, const std::string& line) {
     }
 }
 
-void ReadBuffCoupl2Section(TMoverParameters& vehicle, const std::string& line) {
-    ReadCouplerBlock(line, vehicle.CouplerPair[1]);
-}
+void ReadBuffCoupl2Section(TMoverParameters& vehicle, ChkLine& line) { ReadCouplerBlock(line, vehicle.CouplerPair[1]); }
 
-void ReadCntrlSection(TMoverParameters& vehicle, const std::string& line, TextFile& file) {
-    vehicle.BrakeSystem = BrakeSystemFromText(KeyValue(line, "BrakeSystem="));
+void ReadCntrlSection(TMoverParameters& vehicle, ChkLine& line) {
+    vehicle.BrakeSystem = line.Keyword("BrakeSystem=", BrakeSystemKeywords);
     if (vehicle.BrakeSystem != BrakeSystemNone) {
-        vehicle.BCPN = TextToByte(KeyValue(line, "BCPN="));
+        vehicle.BCPN = line.Byte("BCPN=");
         if (vehicle.BCPN > 0) {
             for (std::uint8_t i = 1; i <= 4; ++i) {
                 const std::string key = "BDelay" + TrimBlanks(ByteToText(i), -1) + "=";
-                vehicle.BDelay[i] = TextToByte(KeyValue(line, key));
+                vehicle.BDelay[i] = line.Byte(key);
             }
-            const std::string asb = KeyValue(line, "ASB=");
-            if (asb == "Manual") {
-                vehicle.ASB = AsbManual;
-            } else if (asb == "Automatic") {
-                vehicle.ASB = AsbAutomatic;
+            // Any other word leaves ASB as it was.
+            if (line.Has("ASB=")) {
+                if (const auto asb = FindKeyword(AsbKeywords, line.Value("ASB="))) {
+                    vehicle.ASB = *asb;
+                } else {
+                    line.Keyword("ASB=", AsbKeywords);  // for its warning; the field stays
+                }
             }
         }
     }
-    vehicle.LocalBrake = LocalBrakeFromText(KeyValue(line, "LocalBrake="));
-    vehicle.MCPN = TextToByte(KeyValue(line, "MCPN="));
-    vehicle.SCPN = TextToByte(KeyValue(line, "SCPN="));
-    vehicle.AutoRelay = AutoRelayFromText(KeyValue(line, "AutoRelay="));
-    vehicle.CoupledCtrl = KeyValue(line, "CoupledCtrl=") == "Yes" ? CoupledCtrlYes : CoupledCtrlNo;
-    vehicle.IniCDelay = TextToReal(KeyValue(line, "IniCDelay="));
-    vehicle.SCDelay = TextToReal(KeyValue(line, "SCDelay="));
-    if (vehicle.BCPN > 0) ReadBrakePressureTable(vehicle, file, vehicle.BCPN + 2);
+    vehicle.LocalBrake = line.Keyword("LocalBrake=", LocalBrakeKeywords);
+    vehicle.MCPN = line.Byte("MCPN=");
+    vehicle.SCPN = line.Byte("SCPN=");
+    vehicle.AutoRelay = line.Keyword("AutoRelay=", AutoRelayKeywords);
+    vehicle.CoupledCtrl = line.Keyword("CoupledCtrl=", CoupledCtrlKeywords);
+    vehicle.IniCDelay = line.Real("IniCDelay=");
+    vehicle.SCDelay = line.Real("SCDelay=");
+    if (vehicle.BCPN > 0) ReadBrakePressureTable(vehicle, line, vehicle.BCPN + 2);
     // MCPN above 64 or SCPN above 8 (more positions than RList / MotorParamTable hold): rejected with -9.
     // Recorded after the table, so the rows are consumed as usual and no row's index word can replace the code.
-    if (vehicle.MCPN > MaxMainPositions || vehicle.SCPN > MaxSecondaryPositions) {
-        LoadErrorCode = LoadTooManyPositions;
+    if (vehicle.MCPN > MaxMainPositions) {
+        LoadStop& stop = line.Record(LoadTooManyPositions, "MCPN=");
+        stop.Number = vehicle.MCPN;
+        stop.Limit = MaxMainPositions;
+    } else if (vehicle.SCPN > MaxSecondaryPositions) {
+        LoadStop& stop = line.Record(LoadTooManyPositions, "SCPN=");
+        stop.Number = vehicle.SCPN;
+        stop.Limit = MaxSecondaryPositions;
     }
 }

@@ -6,25 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "mover/chk_keywords.h"
+#include "mover/chk_line.h"
 #include "mover/chk_sections.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
 
 namespace {
-
-std::uint8_t DynamicBrakeFromText(const std::string& text) {
-    if (text == "Passive") return DynamicBrakePassive;
-    if (text == "Switch") return DynamicBrakeSwitch;
-    if (text == "Reversal") return DynamicBrakeReversal;
-    if (text == "Automatic") return DynamicBrakeAutomatic;
-    return DynamicBrakeNone;
-}
-
-std::uint8_t RVentFromText(const std::string& text) {
-    if (text == "Automatic") return RVentAutomatic;
-    if (text == "Yes") return RVentYes;
-    return RVentNone;
-}
 
 // Table whole numbers keep their low eight bits.
 std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
@@ -33,8 +21,8 @@ std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(valu
 // ":" (the whole value without one), the driving number the text before it
 // (none without one). Ratio = driven / driving, or 1 when driving is 0; an
 // empty value keeps the ratio.
-void ReadTransmission(TMoverParameters& vehicle, const std::string& line) {
-    const std::string value = KeyValue(line, "Trans=");
+void ReadTransmission(TMoverParameters& vehicle, ChkLine& line) {
+    const std::string value = line.Text("Trans=");
     const std::size_t colon = value.find(':');
     const bool hasColon = colon != std::string::npos;
     vehicle.TransDriven = TextToByte(hasColon ? value.substr(colon + 1) : value);
@@ -47,26 +35,27 @@ void ReadTransmission(TMoverParameters& vehicle, const std::string& line) {
 
 }  // namespace
 
-void ReadEngineSection(TMoverParameters& vehicle, const std::string& line) {
-    vehicle.EngineType = EngineTypeFromText(KeyValue(line, "EngineType="));
+void ReadEngineSection(TMoverParameters& vehicle, ChkLine& line) {
+    vehicle.EngineType = line.KeywordQuiet("EngineType=", EngineKeywords);
+    line.Need(NeedKind::ForValue, "EngineType=");
     switch (vehicle.EngineType) {
         case EngineDumb:
-            vehicle.Ftmax = StrictTextToReal(KeyValue(line, "Ftmax="));
+            vehicle.Ftmax = line.StrictReal("Ftmax=");
             break;
         case EngineWheelsDriven:
             ReadTransmission(vehicle, line);
-            vehicle.Ftmax = StrictTextToReal(KeyValue(line, "Ftmax="));
+            vehicle.Ftmax = line.StrictReal("Ftmax=");
             break;
         case EngineElectricSeriesMotor:
-            vehicle.Volt = TextToReal(KeyValue(line, "Volt="));
+            vehicle.Volt = line.Real("Volt=");
             ReadTransmission(vehicle, line);
-            vehicle.WindingRes = TextToReal(KeyValue(line, "WindingRes="));
+            vehicle.WindingRes = line.Real("WindingRes=");
             if (vehicle.WindingRes == 0.0) vehicle.WindingRes = 0.01;
-            vehicle.nmax = StrictTextToReal(KeyValue(line, "nmax=")) / 60.0;  // file: per minute
-            vehicle.DynamicBrakeType = DynamicBrakeFromText(KeyValue(line, "DynamicBrakeType="));
+            vehicle.nmax = line.StrictReal("nmax=") / 60.0;  // file: per minute
+            vehicle.DynamicBrakeType = line.Keyword("DynamicBrakeType=", DynamicBrakeKeywords);
             break;
         default:  // no engine, or one the model cannot drive
-            LoadErrorCode = LoadBadEngine;
+            line.Record(LoadBadEngine, "EngineType=").Number = vehicle.EngineType;
             break;
     }
 }
@@ -77,13 +66,24 @@ void ReadEngineSection(TMoverParameters& vehicle, const std::string& line) {
 // and is stored at its position all the same. Rows past the last one the
 // record holds are consumed and dropped (the "Cntrl." line has rejected such
 // an SCPN already).
-void ReadMotorParamTableSection(TMoverParameters& vehicle, const std::string&, TextFile& file) {
+void ReadMotorParamTableSection(TMoverParameters& vehicle, ChkLine& line) {
     if (vehicle.EngineType != EngineElectricSeriesMotor) {
-        LoadErrorCode = LoadMotorTableNotSeries;
+        line.Record(LoadMotorTableNotSeries).Number = vehicle.EngineType;
         return;
     }
-    for (int k = 0; k <= vehicle.SCPN; ++k) {
+    TextFile& file = line.File();
+    line.BeginTable("the traction-motor table");
+    TableRowNote first;
+    std::int32_t failed = 0;
+    const int rows = vehicle.SCPN + 1;
+    bool cut = false;  // the file ended before a row; its numbers read as 0
+    for (int k = 0; k < rows; ++k) {
+        if (!cut && file.AtEnd()) {
+            cut = true;
+            line.WarnTableCut(k + 1, rows);
+        }
         const std::int32_t index = file.ReadWholeToken();
+        const std::int32_t indexLine = file.CurrentLine();
         MotorParamRow row;
         row.TorqueCoef = file.ReadRealToken();
         row.TorqueSatCurrent = file.ReadRealToken();
@@ -94,16 +94,35 @@ void ReadMotorParamTableSection(TMoverParameters& vehicle, const std::string&, T
             file.SkipLine();
         }
         if (k <= MotorParamLastRow) vehicle.MotorParamTable[static_cast<std::size_t>(k)] = row;
-        if (index != k) LoadErrorCode = LoadMotorRowIndex;
+        if (index != k) {
+            TableRowNote note;
+            note.Row = k + 1;
+            note.Line = indexLine;
+            note.Index = index;
+            if (failed++ == 0) first = note;
+            LoadStop& stop = line.Record(LoadMotorRowIndex);
+            stop.Row = note;
+            stop.FirstRow = first;
+            stop.FailedRows = failed;
+            stop.Number = vehicle.SCPN;
+        }
     }
+    line.EndTable();
 }
 
-void ReadCircuitSection(TMoverParameters& vehicle, const std::string& line) {
-    vehicle.CircuitRes = TextToReal(KeyValue(line, "CircuitRes="));
-    vehicle.IminLo = StrictTextToInt(KeyValue(line, "IminLo="));
-    vehicle.IminHi = TextToInt(KeyValue(line, "IminHi="));
-    vehicle.ImaxLo = StrictTextToInt(KeyValue(line, "ImaxLo="));
-    vehicle.ImaxHi = TextToInt(KeyValue(line, "ImaxHi="));
+void ReadMotorParamTableSection(TMoverParameters& vehicle, const std::string& text, TextFile& file) {
+    ReadRecord scratch;  // a table read on its own records nowhere but in LoadErrorCode
+    ChkLine line(text, file.CurrentLine(), file, scratch);
+    line.BeginSection(ChkSection::MotorParamTable, "MotorParamTable:");
+    ReadMotorParamTableSection(vehicle, line);
+}
+
+void ReadCircuitSection(TMoverParameters& vehicle, ChkLine& line) {
+    vehicle.CircuitRes = line.Real("CircuitRes=");
+    vehicle.IminLo = line.StrictWhole("IminLo=");
+    vehicle.IminHi = line.Whole("IminHi=");
+    vehicle.ImaxLo = line.StrictWhole("ImaxLo=");
+    vehicle.ImaxHi = line.Whole("ImaxHi=");
     // The low thresholds are in force after loading.
     vehicle.IminSelected = vehicle.IminLo;
     vehicle.ImaxSelected = vehicle.ImaxLo;
@@ -111,18 +130,29 @@ void ReadCircuitSection(TMoverParameters& vehicle, const std::string& line) {
 
 // Ventilator keys, then one row per main position 0..Size: RelayCode,
 // Resistance, Branches, SeriesMotors, AutoStep, each row ending its line.
-void ReadRListSection(TMoverParameters& vehicle, const std::string& line, TextFile& file) {
-    vehicle.RVent = RVentFromText(KeyValue(line, "RVent="));
+void ReadRListSection(TMoverParameters& vehicle, ChkLine& line) {
+    vehicle.RVent = line.Keyword("RVent=", RVentKeywords);
     if (vehicle.RVent > RVentNone) {
-        vehicle.RVentnmax = StrictTextToReal(KeyValue(line, "RVentnmax=")) / 60.0;  // file: per minute
-        vehicle.RVentCutOff = TextToReal(KeyValue(line, "RVentCutOff="));
+        line.Need(NeedKind::ForValue, "RVent=");
+        vehicle.RVentnmax = line.StrictReal("RVentnmax=") / 60.0;  // file: per minute
+        vehicle.RVentCutOff = line.Real("RVentCutOff=");
     }
-    vehicle.RListLast = TextToByte(KeyValue(line, "Size="));
+    vehicle.RListLast = line.Byte("Size=");
     if (vehicle.RListLast > RListLastRow) {
-        LoadErrorCode = LoadRListTooLarge;
+        LoadStop& stop = line.Record(LoadRListTooLarge, "Size=");
+        stop.Number = vehicle.RListLast;
+        stop.Limit = RListLastRow;
         return;
     }
-    for (int k = 0; k <= vehicle.RListLast; ++k) {
+    TextFile& file = line.File();
+    line.BeginTable("the resistor list");
+    const int rows = vehicle.RListLast + 1;
+    bool cut = false;  // the file ended before a row; its numbers read as 0
+    for (int k = 0; k < rows; ++k) {
+        if (!cut && file.AtEnd()) {
+            cut = true;
+            line.WarnTableCut(k + 1, rows);
+        }
         RListEntry& row = vehicle.RList[static_cast<std::size_t>(k)];
         row.RelayCode = LowByte(file.ReadWholeToken());
         row.Resistance = file.ReadRealToken();
@@ -131,4 +161,5 @@ void ReadRListSection(TMoverParameters& vehicle, const std::string& line, TextFi
         row.AutoStep = LowByte(file.ReadWholeToken());
         file.SkipLine();
     }
+    line.EndTable();
 }

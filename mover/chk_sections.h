@@ -1,51 +1,54 @@
 // Section steps of the characteristics-file reader. Each step takes the
-// vehicle and the current line; the table sections also read from the file.
-// Internal to the reader.
+// vehicle and the current line (chk_line.h); the table sections also read
+// from the line's file. Internal to the reader.
 #pragma once
 
-#include <cstdint>
+#include <span>
 #include <string>
 
+#include "mover/chk_line.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
 
-/// The value of key (written with its "=") in line: empty when absent.
-std::string KeyValue(const std::string& line, const std::string& key);
-/// Whether key occurs in line (its value may still be empty).
-bool HasKey(const std::string& line, const std::string& key);
+/// The section markers in processing order ("BuffCoupl1." after "BuffCoupl.").
+std::span<const char* const> SectionMarkers();
 
-// Keyword tables of the reader: exact, case-sensitive; anything else gives 0.
-std::uint8_t CategoryFromText(const std::string& text);      ///< chk_reader.cpp
-std::uint8_t BrakeSystemFromText(const std::string& text);   ///< chk_brake_control.cpp
-std::uint8_t AutoRelayFromText(const std::string& text);     ///< chk_brake_control.cpp
+/// Hands one non-comment line to every section whose marker it contains, in
+/// the fixed processing order; sectionFlags gains 1 for "Param." and 4 for
+/// "Dimensions:".
+void ProcessCharacteristicsLine(TMoverParameters& vehicle, ChkLine& line, std::uint8_t& sectionFlags);
 
 // chk_reader.cpp
-void ReadParamSection(TMoverParameters& vehicle, const std::string& line);
-void ReadDimensionsSection(TMoverParameters& vehicle, const std::string& line);
+void ReadParamSection(TMoverParameters& vehicle, ChkLine& line);
+void ReadDimensionsSection(TMoverParameters& vehicle, ChkLine& line);
 
 // chk_wheels_load.cpp
-void ReadLoadSection(TMoverParameters& vehicle, const std::string& line);
-void ReadWheelsSection(TMoverParameters& vehicle, const std::string& line);
+void ReadLoadSection(TMoverParameters& vehicle, ChkLine& line);
+void ReadWheelsSection(TMoverParameters& vehicle, ChkLine& line);
 
 // chk_brake_control.cpp
-void ReadBrakeSection(TMoverParameters& vehicle, const std::string& line);
+void ReadBrakeSection(TMoverParameters& vehicle, ChkLine& line);
 /// "BuffCoupl." or "BuffCoupl1.": block 0, copied into block 1 for "BuffCoupl.".
-void ReadBuffCouplSection(TMoverParameters& vehicle, const std::string& line);
+void ReadBuffCouplSection(TMoverParameters& vehicle, ChkLine& line);
 /// "BuffCoupl2.": block 1.
-void ReadBuffCoupl2Section(TMoverParameters& vehicle, const std::string& line);
+void ReadBuffCoupl2Section(TMoverParameters& vehicle, ChkLine& line);
 /// "Cntrl.", followed by the brake-pressure table.
-void ReadCntrlSection(TMoverParameters& vehicle, const std::string& line, TextFile& file);
+void ReadCntrlSection(TMoverParameters& vehicle, ChkLine& line);
 
 // chk_power_security.cpp
-void ReadLightSection(TMoverParameters& vehicle, const std::string& line);
-void ReadSecuritySection(TMoverParameters& vehicle, const std::string& line);
-void ReadClimaSection(TMoverParameters& vehicle, const std::string& line);
-void ReadPowerSection(TMoverParameters& vehicle, const std::string& line);
+void ReadLightSection(TMoverParameters& vehicle, ChkLine& line);
+void ReadSecuritySection(TMoverParameters& vehicle, ChkLine& line);
+void ReadClimaSection(TMoverParameters& vehicle, ChkLine& line);
+void ReadPowerSection(TMoverParameters& vehicle, ChkLine& line);
+/// One power-source block whose SupplyKind the caller has set.
+void ReadPowerSource(ChkLine& line, const std::string& prefix, PowerSourceParams& block);
 
 // chk_drive.cpp
-void ReadEngineSection(TMoverParameters& vehicle, const std::string& line);
+void ReadEngineSection(TMoverParameters& vehicle, ChkLine& line);
 /// "MotorParamTable:", followed by the traction-motor table.
+void ReadMotorParamTableSection(TMoverParameters& vehicle, ChkLine& line);
+/// The same for a table read on its own from file (outside a read).
 void ReadMotorParamTableSection(TMoverParameters& vehicle, const std::string& line, TextFile& file);
-void ReadCircuitSection(TMoverParameters& vehicle, const std::string& line);
+void ReadCircuitSection(TMoverParameters& vehicle, ChkLine& line);
 /// "RList:", followed by the resistor list.
-void ReadRListSection(TMoverParameters& vehicle, const std::string& line, TextFile& file);
+void ReadRListSection(TMoverParameters& vehicle, ChkLine& line);

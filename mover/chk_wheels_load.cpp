@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "mover/chk_keywords.h"
+#include "mover/chk_line.h"
 #include "mover/chk_sections.h"
 #include "mover/mover.h"
 
@@ -16,53 +18,69 @@ std::string LowerAsciiLetters(std::string text) {
     return text;
 }
 
-}  // namespace
+// Axle arrangement: a capital letter is a group of powered axles (A one, B
+// two, ..., Z twenty-six), a digit 1 to 9 that many unpowered axles. The
+// sums before a byte takes them (a record holds them modulo 256).
+struct AxleSums {
+    unsigned Powered = 0;
+    unsigned Unpowered = 0;
+};
 
-// Axle arrangement: a capital letter is a group of powered axles (A one, B two,
-// ..., Z twenty-six). The sum is a byte and wraps modulo 256 like one.
-std::uint8_t CountPoweredAxles(const std::string& layout) {
-    unsigned sum = 0;  // unsigned: wraps, and 256 divides its range
+AxleSums SumAxles(const std::string& layout) {
+    AxleSums sums;  // unsigned: a layout of any length stays far below its range
     for (const char c : layout) {
-        if (c >= 'A' && c <= 'Z') sum += static_cast<unsigned>(c - 'A' + 1);
+        if (c >= 'A' && c <= 'Z') sums.Powered += static_cast<unsigned>(c - 'A' + 1);
+        if (c >= '1' && c <= '9') sums.Unpowered += static_cast<unsigned>(c - '0');
     }
-    return static_cast<std::uint8_t>(sum & 0xFFu);
+    return sums;
 }
 
-// Axle arrangement: a digit 1 to 9 is that many unpowered axles. The sum is a
-// byte and wraps modulo 256 like one.
+}  // namespace
+
+std::uint8_t CountPoweredAxles(const std::string& layout) {
+    return static_cast<std::uint8_t>(SumAxles(layout).Powered & 0xFFu);
+}
+
 std::uint8_t CountUnpoweredAxles(const std::string& layout) {
-    unsigned sum = 0;
-    for (const char c : layout) {
-        if (c >= '1' && c <= '9') sum += static_cast<unsigned>(c - '0');
-    }
-    return static_cast<std::uint8_t>(sum & 0xFFu);
+    return static_cast<std::uint8_t>(SumAxles(layout).Unpowered & 0xFFu);
 }
 
 // The other five keys count only for a vehicle that accepts some cargo; for
 // any other they are not looked at, malformed or not.
-void ReadLoadSection(TMoverParameters& vehicle, const std::string& line) {
-    vehicle.LoadAccepted = LowerAsciiLetters(KeyValue(line, "LoadAccepted="));
+void ReadLoadSection(TMoverParameters& vehicle, ChkLine& line) {
+    vehicle.LoadAccepted = LowerAsciiLetters(line.Text("LoadAccepted="));
     if (vehicle.LoadAccepted.empty()) return;
-    vehicle.MaxLoad = StrictTextToInt(KeyValue(line, "MaxLoad="));
-    vehicle.LoadQ = KeyValue(line, "LoadQ=");
-    vehicle.OverLoadFactor = TextToReal(KeyValue(line, "OverLoadFactor="));
-    vehicle.LoadSpeed = StrictTextToReal(KeyValue(line, "LoadSpeed="));
-    vehicle.UnLoadSpeed = StrictTextToReal(KeyValue(line, "UnLoadSpeed="));
+    line.Need(NeedKind::Given, "LoadAccepted=");
+    vehicle.MaxLoad = line.StrictWhole("MaxLoad=");
+    vehicle.LoadQ = line.Text("LoadQ=");
+    vehicle.OverLoadFactor = line.Real("OverLoadFactor=");
+    vehicle.LoadSpeed = line.StrictReal("LoadSpeed=");
+    vehicle.UnLoadSpeed = line.StrictReal("UnLoadSpeed=");
 }
 
-void ReadWheelsSection(TMoverParameters& vehicle, const std::string& line) {
-    vehicle.WheelDia = StrictTextToReal(KeyValue(line, "D="));
-    vehicle.TrackWidth = StrictTextToReal(KeyValue(line, "Tw="));
-    vehicle.AIM = TextToReal(KeyValue(line, "AIM="));
+void ReadWheelsSection(TMoverParameters& vehicle, ChkLine& line) {
+    vehicle.WheelDia = line.StrictReal("D=");
+    vehicle.TrackWidth = line.StrictReal("Tw=");
+    vehicle.AIM = line.Real("AIM=");
     if (!(vehicle.AIM > 0.0)) vehicle.AIM = 1.0;
-    vehicle.AxleLayout = KeyValue(line, "Axle=");
-    vehicle.PoweredAxles = CountPoweredAxles(vehicle.AxleLayout);
+    vehicle.AxleLayout = line.Text("Axle=");
+    const AxleSums sums = SumAxles(vehicle.AxleLayout);
+    vehicle.PoweredAxles = static_cast<std::uint8_t>(sums.Powered & 0xFFu);
     // The total is a byte too: an arrangement of 256 axles counts as 0 and is
     // rejected like an empty one, so AxleCount is 0 only together with -1.
-    vehicle.AxleCount = static_cast<std::uint8_t>(
-        (static_cast<unsigned>(vehicle.PoweredAxles) + CountUnpoweredAxles(vehicle.AxleLayout)) & 0xFFu);
-    if (vehicle.AxleCount == 0) LoadErrorCode = LoadNoAxles;
-    vehicle.BearingType = KeyValue(line, "BearingType=") == "Roll" ? BearingRoll : BearingPlain;
-    vehicle.Ad = StrictTextToReal(KeyValue(line, "Ad="));
-    vehicle.Bd = TextToReal(KeyValue(line, "Bd="));
+    const unsigned total = vehicle.PoweredAxles + (sums.Unpowered & 0xFFu);
+    vehicle.AxleCount = static_cast<std::uint8_t>(total & 0xFFu);
+    if (vehicle.AxleCount == 0) {
+        line.Record(LoadNoAxles, "Axle=").Number = sums.Powered + sums.Unpowered;
+    } else if (sums.Powered > 0xFFu || total > 0xFFu) {
+        line.Warn(line.Text().find("Axle="), "the axle arrangement " + QuotedText(vehicle.AxleLayout) + " counts " +
+                                                 std::to_string(sums.Powered) + " powered of " +
+                                                 std::to_string(sums.Powered + sums.Unpowered) +
+                                                 " axles; a record holds at most 255, so it keeps " +
+                                                 std::to_string(vehicle.PoweredAxles) + " of " +
+                                                 std::to_string(vehicle.AxleCount));
+    }
+    vehicle.BearingType = line.Keyword("BearingType=", BearingKeywords);
+    vehicle.Ad = line.StrictReal("Ad=");
+    vehicle.Bd = line.Real("Bd=");
 }

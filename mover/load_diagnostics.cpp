@@ -1,21 +1,13 @@
-// Plain-words explanations of a failed load. The file is read again with the
-// reader's own line loop and section steps up to the line where reading
-// stopped; that line is then gone through key by key, in the reader's
-// processing order, noting every code a step would record. The last one is
-// the code the read ended with, and its note names the key, the value, the
-// position or the table row behind it.
+// Plain-words explanations of a failed load, formatted from the stop the
+// reader recorded: the code, and what the statement that recorded it knew.
 #include "mover/load_diagnostics.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "mover/chk_sections.h"
-#include "mover/load_diagnostics_line.h"
+#include "mover/chk_keywords.h"
+#include "mover/load_record.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
 
@@ -23,12 +15,9 @@ namespace {
 
 constexpr std::size_t MaxShown = 40;
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-bool IsComment(const std::string& line) { return line.find('/') != std::string::npos; }
-
 std::string Str(std::int64_t n) { return std::to_string(n); }
 
-// What a code means when the line behind it cannot be found again.
+// What a code means when no record of the read is at hand.
 std::string MeaningOfCode(std::int32_t code) {
     if (code > 0) return "a value is not a number (position " + Str(code) + " of the value)";
     switch (code) {
@@ -40,220 +29,298 @@ std::string MeaningOfCode(std::int32_t code) {
         case LoadNoBrakeCylinders: return "MaxBP= is above 0 but BCN= gives fewer than 1 brake cylinder";
         case LoadBadCategory: return "unknown Category=";
         case LoadCannotOpen: return "the file cannot be opened";
-        case LoadTooManyPositions: return "more controller positions than the record holds (MCPN= above 64 or SCPN= above 8)";
+        case LoadTooManyPositions:
+            return "more controller positions than the record holds (MCPN= above 64 or SCPN= above 8)";
         case LoadBadEngine: return "an engine kind the model cannot drive";
         case LoadBadSupplyOrMass: return "a generator driven by the wheels, or a mass not above 0";
         default: return "the read failed with code " + Str(code);
     }
 }
 
-// Keeps LoadErrorCode and LinesRead as the caller's read left them.
-class ReaderGlobalsGuard {
-public:
-    ReaderGlobalsGuard() : code_(LoadErrorCode), lines_(LinesRead) {}
-    ~ReaderGlobalsGuard() {
-        LoadErrorCode = code_;
-        LinesRead = lines_;
+// A failing character named for a message.
+std::string CharacterName(const std::string& character) {
+    return character == "\t" ? "a tab" : QuotedText(character);
+}
+
+// When the first occurrence of the stop's key ends a longer key
+// ("LoadSpeed=" inside "UnLoadSpeed="), says so: the reader takes the first
+// occurrence.
+std::string LongerKeyNote(const LoadStop& stop) {
+    if (stop.KeyColumn <= 1) return "";
+    const std::size_t at = static_cast<std::size_t>(stop.KeyColumn - 1);
+    if (at > stop.LineText.size()) return "";
+    const char before = stop.LineText[at - 1];
+    const bool partOfWord = (before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z') ||
+                            (before >= '0' && before <= '9');
+    if (!partOfWord) return "";
+    std::size_t start = at;
+    while (start > 0 && stop.LineText[start - 1] != ' ' && stop.LineText[start - 1] != '\t') --start;
+    const std::size_t end = std::min(stop.LineText.size(), at + stop.Key.size());
+    return " (the first " + stop.Key + " on the line is the end of " +
+           QuotedText(std::string_view(stop.LineText).substr(start, end - start)) + "; write the shorter key first)";
+}
+
+// Why the stop's key was needed.
+std::string NeedReason(const LoadStop& stop) {
+    const std::string value = SanitizedText(stop.NeedValue, MaxShown);
+    switch (stop.Need) {
+        case NeedKind::ForValue: return "needed for " + stop.NeedKey + value;
+        case NeedKind::Given: return "needed because " + stop.NeedKey + " is given";
+        case NeedKind::AboveZero: return "needed because " + stop.NeedKey + " is above 0";
+        case NeedKind::UnknownSupply: return "needed for " + stop.NeedKey + value + ", which is no known supply kind";
+        case NeedKind::Always: break;
     }
-    ReaderGlobalsGuard(const ReaderGlobalsGuard&) = delete;
-    ReaderGlobalsGuard& operator=(const ReaderGlobalsGuard&) = delete;
+    return "";
+}
 
-private:
-    std::int32_t code_;
-    std::int32_t lines_;
-};
-
-// The read done again: the same line loop, the reader's own section steps on
-// a record created as the caller's was, the physical line of every line.
-class Replay {
-public:
-    explicit Replay(const TMoverParameters& vehicle) : path_(vehicle.CharacteristicsPath) {
-        state_ = std::make_unique<TMoverParameters>();
-        Create(*state_, Vector3{}, Vector3{}, 0.0, vehicle.TypeName, vehicle.Name, 0, std::string(), vehicle.CabSide);
-    }
-
-    bool Open() {
-        LoadErrorCode = LoadOk;
-        return file_.Open(path_);
-    }
-    bool AtEnd() const { return file_.AtEnd(); }
-
-    // The next line of the loop; false at the end of the file.
-    bool Next(std::string& text, std::int32_t& physical) {
-        if (file_.AtEnd()) return false;
-        physical = file_.CurrentLine();
-        text = file_.ReadLine();
-        ++count_;
-        return true;
-    }
-
-    // Notes the markers of a non-comment line (the end test and the rules
-    // of the post-load check point at these lines).
-    void Note(const std::string& text, std::int32_t physical) {
-        if (IsComment(text)) return;
-        if (Contains(text, "Param.")) {
-            flags_ |= 1;
-            lastParam_ = physical;
-            lastParamText_ = text;
-        }
-        if (Contains(text, "Dimensions:")) flags_ |= 4;
-        if (Contains(text, "Load:")) lastLoad_ = physical;
-        if (Contains(text, "Wheels:")) lastWheels_ = physical;
-        if (Contains(text, "Brake:")) lastBrake_ = physical;
-    }
-
-    // Hands a line to the section steps as the read does; an InputError
-    // passes through.
-    void Process(const std::string& text, std::int32_t physical) {
-        Note(text, physical);
-        if (IsComment(text)) return;
-        std::uint8_t flags = 0;
-        ProcessCharacteristicsLine(*state_, text, file_, flags);
-    }
-
-    const TMoverParameters& State() const { return *state_; }
-    TextFile& File() { return file_; }
-    std::int32_t Count() const { return count_; }
-    std::uint8_t Flags() const { return flags_; }
-    std::int32_t LastParam() const { return lastParam_; }
-    const std::string& LastParamText() const { return lastParamText_; }
-    std::int32_t LastLoad() const { return lastLoad_; }
-    std::int32_t LastWheels() const { return lastWheels_; }
-    std::int32_t LastBrake() const { return lastBrake_; }
-
-private:
-    std::string path_;
-    std::unique_ptr<TMoverParameters> state_;
-    TextFile file_;
-    std::int32_t count_ = 0;
-    std::uint8_t flags_ = 0;
-    std::int32_t lastParam_ = 0;
-    std::string lastParamText_;
-    std::int32_t lastLoad_ = 0;
-    std::int32_t lastWheels_ = 0;
-    std::int32_t lastBrake_ = 0;
-};
-
-// Why a file cannot be opened, as the system tells it.
-std::string CannotOpen(const TMoverParameters& vehicle) {
-    const std::string& path = vehicle.CharacteristicsPath;
-    std::string reason;
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        reason = std::strerror(errno);
+// Why the strict conversion of the stop's key failed.
+std::string NumberFailure(const LoadStop& stop, const std::string& reason) {
+    const std::string why = reason.empty() ? "" : " (" + reason + ")";
+    if (!stop.KeyPresent) return "the mandatory key " + stop.Key + " is missing" + why;
+    if (stop.Value.empty()) return "the mandatory key " + stop.Key + " has no value" + why + LongerKeyNote(stop);
+    std::string text = "the value " + QuotedText(stop.Value) + " of " + stop.Key + " is not " +
+                       (stop.Whole ? "a whole number" : "a number");
+    if (stop.OutOfRange) {
+        text = "the value " + QuotedText(stop.Value) + " of " + stop.Key + " is out of range: " +
+               (stop.Whole ? "a whole number here lies between -2147483648 and 2147483647"
+                           : "a number here lies between -1.7976931348623157e308 and 1.7976931348623157e308");
+    } else if (stop.FailText.empty()) {
+        text += ": it ends too early (position " + Str(stop.Position) + ")";
     } else {
-        errno = 0;
-        std::fgetc(file.get());
-        reason = std::ferror(file.get()) ? std::strerror(errno) : "it cannot be read";
+        text += ": " + CharacterName(stop.FailText) + " at position " + Str(stop.Position) + " does not fit";
+        if (stop.FailText == "\t") text += " (only a blank ends a value)";
     }
-    std::string message = "cannot open \"" + SanitizedText(path) + "\": " + SanitizedText(reason);
+    return text + LongerKeyNote(stop);
+}
+
+std::string BrakeTableRow(std::int32_t row) {
+    return "brake-pressure table row " + Str(row) + " (for position " + Str(row - 2) + ")";
+}
+
+// The index word of a brake-pressure table row that is no whole number.
+std::string IndexFailure(const TableRowNote& row) {
+    std::int32_t value = 0;
+    std::int32_t position = 0;
+    bool outOfRange = false;
+    (void)ParseWholeNumber(row.Word, value, position, &outOfRange);
+    std::string text = "the index " + QuotedText(row.Word) + " of " + BrakeTableRow(row.Row) + " is not a whole number";
+    if (outOfRange) return text + ": it is out of range";
+    if (static_cast<std::size_t>(row.Position) > row.Word.size()) return text + ": it ends too early";
+    const std::size_t at = static_cast<std::size_t>(row.Position - 1);
+    return text + ": " + CharacterName(row.Word.substr(at, 1)) + " at position " + Str(row.Position) + " does not fit";
+}
+
+// A failed index of the brake-pressure table: the first failing row and,
+// when a later one failed last, what became of the rows after the first.
+std::string BrakeTableFailure(const LoadStop& stop, std::int32_t& line) {
+    const TableRowNote& first = stop.FirstRow;
+    const std::int32_t bcpn = static_cast<std::int32_t>(stop.Number);
+    std::string message;
+    if (first.AtEnd) {
+        line = stop.TableLine;
+        message = "the file ends before " + BrakeTableRow(first.Row) + ": BCPN=" + Str(bcpn) + " needs " +
+                  Str(bcpn + 2) + " rows, for the positions -1 to " + Str(bcpn);
+    } else {
+        line = first.Line;
+        message = IndexFailure(first);
+    }
+    const TableRowNote& row = stop.Row;
+    if (row.Row == first.Row || (first.AtEnd && row.AtEnd)) return message;
+    return message + "; from then on each row is read as a single word, and " +
+           (row.Word.empty() ? "the file ends before " + BrakeTableRow(row.Row)
+                             : "the word " + QuotedText(row.Word) + " taken as the index of " + BrakeTableRow(row.Row) +
+                                   " fails at position " + Str(row.Position));
+}
+
+std::string EngineWord(std::int64_t type) {
+    const std::string keyword = EngineKindKeyword(static_cast<std::uint8_t>(type));
+    return keyword.empty() ? "none" : keyword;
+}
+
+// Why a file cannot be opened, as the system told it.
+std::string CannotOpen(const ReadRecord& record, const TMoverParameters& vehicle) {
+    std::string message = "cannot open \"" + SanitizedText(record.File) + "\": " + SanitizedText(record.Stop.Reason);
     if (vehicle.TypeName.empty()) {
         message += " (the chosen name holds no \".chk\" in lower case, so the type name is empty)";
     }
     return message;
 }
 
-// The end test of the read: both mandatory sections, a mass above 0.
-std::optional<std::string> EndOfReadMessage(const TMoverParameters& vehicle, const Replay& replay, std::int32_t code,
-                                            std::int32_t& line) {
-    const std::uint8_t flags = replay.Flags();
+// The end test of the read: both mandatory sections, a mass above 0; an
+// end-of-file mark that cut the file short is named.
+std::string EndTestMessage(const LoadStop& stop, std::int32_t& line) {
     line = 0;
-    if (flags != 5 && code == -static_cast<std::int32_t>(flags)) {
-        if (flags == 1) return "the file has a \"Param.\" line but no \"Dimensions:\" line; both are required";
-        if (flags == 4) return "the file has a \"Dimensions:\" line but no \"Param.\" line; both are required";
-        if (replay.Count() == 0) return "the file is empty; a \"Param.\" and a \"Dimensions:\" line are required";
-        return "the file has neither a \"Param.\" nor a \"Dimensions:\" line; is it a characteristics file?";
+    if (stop.Code == LoadBadSupplyOrMass) {
+        line = stop.Line;
+        return "the mass M=" + SanitizedText(stop.Value, MaxShown) + " is not above 0; a vehicle needs a positive mass in kg";
     }
-    if (flags == 5 && code == LoadBadSupplyOrMass && !(vehicle.Mass > 0.0)) {
-        line = replay.LastParam();
-        const std::string mass = KeyValue(replay.LastParamText(), "M=");
-        return "the mass M=" + SanitizedText(mass, MaxShown) + " is not above 0; a vehicle needs a positive mass in kg";
+    const bool mark = stop.EndMarkLine > 0;
+    const std::string markNote =
+        mark ? "; an end-of-file mark (character 26) on line " + Str(stop.EndMarkLine) + " ends the file there" +
+                   (stop.UnreadBytes > 1 ? ", and the " + Str(stop.UnreadBytes - 1) + " bytes after it are never read"
+                                         : std::string())
+             : std::string();
+    if (mark) line = stop.EndMarkLine;
+    switch (stop.SectionFlags) {
+        case 1: return "the file has a \"Param.\" line but no \"Dimensions:\" line; both are required" + markNote;
+        case 4: return "the file has a \"Dimensions:\" line but no \"Param.\" line; both are required" + markNote;
+        default: break;
     }
-    return std::nullopt;
+    if (stop.LinesRead == 0 && mark) {
+        return "the file holds nothing before an end-of-file mark (character 26) on line " + Str(stop.EndMarkLine) +
+               (stop.UnreadBytes > 1 ? ": the " + Str(stop.UnreadBytes - 1) + " bytes after it are never read"
+                                     : std::string()) +
+               "; a \"Param.\" and a \"Dimensions:\" line are required";
+    }
+    if (stop.LinesRead == 0) return "the file is empty; a \"Param.\" and a \"Dimensions:\" line are required";
+    return "the file has neither a \"Param.\" nor a \"Dimensions:\" line" + markNote + "; is it a characteristics file?";
+}
+
+// The message of a code recorded on a line, and the line it points at.
+std::string LineMessage(const LoadStop& stop, std::int32_t& line) {
+    line = stop.Line;
+    const std::string usable = "; the model drives Dumb, WheelsDriven and ElectricSeriesMotor engines";
+    if (stop.Code > 0) {
+        if (stop.Row.Row > 0 && stop.Table == "the brake-pressure table") return BrakeTableFailure(stop, line);
+        return NumberFailure(stop, NeedReason(stop));
+    }
+    switch (stop.Code) {
+        case LoadBadCategory: {
+            const std::string known = " (known categories: " + KeywordList(CategoryKeywords) + ", in lower case)";
+            if (!stop.KeyPresent) return "the \"Param.\" line has no Category=" + known;
+            if (stop.Value.empty()) return "Category= has no value" + known;
+            return "unknown category " + QuotedText(stop.Value) + " in Category=" + known;
+        }
+        case LoadNoAxles:
+            if (!stop.KeyPresent) return "the \"Wheels:\" line has no Axle=, so the vehicle has no axle";
+            if (stop.Value.empty()) return "Axle= has no value, so the vehicle has no axle";
+            if (stop.Number == 0) {
+                return "the axle arrangement " + QuotedText(stop.Value) +
+                       " counts no axle (capital letters count powered axles, A = 1, B = 2, ...;"
+                       " digits 1 to 9 count unpowered ones)";
+            }
+            return "the axle arrangement " + QuotedText(stop.Value) + " counts " + Str(stop.Number) +
+                   " axles, which a vehicle record holds as 0 (at most 255)";
+        case LoadNoBrakeCylinders: {
+            const std::string asks = "MaxBP=" + SanitizedText(stop.NeedValue, MaxShown) + " asks for brake cylinders";
+            if (!stop.KeyPresent) return asks + ", but the \"Brake:\" line has no BCN= (the number of cylinders)";
+            if (stop.Position > 0) return asks + ", but BCN= gives no number of cylinders (" + NumberFailure(stop, "") + ")";
+            return asks + ", but BCN=" + SanitizedText(stop.Value, MaxShown) + " is fewer than 1";
+        }
+        case LoadTooManyPositions:
+            if (stop.Key == "MCPN=") {
+                return "MCPN=" + SanitizedText(stop.Value, MaxShown) + " gives more main-controller positions than the " +
+                       Str(stop.Limit) + " the resistor list holds";
+            }
+            return "SCPN=" + SanitizedText(stop.Value, MaxShown) + " gives more secondary-controller positions than the " +
+                   Str(stop.Limit) + " the traction-motor table holds";
+        case LoadBadEngine:
+            if (stop.Number == EngineDieselEngine || stop.Number == EngineSteamEngine) {
+                return "the engine kind " + QuotedText(stop.Value) + " in EngineType= is known, but the model cannot drive it" +
+                       usable;
+            }
+            if (!stop.KeyPresent) return "the \"Engine:\" line has no EngineType=" + usable;
+            if (stop.Value.empty()) return "EngineType= has no value" + usable;
+            return "unknown engine kind " + QuotedText(stop.Value) + " in EngineType=" + usable + " (exact spelling)";
+        case LoadMotorTableNotSeries:
+            return std::string("a traction-motor table (\"MotorParamTable:\") needs EngineType=ElectricSeriesMotor") +
+                   (stop.Number == EngineNone ? ", but no engine kind is set before it (put the \"Engine:\" line first)"
+                                              : ", but the engine is " + EngineWord(stop.Number));
+        case LoadMotorRowIndex: {
+            const TableRowNote& first = stop.FirstRow;
+            line = first.Line;
+            std::string message = "traction-motor table row " + Str(first.Row) + " carries the index " + Str(first.Index) +
+                                  " instead of " + Str(first.Row - 1) + " (the rows are numbered 0 to SCPN=" +
+                                  Str(stop.Number) + " in order)";
+            if (stop.FailedRows > 1) message += "; " + Str(stop.FailedRows - 1) + " later rows are numbered wrongly too";
+            return message;
+        }
+        case LoadRListTooLarge:
+            return "the resistor list has Size=" + SanitizedText(stop.Value, MaxShown) +
+                   (stop.Value == Str(stop.Number) ? "" : " (read as " + Str(stop.Number) + ")") + ", more than the " +
+                   Str(stop.Limit) + " steps the record holds";
+        case LoadBadSupplyOrMass:
+            return "EnginePower=Generator with GeneratorEngine=WheelsDriven: a generator turned by the vehicle's own"
+                   " wheels cannot feed its engine";
+        default: return MeaningOfCode(stop.Code);
+    }
+}
+
+// An input error's text with the table it stands in named.
+std::string InputErrorMessage(const LoadStop& stop) {
+    std::string message = SanitizedText(stop.Reason);
+    if (stop.Table.empty()) return message;
+    const std::string table = stop.Table + " that follows line " + Str(stop.TableLine);
+    const std::string generic = " in a table";
+    const std::size_t at = message.rfind(generic);
+    if (at != std::string::npos && at + generic.size() == message.size()) return message.substr(0, at) + " in " + table;
+    return message + " (in " + table + ")";
+}
+
+bool RecordIsOf(const ReadRecord& record, const TMoverParameters& vehicle) {
+    return record.File == vehicle.CharacteristicsPath && record.Stop.End != ReadEnd::NotStarted;
 }
 
 }  // namespace
 
-LoadDiagnosis ExplainLoadFailure(const TMoverParameters& vehicle, std::int32_t code, std::int32_t linesRead) {
-    const ReaderGlobalsGuard guard;
+LoadDiagnosis ExplainStop(const ReadRecord& record, const TMoverParameters& vehicle) {
+    const LoadStop& stop = record.Stop;
     LoadDiagnosis diagnosis;
-    diagnosis.Source = LoadDiagnosis::Kind::ReadFailure;
+    diagnosis.File = record.File;
+    diagnosis.Code = stop.Code;
+    if (stop.End == ReadEnd::InputError) {
+        diagnosis.Source = LoadDiagnosis::Kind::InputError;
+        diagnosis.Code = 0;
+        diagnosis.Line = stop.Line;
+        diagnosis.Message = InputErrorMessage(stop);
+    } else if (stop.End == ReadEnd::NotOpened) {
+        diagnosis.Message = CannotOpen(record, vehicle);
+    } else if (stop.EndTest) {
+        diagnosis.Message = EndTestMessage(stop, diagnosis.Line);
+    } else {
+        diagnosis.Message = LineMessage(stop, diagnosis.Line);
+    }
+    return diagnosis;
+}
+
+LoadDiagnosis ExplainLoadFailure(const TMoverParameters& vehicle, std::int32_t code, std::int32_t linesRead) {
+    const ReadRecord& record = LastReadRecord();
+    if (RecordIsOf(record, vehicle) && record.Stop.Code == code && record.Stop.LinesRead == linesRead &&
+        record.Stop.End != ReadEnd::InputError) {
+        return ExplainStop(record, vehicle);
+    }
+    LoadDiagnosis diagnosis;
     diagnosis.File = vehicle.CharacteristicsPath;
     diagnosis.Code = code;
-    if (code == LoadCannotOpen) {
-        diagnosis.Message = CannotOpen(vehicle);
-        return diagnosis;
-    }
+    diagnosis.Message = "reading stopped: " + MeaningOfCode(code) + " (no record of this read is at hand)";
+    diagnosis.FromRecord = false;
+    return diagnosis;
+}
 
-    // The line where reading stopped, when the file still leads there.
-    std::string fallbackNote = " (the file has changed since it was read)";
-    try {
-        Replay replay(vehicle);
-        if (!replay.Open()) {
-            diagnosis.Message = MeaningOfCode(code) + "; " + CannotOpen(vehicle) + " again";
-            return diagnosis;
-        }
-        std::string text;
-        std::int32_t physical = 0;
-        bool reached = linesRead == 0;
-        while (!reached && replay.Next(text, physical)) {
-            if (replay.Count() == linesRead) {
-                reached = true;
-                break;
-            }
-            replay.Process(text, physical);
-            if (LoadErrorCode != LoadOk) break;  // an earlier line fails now
-        }
-        if (reached) {
-            diagnosis.Line = physical;
-            LineFinding finding;
-            if (linesRead > 0) {
-                replay.Note(text, physical);
-                if (!IsComment(text)) {
-                    finding = CheckStoppingLine(replay.State(), text, physical, replay.File());
-                }
-            }
-            if (finding.Code != LoadOk && finding.Code == code) {
-                diagnosis.Line = finding.Line;
-                diagnosis.Message = finding.Message;
-                return diagnosis;
-            }
-            if (finding.Code == LoadOk && replay.AtEnd()) {
-                std::int32_t line = 0;
-                if (const auto message = EndOfReadMessage(vehicle, replay, code, line)) {
-                    diagnosis.Line = line;
-                    diagnosis.Message = *message;
-                    return diagnosis;
-                }
-            }
-        } else {
-            diagnosis.Line = 0;
-        }
-    } catch (const InputError&) {
-        // A table that reads differently now: the file changed.
-    }
-    diagnosis.Message = "reading stopped: " + MeaningOfCode(code) + fallbackNote;
+LoadDiagnosis ExplainInputError(const TMoverParameters& vehicle, const InputError& error) {
+    const ReadRecord& record = LastReadRecord();
+    if (RecordIsOf(record, vehicle) && record.Stop.End == ReadEnd::InputError) return ExplainStop(record, vehicle);
+    LoadDiagnosis diagnosis;
+    diagnosis.Source = LoadDiagnosis::Kind::InputError;
+    diagnosis.File = error.FileName();
+    diagnosis.Line = error.Line();
+    diagnosis.Message = SanitizedText(error.what());
+    diagnosis.FromRecord = false;
     return diagnosis;
 }
 
 LoadDiagnosis ExplainCheckFailure(const TMoverParameters& vehicle) {
-    const ReaderGlobalsGuard guard;
     LoadDiagnosis diagnosis;
     diagnosis.Source = LoadDiagnosis::Kind::CheckFailure;
     diagnosis.File = vehicle.CharacteristicsPath;
 
-    // The lines of the keys the rules read.
-    Replay replay(vehicle);
-    try {
-        if (replay.Open()) {
-            std::string text;
-            std::int32_t physical = 0;
-            while (replay.Next(text, physical) && LoadErrorCode == LoadOk) replay.Process(text, physical);
-        }
-    } catch (const InputError&) {
-        // The lines found so far serve.
-    }
+    // The lines of the sections whose keys the rules read.
+    const ReadRecord& record = LastReadRecord();
+    const bool recorded = RecordIsOf(record, vehicle);
+    diagnosis.FromRecord = recorded;
+    const auto lineOf = [&](ChkSection section) {
+        return recorded ? record.SectionLines[static_cast<std::size_t>(section)] : 0;
+    };
 
     std::vector<std::string> broken;
     std::int32_t line = 0;
@@ -261,34 +328,28 @@ LoadDiagnosis ExplainCheckFailure(const TMoverParameters& vehicle) {
         if (broken.empty()) line = at;
         broken.push_back(std::move(message));
     };
-
-    if (vehicle.AxleLayout.find('o') != std::string::npos && vehicle.EngineType == EngineElectricSeriesMotor) {
+    const PostLoadRules rules = EvaluatePostLoadRules(vehicle);
+    if (!rules.AxlesMatchMotors) {
         const RListEntry& first = vehicle.RList[1];
-        const int motors = static_cast<int>(first.Branches) * static_cast<int>(first.SeriesMotors);
-        if (motors != static_cast<int>(vehicle.PoweredAxles)) {
-            add(replay.LastWheels(),
-                "the axle arrangement " + QuotedText(vehicle.AxleLayout) + " has " + Str(vehicle.PoweredAxles) +
-                    " powered axles, but resistor-list step 1 gives Branches " + Str(first.Branches) +
-                    " x SeriesMotors " + Str(first.SeriesMotors) + " = " + Str(motors) +
-                    " motors; with individually driven axles (\"o\") and series motors these must match");
-        }
+        add(lineOf(ChkSection::Wheels),
+            "the axle arrangement " + QuotedText(vehicle.AxleLayout) + " has " + Str(vehicle.PoweredAxles) +
+                " powered axles, but resistor-list step 1 gives Branches " + Str(first.Branches) + " x SeriesMotors " +
+                Str(first.SeriesMotors) + " = " + Str(rules.Motors) +
+                " motors; with individually driven axles (\"o\") and series motors these must match");
     }
-    if (!vehicle.CargoKind.empty() && vehicle.LoadAccepted.find(vehicle.CargoKind) == std::string::npos) {
-        add(replay.LastLoad(), vehicle.LoadAccepted.empty()
-                                   ? "the vehicle carries the cargo " + QuotedText(vehicle.CargoKind) +
-                                         " but accepts none (no LoadAccepted=)"
-                                   : "the cargo " + QuotedText(vehicle.CargoKind) + " is not one of the accepted kinds " +
-                                         QuotedText(vehicle.LoadAccepted) + " (LoadAccepted= is kept in lower case)");
+    if (!rules.CargoAccepted) {
+        add(lineOf(ChkSection::Load), vehicle.LoadAccepted.empty()
+                                          ? "the vehicle carries the cargo " + QuotedText(vehicle.CargoKind) +
+                                                " but accepts none (no LoadAccepted=)"
+                                          : "the cargo " + QuotedText(vehicle.CargoKind) +
+                                                " is not one of the accepted kinds " + QuotedText(vehicle.LoadAccepted) +
+                                                " (LoadAccepted= is kept in lower case)");
     }
-    if (vehicle.BrakeSystem == BrakeSystemNone && vehicle.BrakeType != BrakeTypeNone) {
-        const char* word = vehicle.BrakeType == BrakeTypeWeLu    ? "WeLu"
-                           : vehicle.BrakeType == BrakeTypeKnorr ? "Knorr"
-                                                                 : "Oerlikon";
-        add(replay.LastBrake(), std::string("BrakeType=") + word +
-                                    " names a brake, but no brake system is given (BrakeSystem= on the \"Cntrl.\""
-                                    " line is missing or neither Pneumatic nor ElectroPneumatic)");
+    if (!rules.BrakeSystemGiven) {
+        add(lineOf(ChkSection::Brake), "BrakeType=" + std::string(KeywordWord(BrakeTypeKeywords, vehicle.BrakeType)) +
+                                           " names a brake, but no brake system is given (BrakeSystem= on the"
+                                           " \"Cntrl.\" line is missing or neither Pneumatic nor ElectroPneumatic)");
     }
-
     if (broken.empty()) {
         diagnosis.Message = "the post-load check failed, but none of its rules fails for this record";
         return diagnosis;
@@ -296,48 +357,6 @@ LoadDiagnosis ExplainCheckFailure(const TMoverParameters& vehicle) {
     diagnosis.Line = line;
     diagnosis.Message = "the post-load check fails: " + broken.front();
     for (std::size_t i = 1; i < broken.size(); ++i) diagnosis.Message += "; and " + broken[i];
-    return diagnosis;
-}
-
-LoadDiagnosis ExplainInputError(const TMoverParameters& vehicle, const InputError& error) {
-    const ReaderGlobalsGuard guard;
-    LoadDiagnosis diagnosis;
-    diagnosis.Source = LoadDiagnosis::Kind::InputError;
-    diagnosis.File = error.FileName();
-    diagnosis.Line = error.Line();
-    std::string message = SanitizedText(error.what());
-
-    // Which table: the one that follows the line being read when the error
-    // comes again.
-    std::string table;
-    Replay replay(vehicle);
-    std::string text;
-    std::int32_t physical = 0;
-    try {
-        if (replay.Open()) {
-            while (replay.Next(text, physical) && LoadErrorCode == LoadOk) replay.Process(text, physical);
-        }
-    } catch (const InputError&) {
-        std::vector<const char*> tables;
-        if (Contains(text, "Cntrl.")) tables.push_back("the brake-pressure table");
-        if (Contains(text, "MotorParamTable:")) tables.push_back("the traction-motor table");
-        if (Contains(text, "RList:")) tables.push_back("the resistor list");
-        if (tables.size() == 1) {
-            table = std::string(tables.front()) + " that follows line " + Str(physical);
-        } else if (!tables.empty()) {
-            table = "one of the tables that follow line " + Str(physical);
-        }
-    }
-    if (!table.empty()) {
-        const std::string generic = " in a table";
-        const std::size_t at = message.rfind(generic);
-        if (at != std::string::npos && at + generic.size() == message.size()) {
-            message = message.substr(0, at) + " in " + table;
-        } else {
-            message += " (in " + table + ")";
-        }
-    }
-    diagnosis.Message = message;
     return diagnosis;
 }
 
@@ -357,13 +376,8 @@ std::string FormatDiagnosis(const LoadDiagnosis& diagnosis) {
     return text;
 }
 
-std::string EngineKindKeyword(std::uint8_t engineType) {
-    switch (engineType) {
-        case EngineDumb: return "Dumb";
-        case EngineWheelsDriven: return "WheelsDriven";
-        case EngineElectricSeriesMotor: return "ElectricSeriesMotor";
-        case EngineDieselEngine: return "DieselEngine";
-        case EngineSteamEngine: return "SteamEngine";
-        default: return "";
-    }
+std::string FormatWarning(const std::string& file, const LoadWarning& warning) {
+    return SanitizedText(file) + ":" + Str(warning.Line) + ":" + Str(warning.Column) + ": warning: " + warning.Message;
 }
+
+std::string EngineKindKeyword(std::uint8_t engineType) { return std::string(KeywordWord(EngineKeywords, engineType)); }

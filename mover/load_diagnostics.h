@@ -1,17 +1,17 @@
 // Plain-words explanations of a failed load: what is wrong in a
 // characteristics file and on which line, for people who write such files.
 //
-// The reader itself reports only a code and a line count. These functions
-// read the file again (the same line loop, through the reader's own section
-// steps up to the line where reading stopped) and name the key, the value and
-// the position behind the code, the table row with the wrong index, the
-// consistency rule of the post-load check that failed, or the malformed
-// table number, with the physical line of the file it stands on.
+// They are formatted from what the reader recorded where it stopped
+// (load_record.h): the key, the value and the position behind a code, the
+// table row with the wrong index, the malformed table number, the end test;
+// and from the record and the rules of the post-load check. No file is read
+// again to explain it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "mover/load_record.h"
 #include "mover/mover.h"
 
 class InputError;
@@ -28,18 +28,21 @@ struct LoadDiagnosis {
     std::int32_t Line = 0;  ///< physical line of the file, from 1; 0 when the message is about the whole file
     std::int32_t Code = 0;  ///< LoadErrorCode of a read failure; 0 after a failed check (the read's code)
     std::string Message;    ///< one line, no line end; control characters shown as \xNN
+    bool FromRecord = true; ///< formed from the read's record; false: only the code's meaning was known
 };
 
-/// Explains a read that returned false with the given LoadErrorCode and
-/// LinesRead. The record is the one just read (its CharacteristicsPath,
-/// TypeName, Mass and BCPN are used). Leaves LoadErrorCode and LinesRead as
-/// they were. Never throws for a file that changed or vanished meanwhile: the
-/// message then falls back to the meaning of the code.
+/// Explains a read of record.File that ended as record.Stop says.
+LoadDiagnosis ExplainStop(const ReadRecord& record, const TMoverParameters& vehicle);
+
+/// Explains a read of the record's file that returned false with the given
+/// LoadErrorCode and LinesRead, from the last read's record. When that
+/// record is of another read, only the meaning of the code is given.
 LoadDiagnosis ExplainLoadFailure(const TMoverParameters& vehicle, std::int32_t code, std::int32_t linesRead);
 
 /// Explains a CheckAfterLoad that returned false: every rule that fails
 /// (axle arrangement against the resistor list, cargo, brake kind against
-/// brake system) with its numbers; the line is that of the first one's key.
+/// brake system) with its numbers; the line is that of the first one's
+/// section, as the last read recorded it.
 LoadDiagnosis ExplainCheckFailure(const TMoverParameters& vehicle);
 
 /// Explains an InputError that ended a read of the record's file: the
@@ -53,3 +56,12 @@ std::string EngineKindKeyword(std::uint8_t engineType);
 /// "FILE:LINE: error: MESSAGE [code N]" ("FILE: error: ..." without a line);
 /// an input error, which leaves no code, ends in "[input error]".
 std::string FormatDiagnosis(const LoadDiagnosis& diagnosis);
+
+/// "FILE:LINE:COLUMN: warning: MESSAGE" for one warning of a read of file.
+std::string FormatWarning(const std::string& file, const LoadWarning& warning);
+
+/// Control characters as \xNN, so that a message stays on one line; at most
+/// limit characters (a UTF-8 character is never cut), then "...".
+std::string SanitizedText(std::string_view text, std::size_t limit = std::string::npos);
+/// SanitizedText of at most 40 characters, in double quotes.
+std::string QuotedText(std::string_view text);

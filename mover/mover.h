@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // ---------------------------------------------------------------------------
 // Small containers and conversions
@@ -534,11 +535,16 @@ std::string ValueAfterEquals(const std::string& text);
 /// optional sign and decimal digits, nothing after. On success value is the
 /// number; on failure failPosition is the 1-based position of the offending
 /// character and value the lenient failure value (digits read, no sign).
-bool ParseWholeNumber(const std::string& text, std::int32_t& value, std::int32_t& failPosition);
+/// outOfRange, when given, tells whether a failing text is a number that
+/// only lies outside -2147483648..2147483647 (or 32 bits for hexadecimal).
+bool ParseWholeNumber(std::string_view text, std::int32_t& value, std::int32_t& failPosition,
+                      bool* outOfRange = nullptr);
 /// Real syntax: blanks, sign, digits with one optional ".", optional exponent.
 /// On failure failPosition as above and value the mantissa digits read before
 /// the failure taken as one whole number.
-bool ParseReal(const std::string& text, double& value, std::int32_t& failPosition);
+/// outOfRange, when given, tells whether a failing text is a number beyond
+/// the range of a double.
+bool ParseReal(std::string_view text, double& value, std::int32_t& failPosition, bool* outOfRange = nullptr);
 
 std::uint8_t TextToByte(const std::string& text);     ///< lenient
 std::int32_t TextToInt(const std::string& text);      ///< lenient
@@ -551,7 +557,8 @@ double StrictTextToReal(const std::string& text);        ///< failure: LoadError
 std::string TrimBlanks(const std::string& text, std::int32_t mode);
 /// Reads one word from the file: separators are tab, LF, CR and blank; one
 /// separator after the word is consumed. Empty at the end of the file.
-std::string ReadWord(TextFile& file);
+/// wordLine, when given, receives the line of the word's first character.
+std::string ReadWord(TextFile& file, std::int32_t* wordLine = nullptr);
 /// Decimal text at least two characters wide (a blank in front below 10).
 std::string ByteToText(std::uint8_t n);
 
@@ -651,12 +658,6 @@ double SideSign(std::int32_t side);
 /// Reads directory + TypeName + ".chk" into the record. False with the reason
 /// in LoadErrorCode; throws InputError for a malformed number inside a table.
 bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory);
-/// One step of the read's line loop: hands a non-comment line to every
-/// section whose marker it contains, in processing order (the table sections
-/// read on from file); sectionFlags gains 1 for "Param." and 4 for
-/// "Dimensions:". Lets the load diagnostics replay a read line by line.
-void ProcessCharacteristicsLine(TMoverParameters& vehicle, const std::string& line, TextFile& file,
-                                std::uint8_t& sectionFlags);
 std::uint8_t CountPoweredAxles(const std::string& layout);
 std::uint8_t CountUnpoweredAxles(const std::string& layout);
 std::uint8_t PowerSourceFromText(const std::string& text);
@@ -667,3 +668,13 @@ std::uint8_t EngineTypeFromText(const std::string& text);
 void ReadPowerSource(const std::string& line, const std::string& prefix, PowerSourceParams& block);
 /// Consistency rules and initial brake state after a successful read.
 bool CheckAfterLoad(TMoverParameters& vehicle, std::uint8_t flag);
+
+/// The three consistency rules of CheckAfterLoad, as it tests them.
+struct PostLoadRules {
+    bool AxleRuleApplies = false;  ///< "o" in the arrangement and an electric series motor
+    bool AxlesMatchMotors = true;  ///< Branches × SeriesMotors of RList row 1 = PoweredAxles (or not applied)
+    bool CargoAccepted = true;     ///< no CargoKind, or one that LoadAccepted holds
+    bool BrakeSystemGiven = true;  ///< a BrakeType only with a BrakeSystem
+    int Motors = 0;                ///< Branches × SeriesMotors of RList row 1
+};
+PostLoadRules EvaluatePostLoadRules(const TMoverParameters& vehicle);

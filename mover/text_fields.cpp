@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "mover/mover.h"
@@ -48,7 +49,7 @@ double AppendDigit(double run, char digit) {
 // 10^exponent: the power of ten of its leading non-zero digit. Only used to
 // tell a value above the double range from one below it; the two lie
 // hundreds of orders apart.
-std::int64_t MagnitudeOrder(const std::string& text, std::size_t begin, std::size_t end, std::int64_t exponent) {
+std::int64_t MagnitudeOrder(std::string_view text, std::size_t begin, std::size_t end, std::int64_t exponent) {
     std::int64_t integerDigits = 0;     // digits before the point
     std::int64_t leadingInteger = -1;   // index of the first non-zero integer digit
     std::int64_t fractionDigits = 0;    // digits after the point read so far
@@ -69,6 +70,12 @@ std::int64_t MagnitudeOrder(const std::string& text, std::size_t begin, std::siz
     if (leadingInteger >= 0) return integerDigits - leadingInteger - 1 + exponent;
     if (leadingFraction >= 0) return -leadingFraction + exponent;
     return 0;  // all zeros: never out of range
+}
+
+// Whether every character of text passes test (true for an empty text).
+template <typename Test>
+bool AllOf(std::string_view text, Test test) {
+    return std::all_of(text.begin(), text.end(), test);
 }
 
 }  // namespace
@@ -98,7 +105,8 @@ std::string ValueAfterEquals(const std::string& text) {
 // that check with their last digit, fail one past the last character.
 // The lenient failure value is the magnitude of the digits read, capped at
 // 2147483647 (hexadecimal: their bit pattern).
-bool ParseWholeNumber(const std::string& text, std::int32_t& value, std::int32_t& failPosition) {
+bool ParseWholeNumber(std::string_view text, std::int32_t& value, std::int32_t& failPosition, bool* outOfRange) {
+    if (outOfRange) *outOfRange = false;
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && text[i] == Blank) ++i;
@@ -122,7 +130,10 @@ bool ParseWholeNumber(const std::string& text, std::int32_t& value, std::int32_t
         };
         const std::size_t firstDigit = i;
         for (; i < n; ++i) {
-            if (magnitude > 0x0FFFFFFFu) return failAt(i);  // another digit leaves 32 bits
+            if (magnitude > 0x0FFFFFFFu) {  // another digit leaves 32 bits
+                if (outOfRange) *outOfRange = AllOf(text.substr(i), [](char c) { return HexDigitValue(c) >= 0; });
+                return failAt(i);
+            }
             const int digit = HexDigitValue(text[i]);
             if (digit < 0) return failAt(i);
             magnitude = magnitude * 16u + static_cast<std::uint64_t>(digit);
@@ -144,13 +155,19 @@ bool ParseWholeNumber(const std::string& text, std::int32_t& value, std::int32_t
     }
     const std::size_t firstDigit = i;
     for (; i < n; ++i) {
-        if (magnitude > 214748364u) return failAt(i);
+        if (magnitude > 214748364u) {  // no room for another digit
+            if (outOfRange) *outOfRange = AllOf(text.substr(i), IsDigit);
+            return failAt(i);
+        }
         if (!IsDigit(text[i])) return failAt(i);
         magnitude = magnitude * 10u + static_cast<std::uint64_t>(text[i] - '0');
     }
     if (i == firstDigit) return failAt(i);  // empty, blanks only, or a sign alone
     const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
-    if (magnitude > limit) return failAt(n);
+    if (magnitude > limit) {
+        if (outOfRange) *outOfRange = true;
+        return failAt(n);
+    }
     const std::int64_t signedValue =
         negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
     value = static_cast<std::int32_t>(signedValue);
@@ -165,7 +182,8 @@ bool ParseWholeNumber(const std::string& text, std::int32_t& value, std::int32_t
 // A value beyond the double range fails at the first digit of its exponent,
 // or one past the last character when it has none; a value below the
 // smallest double reads as 0.
-bool ParseReal(const std::string& text, double& value, std::int32_t& failPosition) {
+bool ParseReal(std::string_view text, double& value, std::int32_t& failPosition, bool* outOfRange) {
+    if (outOfRange) *outOfRange = false;
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && text[i] == Blank) ++i;
@@ -223,7 +241,10 @@ bool ParseReal(const std::string& text, double& value, std::int32_t& failPositio
     const char* last = text.data() + n;
     const std::from_chars_result result = std::from_chars(first, last, parsed, std::chars_format::general);
     if (result.ec == std::errc::result_out_of_range) {
-        if (MagnitudeOrder(text, mantissaBegin, mantissaEnd, exponent) > 0) return failAt(exponentDigits);
+        if (MagnitudeOrder(text, mantissaBegin, mantissaEnd, exponent) > 0) {
+            if (outOfRange) *outOfRange = true;
+            return failAt(exponentDigits);
+        }
         parsed = 0.0;  // below the smallest double
     } else if (result.ec != std::errc() || result.ptr != last) {
         return failAt(mantissaBegin);  // not reached: the syntax was checked above
@@ -283,9 +304,11 @@ std::string TrimBlanks(const std::string& text, std::int32_t mode) {
     return text.substr(begin, end - begin);
 }
 
-std::string ReadWord(TextFile& file) {
+std::string ReadWord(TextFile& file, std::int32_t* wordLine) {
     std::string word;
+    if (wordLine) *wordLine = file.CurrentLine();
     while (!file.AtEnd()) {
+        if (wordLine && word.empty()) *wordLine = file.CurrentLine();
         const char c = file.ReadChar();
         if (c == '\t' || c == '\n' || c == '\r' || c == Blank) {
             if (!word.empty()) break;  // the separator after the word is consumed

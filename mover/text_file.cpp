@@ -56,6 +56,12 @@ bool TextFile::AtEnd() const {
     return p >= data_.size() || data_[p] == EndOfFileMark;
 }
 
+std::string_view TextFile::Unread() const {
+    std::size_t p = pos_;
+    if (afterCR_ && p < data_.size() && data_[p] == '\n') ++p;  // rest of a CR LF line end
+    return std::string_view(data_).substr(p);
+}
+
 void TextFile::Advance() {
     const char c = data_[pos_++];
     if (c == '\r') {

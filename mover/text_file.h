@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 /// A malformed number inside a table, or a failed read: ends a read as a
 /// failure of the call, carrying the file name and the (1-based) line.
@@ -51,6 +52,9 @@ public:
     double ReadRealToken();
 
     const std::string& Name() const { return name_; }
+    /// The bytes not read yet (after a pending line feed), up to the
+    /// physical end: a character 26 that ended the file comes first.
+    std::string_view Unread() const;
     /// 1-based number of the line the next character belongs to.
     std::int32_t CurrentLine() const { return line_; }
 

@@ -200,7 +200,10 @@ TEST(LoadDiagnostics, LeavesTheReadOutcomeAsItWas) {
     EXPECT_EQ(LinesRead, lines);
 }
 
-TEST(LoadDiagnostics, AFileThatChangedFallsBackToTheCodesMeaning) {
+// The explanation comes from what the read recorded: a file changed or
+// removed after the read is not read again, and a code of another read gets
+// only its meaning.
+TEST(LoadDiagnostics, ExplainsTheReadNotTheFileAsItIsNow) {
     ChkTestDir dir;
     dir.Write("vehicle", "Param. Category=train M=8 Vmax=1x\n");
     TMoverParameters vehicle;
@@ -211,15 +214,15 @@ TEST(LoadDiagnostics, AFileThatChangedFallsBackToTheCodesMeaning) {
 
     dir.Write("vehicle", "Param. Category=train M=8 Vmax=1\nDimensions: L=1 H=1 W=1\n");
     const LoadDiagnosis rewritten = ExplainLoadFailure(vehicle, code, lines);
-    ExpectContainsAll(rewritten.Message, {"not a number", "has changed since it was read"});
+    EXPECT_TRUE(rewritten.FromRecord);
+    ExpectContainsAll(rewritten.Message, {"\"1x\" of Vmax=", "\"x\" at position 2"});
 
     std::filesystem::remove(dir.Directory() + "vehicle.chk");
-    const LoadDiagnosis removed = ExplainLoadFailure(vehicle, code, lines);
-    ExpectContainsAll(removed.Message, {"cannot open", "again"});
+    EXPECT_EQ(ExplainLoadFailure(vehicle, code, lines).Message, rewritten.Message);
 
-    dir.Write("vehicle", "Param. Category=train M=8 Vmax=1\nRList: Size=1\n0 0 0 0 0\n1 x 1 1 1\n");
-    const LoadDiagnosis table = ExplainLoadFailure(vehicle, code, 3);
-    ExpectContainsAll(table.Message, {"has changed since it was read"});
+    const LoadDiagnosis other = ExplainLoadFailure(vehicle, code, 3);
+    EXPECT_FALSE(other.FromRecord);
+    ExpectContainsAll(other.Message, {"not a number", "no record of this read"});
 }
 
 TEST(LoadDiagnostics, FormatsOneLineForEditors) {

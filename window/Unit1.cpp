@@ -276,22 +276,18 @@ void TForm1::Button1Click() {
         vehicle = Vehicles[static_cast<std::size_t>(VehicleCount)].get();
         name = "wagon";
     }
-    ::Create(*vehicle, StartPosition, StartAux, 0.0, chosen.TypeName, name, 0, std::string(), 1);
-    bool read = false;
-    try {
-        read = ReadCharacteristics(*vehicle, chosen.Directory);
-    } catch (const InputError& e) {
+    const VehicleLoad load = LoadVehicleFile(*vehicle, chosenFile, name, StartPosition, StartAux);
+    if (load.Error) {
         // Explained in the status line; the message box reports it as before.
-        ShowLoadFailure(chosenFile, ExplainInputError(*vehicle, e));
-        throw;
+        ShowLoadFailure(chosenFile, *load.Diagnosis);
+        ShowLoadWarnings(chosenFile, load);
+        throw *load.Error;
     }
-    const bool loaded = read && CheckAfterLoad(*vehicle, 1);
-
-    if (!loaded) {
+    if (!load.Loaded()) {
         SetCaption(Label1, QStringLiteral("%1 %2").arg(LoadErrorCode).arg(LinesRead));
         Button1->setEnabled(false);
-        ShowLoadFailure(chosenFile, read ? ExplainCheckFailure(*vehicle)
-                                         : ExplainLoadFailure(*vehicle, LoadErrorCode, LinesRead));
+        ShowLoadFailure(chosenFile, *load.Diagnosis);
+        ShowLoadWarnings(chosenFile, load);
         return;
     }
     BStart->setEnabled(true);
@@ -299,7 +295,8 @@ void TForm1::Button1Click() {
     ExportCurvesAction->setEnabled(true);
     ++VehicleCount;
     Label1->setToolTip(QString());
-    ShowStatus(ShownName(LoadedLine(chosen.TypeName, *vehicle)));
+    ShowStatus(ShownName(LoadedLine(chosen.TypeName, *vehicle) + WarningCountText(load.WarningCount())));
+    ShowLoadWarnings(chosenFile, load);
     ReadScales();
     SetCaption(Label1, Label1->text() + QLatin1Char(' ') + ShownName(chosen.TypeName));
 }
@@ -447,6 +444,11 @@ void TForm1::ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis&
     const QString line = ShownName(FailureLine(chosenFile, diagnosis));
     Label1->setToolTip(line);
     ShowStatus(line);
+}
+
+void TForm1::ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load) {
+    if (load.WarningCount() == 0) return;
+    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + ShownName(WarningLines(chosenFile, load)));
 }
 
 std::int32_t TForm1::FurtherCount() const {

@@ -166,6 +166,8 @@ protected:
 private:
     void ShowStatus(const QString& text);
     void ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis& diagnosis);
+    /// The load's warnings listed in the status line's tooltip.
+    void ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load);
     /// Vehicles of the train after the driving one: the counted further slots.
     std::int32_t FurtherCount() const;
     /// Copies of the train's records, driving vehicle first; coupler links

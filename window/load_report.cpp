@@ -2,17 +2,13 @@
 
 #include <cstdio>
 
+#include "mover/chk_keywords.h"
+
 namespace {
 
-const char* CategoryWord(std::uint8_t code) {
-    switch (code) {
-        case CategoryTrain: return "train";
-        case CategoryRoad: return "road";
-        case CategoryUnimog: return "unimog";
-        case CategoryShip: return "ship";
-        case CategoryAirplane: return "airplane";
-        default: return "no category";
-    }
+std::string CategoryWord(std::uint8_t code) {
+    const std::string_view word = KeywordWord(CategoryKeywords, code);
+    return word.empty() ? "no category" : std::string(word);
 }
 
 std::string EngineWord(std::uint8_t type) {
@@ -26,7 +22,7 @@ std::string VehicleSummary(const TMoverParameters& vehicle) {
     char mass[32];
     std::snprintf(mass, sizeof mass, "%.6g", vehicle.Mass / 1000.0);
     const std::string axles = std::to_string(vehicle.AxleCount) + (vehicle.AxleCount == 1 ? " axle" : " axles");
-    return std::string(CategoryWord(vehicle.CategoryCode)) + ", " + EngineWord(vehicle.EngineType) + ", " + axles +
+    return CategoryWord(vehicle.CategoryCode) + ", " + EngineWord(vehicle.EngineType) + ", " + axles +
            ", " + mass + " t";
 }
 
@@ -45,4 +41,19 @@ std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis) 
         }
     }
     return FormatDiagnosis(diagnosis);
+}
+
+std::string WarningCountText(std::size_t count) {
+    if (count == 0) return "";
+    return ", " + std::to_string(count) + (count == 1 ? " warning" : " warnings");
+}
+
+std::string WarningLines(const std::string& file, const VehicleLoad& load) {
+    std::string lines;
+    for (const LoadWarning& warning : load.Warnings) {
+        if (!lines.empty()) lines += '\n';
+        lines += FormatWarning(file, warning);
+    }
+    if (load.WarningsNotShown > 0) lines += "\nand " + std::to_string(load.WarningsNotShown) + " more warnings";
+    return lines;
 }

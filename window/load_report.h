@@ -6,6 +6,7 @@
 
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
+#include "mover/vehicle_load.h"
 
 /// "train, ElectricSeriesMotor, 4 axles, 80 t": the category, the engine
 /// kind, the axle count and the vehicle's own mass in tonnes.
@@ -19,3 +20,10 @@ std::string LoadedLine(const std::string& name, const TMoverParameters& vehicle)
 /// ".chk" inside it), the line names the file read, whose lines it counts,
 /// and says for which name it was read.
 std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis);
+
+/// ", 1 warning" or ", N warnings" after the outcome; empty for none.
+std::string WarningCountText(std::size_t count);
+
+/// The load's warnings as "FILE:LINE:COLUMN: warning: MESSAGE", one a line
+/// (without a final line end), and the count of those not kept.
+std::string WarningLines(const std::string& file, const VehicleLoad& load);

@@ -107,6 +107,15 @@ TEST(CliCheck, SampleVehicles) {
     EXPECT_EQ(good.OutLines().size(), 4);
 }
 
+// The first line check prints for each file, without the warnings after it.
+QStringList OutcomeLines(const CliRun& run) {
+    QStringList lines;
+    for (const QString& line : run.OutLines()) {
+        if (!line.contains(QStringLiteral(": warning: "))) lines << line;
+    }
+    return lines;
+}
+
 TEST(CliCheck, OneLinePerOutcomeCode) {
     struct Case {
         const char* file;
@@ -141,7 +150,7 @@ TEST(CliCheck, OneLinePerOutcomeCode) {
     const CliRun run = RunCli(arguments);
     EXPECT_EQ(run.Exit, 1);
     EXPECT_FALSE(run.Crashed);
-    const QStringList lines = run.OutLines();
+    const QStringList lines = OutcomeLines(run);
     ASSERT_EQ(lines.size(), static_cast<int>(std::size(cases))) << run.Out.toStdString();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -177,7 +186,7 @@ TEST(CliCheck, AnyFileGivesALineAndNoCrash) {
     const CliRun run = RunCli(QStringList{QStringLiteral("check")} + files);
     EXPECT_FALSE(run.Crashed);
     EXPECT_EQ(run.Exit, 1);
-    const QStringList lines = run.OutLines();
+    const QStringList lines = OutcomeLines(run);
     ASSERT_EQ(lines.size(), files.size()) << run.Out.toStdString();
     for (int i = 0; i < files.size(); ++i) {
         EXPECT_TRUE(lines[i].startsWith(files[i] + QLatin1Char(':'))) << lines[i].toStdString();

@@ -1,0 +1,43 @@
+#include "mover/vehicle_load.h"
+
+ChosenFile SplitChosenFile(const std::string& fileName) {
+    // The file part is what follows the last separator of either kind.
+    const std::size_t cut = fileName.find_last_of("/\\");
+    const std::string filePart = cut == std::string::npos ? fileName : fileName.substr(cut + 1);
+    ChosenFile chosen;
+    chosen.Directory = fileName.substr(0, fileName.size() - filePart.size());
+    const std::size_t extension = filePart.find(".chk");
+    if (extension != std::string::npos) chosen.TypeName = filePart.substr(0, extension);
+    return chosen;
+}
+
+VehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& name,
+                            const Vector3& position, const Vector3& aux) {
+    RandomEventsDisabled = true;
+    const ChosenFile chosen = SplitChosenFile(chosenFile);
+    Create(vehicle, position, aux, 0.0, chosen.TypeName, name, 0, std::string(), 1);
+    VehicleLoad load;
+    try {
+        if (!ReadCharacteristics(vehicle, chosen.Directory)) {
+            load.Result = VehicleLoad::Outcome::ReadFailed;
+        } else if (!CheckAfterLoad(vehicle, 1)) {
+            load.Result = VehicleLoad::Outcome::CheckFailed;
+        }
+    } catch (const InputError& error) {
+        load.Result = VehicleLoad::Outcome::InputError;
+        load.Error = error;
+    }
+    const ReadRecord& record = LastReadRecord();
+    load.Code = LoadErrorCode;
+    load.LinesRead = LinesRead;
+    load.Stop = record.Stop;
+    load.Warnings = record.Warnings;
+    load.WarningsNotShown = record.WarningsNotShown;
+    switch (load.Result) {
+        case VehicleLoad::Outcome::Loaded: break;
+        case VehicleLoad::Outcome::ReadFailed:
+        case VehicleLoad::Outcome::InputError: load.Diagnosis = ExplainStop(record, vehicle); break;
+        case VehicleLoad::Outcome::CheckFailed: load.Diagnosis = ExplainCheckFailure(vehicle); break;
+    }
+    return load;
+}
