@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -25,6 +26,7 @@
 #include "mover/text_file.h"
 #include "window/load_report.h"
 #include "window/plot_export.h"
+#include "window/run_window.h"
 
 namespace {
 
@@ -196,7 +198,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     SavePlotAction->setObjectName(QStringLiteral("SavePlotAction"));
     ExportCurvesAction = new QAction(QStringLiteral("Export curves as CSV\u2026"), Image1);
     ExportCurvesAction->setObjectName(QStringLiteral("ExportCurvesAction"));
-    for (QAction* action : {SavePlotAction, ExportCurvesAction}) {
+    RunAction = new QAction(QStringLiteral("Run\u2026"), Image1);
+    RunAction->setObjectName(QStringLiteral("RunAction"));
+    RunAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    RunAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(RunAction);  // Ctrl+R anywhere in the window
+    for (QAction* action : {SavePlotAction, ExportCurvesAction, RunAction}) {
         action->setEnabled(false);
         Image1->addAction(action);
     }
@@ -218,6 +225,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
             [this](int x, int y) { HandleEvent([this, x, y] { Image1MouseMove(x, y); }); });
     connect(SavePlotAction, &QAction::triggered, this, [this] { HandleEvent([this] { SavePlotAs(); }); });
     connect(ExportCurvesAction, &QAction::triggered, this, [this] { HandleEvent([this] { ExportCurvesAsCsv(); }); });
+    connect(RunAction, &QAction::triggered, this, [this] { HandleEvent([this] { RunTrain(); }); });
 
     fileChooser_ = [this]() -> std::optional<QString> {
         const QString name = QFileDialog::getOpenFileName(this, tr("Open"), QString(),
@@ -293,6 +301,7 @@ void TForm1::Button1Click() {
     BStart->setEnabled(true);
     SavePlotAction->setEnabled(true);
     ExportCurvesAction->setEnabled(true);
+    RunAction->setEnabled(true);
     ++VehicleCount;
     Label1->setToolTip(QString());
     ShowStatus(ShownName(LoadedLine(chosen.TypeName, *vehicle) + WarningCountText(load.WarningCount())));
@@ -305,6 +314,8 @@ void TForm1::Button2Click() {
     DrivingVehicle.reset();
     SavePlotAction->setEnabled(false);
     ExportCurvesAction->setEnabled(false);
+    RunAction->setEnabled(false);
+    runWindow_.reset();
     close();
 }
 
@@ -377,6 +388,18 @@ void TForm1::ExportCurvesAsCsv() {
         return;
     }
     ShowStatus(tr("Curves written to %1").arg(*name));
+}
+
+void TForm1::RunTrain() {
+    if (!DrivingVehicle || !RunAction->isEnabled()) return;
+    std::vector<VehicleSlot> train = CopyTrain();
+    std::vector<const TMoverParameters*> records;
+    for (const VehicleSlot& vehicle : train) {
+        if (vehicle) records.push_back(vehicle.get());
+    }
+    runWindow_ = std::make_unique<TRunWindow>(records);
+    runWindow_->show();
+    runWindow_->raise();
 }
 
 bool TForm1::LoadFiles(const QStringList& files) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,7 @@ class QMimeData;
 class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
+class TRunWindow;
 struct LoadDiagnosis;
 
 /// The application title shown beside the window title.
@@ -114,6 +116,7 @@ public:
     /// The plot's context menu.
     QAction* SavePlotAction = nullptr;     ///< "Save plot as…"
     QAction* ExportCurvesAction = nullptr; ///< "Export curves as CSV…"
+    QAction* RunAction = nullptr;          ///< "Run…" (Ctrl+R): the train run in a second window
 
     // Window state.
     VehicleSlot DrivingVehicle;               ///< the first vehicle, the one plotted
@@ -148,6 +151,11 @@ public:
     /// window's vehicles stay as they are.
     void SavePlotAs();
     void ExportCurvesAsCsv();
+    /// Runs copies of the loaded train on the default route in the run
+    /// window (a new run replaces the last one); the window's vehicles stay as they are.
+    void RunTrain();
+    /// The run window of the last Run…, or null.
+    TRunWindow* RunWindow() const { return runWindow_.get(); }
 
     /// Loads the files in order, each as if chosen with Load (the same click,
     /// with the file dialog answering that name). Stops at the first that
@@ -185,4 +193,5 @@ private:
     SaveChooser saveChooser_;
     RecordingCanvas* recorder_ = nullptr;
     bool countConverted_ = false;  // the first plot run has lowered VehicleCount
+    std::unique_ptr<TRunWindow> runWindow_;
 };

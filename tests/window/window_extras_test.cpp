@@ -322,9 +322,10 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
 TEST_F(WindowExtrasTest, ContextMenuOffersBothExportsOnceAVehicleIsLoaded) {
     EXPECT_EQ(form->Image1->contextMenuPolicy(), Qt::ActionsContextMenu);
     const QList<QAction*> actions = form->Image1->actions();
-    ASSERT_EQ(actions.size(), 2);
+    ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Save plot as\u2026"));
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Export curves as CSV\u2026"));
+    EXPECT_EQ(actions[2]->text(), QStringLiteral("Run\u2026"));  // the train run, tested with the run window
 
     // Before anything is loaded, and after a failed first load, both stay disabled.
     for (QAction* action : actions) {
