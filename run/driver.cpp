@@ -24,6 +24,29 @@ void PowerOff(TMoverParameters& driving) {
     if (driving.MainControllerPosition != 0) SendCommand(driving, "MainCtrl", 0.0);
 }
 
+// A main position the train can run on for good: no starting resistance in
+// circuit and a motor connected.
+bool RunningPosition(const TMoverParameters& v, int position) {
+    const RListEntry& row = v.RList[static_cast<std::size_t>(position)];
+    return row.Resistance <= 0.01 && row.Branches > 0;
+}
+
+// One step back through the running positions: a field-shunting step, else
+// the highest running main position below the present one, else off. False
+// when the controllers are at 0 already.
+bool NotchBack(TMoverParameters& driving) {
+    if (driving.SecondaryControllerPosition > 0) {
+        SendCommand(driving, "ScndCtrl", driving.SecondaryControllerPosition - 1);
+        return true;
+    }
+    const int main = driving.MainControllerPosition;
+    if (main == 0) return false;
+    int back = main - 1;
+    while (back > 0 && !RunningPosition(driving, back)) --back;
+    SendCommand(driving, "MainCtrl", back);
+    return true;
+}
+
 bool Standing(const MotionState& motion) {
     return std::fabs(motion.SpeedMs) * 3.6 < StandingSpeedKmh;
 }
@@ -110,15 +133,14 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         }
         if (driver.Settings.SandOnSlip && driving.WheelSlip != driving.SandingOn) ToggleSanding(driving);
         const double target = TargetSpeedKmh(driver, train, route, distance);
+        const bool notchDue = now - driver.LastNotchS >= driver.Settings.NotchDelayS;
         if (speedKmh > target + driver.Settings.HoldBandKmh) {
-            driver.Coasting = true;  // too fast: shut off
-            PowerOff(driving);
+            // Too fast: back one running position at a time.
+            if (notchDue && NotchBack(driving)) driver.LastNotchS = now;
             break;
         }
-        if (driver.Coasting && speedKmh >= target - driver.Settings.HoldBandKmh) break;
-        driver.Coasting = false;
-        if (speedKmh >= target) break;  // hold the present position
-        if (now - driver.LastNotchS < driver.Settings.NotchDelayS) break;
+        if (speedKmh >= target - driver.Settings.HoldBandKmh) break;  // hold the present position
+        if (!notchDue) break;
         if (driving.MainControllerPosition == 0 && driving.SecondaryControllerPosition == 0 &&
             driving.SwitchingTimer <= driving.SCDelay) {
             break;  // the switchgear needs SCDelay after the main switch closed

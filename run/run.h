@@ -164,9 +164,10 @@ double CouplerForce(const Train& train, std::size_t i);
 struct DriverSettings {
     /// km/h the driver holds; 0: the lowest Vmax of the train's vehicles.
     double TargetSpeedKmh = 0.0;
-    /// km/h: above target + band the driver shuts off (both controllers to
-    /// 0) and coasts; below target − band he notches up again; between the
-    /// two he holds the controllers where they are.
+    /// km/h: above target + band the driver notches back one step per notch
+    /// delay through the running positions (a field-shunting step, else the
+    /// next lower main position without starting resistance, else off);
+    /// below target − band he notches up; between the two he holds.
     double HoldBandKmh = 2.0;
     /// A: notch up only while the driving vehicle's motor current is below
     /// this; 0: its selected current threshold (IminSelected).
@@ -199,7 +200,6 @@ struct Driver {
     double LastNotchS = -1e9;    ///< s, time of the last controller change
     double TrainVmaxKmh = 0.0;   ///< km/h, the lowest Vmax of the train (found on the first step)
     double BrakeDemand = 0.0;    ///< 0..1, fraction of MaxBP the brake pipe asks of every cylinder
-    bool Coasting = false;       ///< shut off to hold the speed
     bool FuseReset = false;      ///< the overload relay tripped: controllers to 0, then reset
 };
 

@@ -162,7 +162,7 @@ TEST(RunDriver, CasesOfTheDriversControlsAndTheirRelay) {
              }
              EXPECT_EQ(highest, scpn);
          }},
-        {"hold speed: shuts off above the target and keeps near it",
+        {"hold speed: notches back through the running positions above the target and keeps near it",
          {1, 5, 50.0, -1.0, 400.0},
          [&](const Trace& t) {
              bool reached = false;
@@ -171,8 +171,13 @@ TEST(RunDriver, CasesOfTheDriversControlsAndTheirRelay) {
                  if (t[i].speedKmh >= 50.0) reached = true;
                  if (!reached) continue;
                  EXPECT_GT(t[i].speedKmh, 42.0) << t[i].timeS;
-                 EXPECT_LT(t[i].speedKmh, 50.0 + DriverSettings{}.HoldBandKmh + 0.5) << t[i].timeS;
-                 if (t[i].main == 0 && t[i - 1].main > 0) notchedBack = true;
+                 EXPECT_LT(t[i].speedKmh, 50.0 + DriverSettings{}.HoldBandKmh + 2.0) << t[i].timeS;
+                 if (t[i].main + t[i].secondary < t[i - 1].main + t[i - 1].secondary) {
+                     notchedBack = true;
+                     // Back onto a position without starting resistance, or off.
+                     EXPECT_TRUE(t[i].main == 0 || loco->RList[static_cast<std::size_t>(t[i].main)].Resistance <= 0.01)
+                         << t[i].timeS;
+                 }
              }
              EXPECT_TRUE(reached);
              EXPECT_TRUE(notchedBack);
