@@ -99,6 +99,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     Chart = new TRunChartView(this);
     Readout = new QLabel(this);
     Readout->setObjectName(QStringLiteral("Readout"));
+    Readout->setText(QStringLiteral("Move the pointer over the charts to read them."));
     SummaryView = new QPlainTextEdit(this);
     SummaryView->setObjectName(QStringLiteral("SummaryView"));
     SummaryView->setReadOnly(true);
@@ -114,8 +115,8 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     layout->addLayout(top);
     layout->addWidget(Chart, 3);
     layout->addWidget(Readout);
-    layout->addWidget(SummaryView, 1);
-    resize(1000, 980);
+    layout->addWidget(SummaryView, 2);
+    resize(1000, 1000);
 
     connect(RouteButton, &QPushButton::clicked, this, [this] { ChooseRoute(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { Cancel(); });
