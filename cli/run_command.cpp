@@ -2,9 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 
 #include "cli/commands.h"
 #include "run/run.h"
+#include "window/output_file.h"
 #include "window/run_export.h"
 
 namespace {
@@ -55,12 +54,7 @@ std::optional<double> Positive(const QString& text, bool zeroAllowed = false) {
 
 bool IsRunCommand(int argc, char* argv[]) { return argc > 1 && std::strcmp(argv[1], "run") == 0; }
 
-int RunRunCommand(int argc, char* argv[]) {
-    // No window is ever shown: the offscreen platform works without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("rolvega-cli"));
-    const QStringList arguments = QCoreApplication::arguments();
+int RunRunCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(RunDescription));
     const QCommandLineOption help = parser.addHelpOption();
@@ -127,18 +121,25 @@ int RunRunCommand(int argc, char* argv[]) {
         }
         n.value = *value;
     }
-    std::optional<RunChartFormat> chartFormat;
+    std::optional<ChartFormat> chartFormat;
     if (parser.isSet(chart)) {
-        chartFormat = RunChartFormatOfName(parser.value(chart));
+        chartFormat = ChartFormatOfName(parser.value(chart));
+        // Standard output, a device or a pipe has no suffix to tell the format: it gets PNG.
+        if (!chartFormat && IsStreamOutput(QFile::encodeName(parser.value(chart)).toStdString())) {
+            chartFormat = ChartFormat::Png;
+        }
         if (!chartFormat) {
             return Usage(QStringLiteral("the chart is written as .png, .svg or .pdf, not '%1'").arg(parser.value(chart)));
         }
     }
 
+    // The files the run is made from: no output may be written over them.
+    std::vector<std::string> inputs;
     Route path = DefaultRoute();
     if (parser.isSet(route)) {
         std::string error;
-        if (!LoadRouteFile(QFile::encodeName(parser.value(route)).toStdString(), path, error)) {
+        inputs.push_back(QFile::encodeName(parser.value(route)).toStdString());
+        if (!LoadRouteFile(inputs.back(), path, error)) {
             Print(stderr, "rolvega-cli: " + error + "\n");
             return ExitFailure;
         }
@@ -148,26 +149,36 @@ int RunRunCommand(int argc, char* argv[]) {
     std::vector<VehicleSlot> loaded;
     if (!LoadTrainFiles(files, loaded)) return ExitFailure;
     std::vector<const TMoverParameters*> records;
-    for (const VehicleSlot& slot : loaded) records.push_back(slot.get());
+    for (const VehicleSlot& slot : loaded) {
+        records.push_back(slot.get());
+        inputs.push_back(slot->CharacteristicsPath);
+    }
     Train train = AssembleTrain(records);
     if (const std::string error = CheckRunSettings(settings, train); !error.empty()) {
         return Usage(QString::fromStdString(error));
     }
 
-    const QString title = QString::fromStdString(TrainName(train));
+    const std::string title = TrainName(train);
     TrainRun run(std::move(train), path, settings);
     while (run.Advance(StepsPerSlice)) {
     }
     const RunSummary summary = run.Summarise();
-    Print(stdout, SummaryText(summary));
+    // An output on standard output ("-") keeps it to itself: the summary goes to standard error then.
+    const bool outputOnStdout = parser.value(output) == QLatin1String(StandardOutputName) ||
+                                (parser.isSet(chart) && parser.value(chart) == QLatin1String(StandardOutputName)) ||
+                                (parser.isSet(json) && parser.value(json) == QLatin1String(StandardOutputName));
+    Print(outputOnStdout ? stderr : stdout, SummaryText(summary));
     std::fflush(stdout);
 
     std::string error;
-    bool written = WriteRunTextFile(parser.value(output), SeriesCsv(run.Samples(), records.size() - 1), error);
+    bool written =
+        WriteRunTextFile(parser.value(output), SeriesCsv(run.Samples(), records.size() - 1), inputs, error);
     if (written && chartFormat) {
-        written = WriteRunChartFile(parser.value(chart), *chartFormat, run.Samples(), path, title, error);
+        written = WriteRunChartFile(parser.value(chart), *chartFormat, run.Samples(), path, title, inputs, error);
     }
-    if (written && parser.isSet(json)) written = WriteRunTextFile(parser.value(json), SummaryJson(summary), error);
+    if (written && parser.isSet(json)) {
+        written = WriteRunTextFile(parser.value(json), SummaryJson(summary), inputs, error);
+    }
     if (!written) Print(stderr, "rolvega-cli: " + error + "\n");
     if (std::fflush(stdout) != 0) return ExitFailure;
     if (!written) return ExitFailure;

@@ -12,7 +12,7 @@
 /// kind, the axle count and the vehicle's own mass in tonnes.
 std::string VehicleSummary(const TMoverParameters& vehicle);
 
-/// "NAME: ok (SUMMARY)".
+/// "NAME: ok (SUMMARY)", control characters of the name shown as \xNN.
 std::string LoadedLine(const std::string& name, const TMoverParameters& vehicle);
 
 /// The diagnosis as FormatDiagnosis gives it, under the file name the user

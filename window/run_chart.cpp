@@ -1,154 +1,70 @@
 #include "window/run_chart.h"
 
-#include <QFont>
-#include <QFontMetrics>
+#include <QBuffer>
+#include <QImage>
+#include <QPageSize>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPen>
+#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr int LeftMargin = 70;    // pixels for the speed numbers and unit
-constexpr int RightMargin = 20;
-constexpr int TitleHeight = 28;   // pixels above each plot area
-constexpr int BottomMargin = 46;  // pixels for the distance or time numbers and unit
-const QColor SpeedColour(0, 70, 200);
-const QColor LimitColour(200, 30, 30);
+constexpr Rgb SpeedColour{0, 70, 200};
+constexpr Rgb LimitColour{200, 30, 30};
 
-// A round step for about `wanted` intervals over a range: 1, 2 or 5 × 10^k.
-double NiceStep(double range, int wanted) {
-    if (!(range > 0.0) || !std::isfinite(range)) return 1.0;
-    const double raw = range / wanted;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double fraction = raw / power;
-    const double nice = fraction <= 1.0 ? 1.0 : fraction <= 2.0 ? 2.0 : fraction <= 5.0 ? 5.0 : 10.0;
-    return nice * power;
-}
-
-// The top of an axis from 0: the maximum rounded up to a whole step.
-double NiceTop(double maximum, int wanted) {
+// The top of an axis from 0: the smallest multiple of a round step (1, 2 or
+// 5 × 10^k) at or above the maximum that needs at most six steps.
+double NiceTop(double maximum) {
     const double top = std::max(maximum, 1e-9);
-    const double step = NiceStep(top, wanted);
-    return std::ceil(top / step - 1e-9) * step;
+    double step = std::pow(10.0, std::floor(std::log10(top / 6.0)));
+    for (int i = 0; std::ceil(top / step) > 6.0 && i < 8; ++i) {
+        const double first = step / std::pow(10.0, std::floor(std::log10(step)));
+        step *= first < 1.5 ? 2.0 : first < 3.0 ? 2.5 : 2.0;  // 1 → 2 → 5 → 10
+    }
+    return std::ceil(top / step) * step;
 }
 
-QString NumberText(double value, double step) {
-    const int decimals = step >= 1.0 ? 0 : std::min(6, static_cast<int>(std::ceil(-std::log10(step))));
-    return QString::number(value, 'f', decimals);
-}
-
-void DrawPanel(QPainter& painter, const RunChartPanel& panel, const QString& title, const QString& xLabel,
-               const std::vector<QPointF>& speed, const std::vector<QPointF>& limit) {
-    const QRect& plot = panel.Plot;
-    const QFontMetrics metrics(painter.font());
-    painter.setPen(Qt::black);
-    QFont titleFont = painter.font();
-    titleFont.setBold(true);
-    painter.save();
-    painter.setFont(titleFont);
-    painter.drawText(QRect(plot.left(), plot.top() - TitleHeight, plot.width(), TitleHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter, title);
-    painter.restore();
-
-    // Grid and numbers.
-    const double xStep = NiceStep(panel.XMax - panel.XMin, 8);
-    const double yStep = NiceStep(panel.YMax - panel.YMin, 6);
-    QPen grid(QColor(210, 210, 210));
-    grid.setStyle(Qt::DotLine);
-    for (double x = panel.XMin; x <= panel.XMax + xStep * 1e-6; x += xStep) {
-        const int px = static_cast<int>(std::lround(panel.XToPixel(x)));
-        painter.setPen(grid);
-        painter.drawLine(px, plot.top(), px, plot.bottom());
-        painter.setPen(Qt::black);
-        painter.drawLine(px, plot.bottom(), px, plot.bottom() + 4);
-        const QString text = NumberText(x, xStep);
-        painter.drawText(QRect(px - 40, plot.bottom() + 5, 80, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                         text);
+// One chart: speed (km/h) against x, with an optional speed-limit curve.
+RunChartPanel MakePanel(const std::string& title, const std::string& subtitle, const char* xTitle, const char* xUnit,
+                        double xMax, double yMax, int width, int height, std::vector<ChartPoint> speed,
+                        std::vector<ChartPoint> limit) {
+    RunChartPanel panel;
+    panel.XMax = xMax;
+    panel.YMax = yMax;
+    ChartSpec& spec = panel.Spec;
+    spec.Title = title;
+    spec.Subtitle = subtitle;
+    spec.PlotWidth = width;
+    spec.PlotHeight = height;
+    spec.X = ChartAxis{xTitle, xUnit, LinearTicks(0.0, xMax, width, false, 10), true};
+    spec.Y = ChartAxis{"Speed", "km/h", LinearTicks(0.0, yMax, height, true, 8), true};
+    if (!limit.empty()) {
+        spec.Curves.push_back(ChartCurve{"limit", "speed-limit", "Speed limit of the route", LimitColour,
+                                         PenStyle::Dotted, std::move(limit)});
+        spec.Legend.push_back(ChartLegendEntry{"speed limit", LimitColour, PenStyle::Dotted});
     }
-    for (double y = panel.YMin; y <= panel.YMax + yStep * 1e-6; y += yStep) {
-        const int py = static_cast<int>(std::lround(panel.YToPixel(y)));
-        painter.setPen(grid);
-        painter.drawLine(plot.left(), py, plot.right(), py);
-        painter.setPen(Qt::black);
-        painter.drawLine(plot.left() - 4, py, plot.left(), py);
-        painter.drawText(QRect(plot.left() - 60, py - metrics.height() / 2, 54, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, NumberText(y, yStep));
-    }
-    // Axis labels with units.
-    painter.drawText(QRect(plot.left(), plot.bottom() + 6 + metrics.height(), plot.width(), metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignTop, xLabel);
-    painter.save();
-    painter.translate(plot.left() - 56, plot.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRect(-plot.height() / 2, -metrics.height(), plot.height(), metrics.height()),
-                     Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("speed (km/h)"));
-    painter.restore();
-
-    // Curves, clipped to the plot area.
-    painter.save();
-    painter.setClipRect(plot.adjusted(0, -1, 1, 0));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    if (limit.size() > 1) {
-        QPen pen(LimitColour, 1.5);
-        pen.setStyle(Qt::DashLine);
-        painter.setPen(pen);
-        painter.drawPolyline(limit.data(), static_cast<int>(limit.size()));
-    }
-    if (speed.size() > 1) {
-        painter.setPen(QPen(SpeedColour, 2.0));
-        painter.drawPolyline(speed.data(), static_cast<int>(speed.size()));
-    }
-    painter.restore();
-
-    // Frame.
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
-
-    // Legend, top right inside the plot.
-    const int entries = limit.size() > 1 ? 2 : 1;
-    const int lineHeight = metrics.height() + 2;
-    const int width = metrics.horizontalAdvance(QStringLiteral("speed limit")) + 44;
-    const QRect box(plot.right() - width - 8, plot.top() + 8, width, entries * lineHeight + 8);
-    painter.fillRect(box, Qt::white);
-    painter.drawRect(box);
-    auto entry = [&](int row, const QPen& pen, const QString& text) {
-        const int y = box.top() + 4 + row * lineHeight + lineHeight / 2;
-        painter.setPen(pen);
-        painter.drawLine(box.left() + 6, y, box.left() + 30, y);
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(box.left() + 36, y - lineHeight / 2, width - 36, lineHeight), Qt::AlignVCenter,
-                         text);
-    };
-    entry(0, QPen(SpeedColour, 2.0), QStringLiteral("speed"));
-    if (entries > 1) {
-        QPen pen(LimitColour, 1.5);
-        pen.setStyle(Qt::DashLine);
-        entry(1, pen, QStringLiteral("speed limit"));
-    }
+    spec.Curves.push_back(
+        ChartCurve{"speed", "speed", "Speed of the train", SpeedColour, PenStyle::Solid, std::move(speed)});
+    spec.Legend.push_back(ChartLegendEntry{"speed of the train", SpeedColour, PenStyle::Solid});
+    panel.Layout = LayoutChart(spec);
+    return panel;
 }
 
 }  // namespace
 
 std::optional<std::pair<double, double>> RunChartPanel::ValueAt(int x, int y) const {
-    if (!Plot.contains(x, y) || Plot.width() < 2 || Plot.height() < 2) return std::nullopt;
-    const double vx = XMin + (x - Plot.left()) * (XMax - XMin) / (Plot.width() - 1);
-    const double vy = YMax - (y - Plot.top()) * (YMax - YMin) / (Plot.height() - 1);
-    return std::make_pair(vx, vy);
+    const int left = Layout.PlotLeft;
+    const int top = Top + Layout.PlotTop;
+    if (x < left || y < top || x > left + Layout.PlotWidth || y > top + Layout.PlotHeight) return std::nullopt;
+    if (Layout.PlotWidth <= 0 || Layout.PlotHeight <= 0) return std::nullopt;
+    return std::make_pair(static_cast<double>(x - left) * XMax / Layout.PlotWidth,
+                          YMax - static_cast<double>(y - top) * YMax / Layout.PlotHeight);
 }
 
-double RunChartPanel::XToPixel(double x) const {
-    return Plot.left() + (x - XMin) * (Plot.width() - 1) / (XMax - XMin);
-}
-
-double RunChartPanel::YToPixel(double speedKmh) const {
-    return Plot.top() + (YMax - speedKmh) * (Plot.height() - 1) / (YMax - YMin);
-}
-
-RunChartLayout LayoutRunCharts(const QRect& area, const std::vector<RunSample>& samples, const Route& route) {
+RunCharts MakeRunCharts(const std::vector<RunSample>& samples, const Route& route, const std::string& trainName,
+                        int plotWidth, int plotHeight) {
     double distance = 0.0;
     double time = 0.0;
     double speed = 0.0;
@@ -160,47 +76,107 @@ RunChartLayout LayoutRunCharts(const QRect& area, const std::vector<RunSample>& 
     for (const RouteStretch& stretch : route.Stretches) {
         if (stretch.StartM <= distance) speed = std::max(speed, stretch.SpeedLimitKmh);
     }
-    RunChartLayout layout;
-    const int panelHeight = area.height() / 2;
-    auto place = [&](RunChartPanel& panel, int top, double xMax, const char* unit) {
-        panel.Plot = QRect(area.left() + LeftMargin, top + TitleHeight, area.width() - LeftMargin - RightMargin,
-                           panelHeight - TitleHeight - BottomMargin);
-        panel.XMin = 0.0;
-        panel.XMax = NiceTop(std::max(xMax, 1.0), 8);
-        panel.YMin = 0.0;
-        panel.YMax = NiceTop(std::max(speed * 1.05, 10.0), 6);
-        panel.XUnit = QString::fromLatin1(unit);
-    };
-    place(layout.Distance, area.top(), distance, "m");
-    place(layout.Time, area.top() + panelHeight, time, "s");
-    return layout;
-}
+    const double xDistance = NiceTop(std::max(distance, 1.0));
+    const double xTime = NiceTop(std::max(time, 1.0));
+    const double yMax = NiceTop(std::max(speed * 1.05, 10.0));
+    const double w = plotWidth;
+    const double h = plotHeight;
+    auto yOf = [&](double kmh) { return h - kmh * h / yMax; };
 
-void DrawRunCharts(QPainter& painter, const QRect& area, const std::vector<RunSample>& samples, const Route& route,
-                   const QString& title) {
-    painter.fillRect(area, Qt::white);
-    const RunChartLayout layout = LayoutRunCharts(area, samples, route);
-    std::vector<QPointF> byDistance;
-    std::vector<QPointF> byTime;
+    std::vector<ChartPoint> byDistance;
+    std::vector<ChartPoint> byTime;
     byDistance.reserve(samples.size());
     byTime.reserve(samples.size());
     for (const RunSample& s : samples) {
-        byDistance.emplace_back(layout.Distance.XToPixel(s.DistanceM), layout.Distance.YToPixel(s.SpeedKmh));
-        byTime.emplace_back(layout.Time.XToPixel(s.TimeS), layout.Time.YToPixel(s.SpeedKmh));
+        byDistance.push_back(ChartPoint{s.DistanceM * w / xDistance, yOf(s.SpeedKmh), byDistance.empty()});
+        byTime.push_back(ChartPoint{s.TimeS * w / xTime, yOf(s.SpeedKmh), byTime.empty()});
     }
-    // The speed limit as steps along the route, up to the right edge.
-    std::vector<QPointF> limit;
-    const double end = layout.Distance.XMax;
+    // The speed limit in steps along the route, up to the right edge.
+    std::vector<ChartPoint> limit;
     for (std::size_t i = 0; i < route.Stretches.size(); ++i) {
         const RouteStretch& s = route.Stretches[i];
-        if (s.StartM > end) break;
-        const double next = i + 1 < route.Stretches.size() ? std::min(route.Stretches[i + 1].StartM, end) : end;
-        const double y = layout.Distance.YToPixel(s.SpeedLimitKmh);
-        limit.emplace_back(layout.Distance.XToPixel(s.StartM), y);
-        limit.emplace_back(layout.Distance.XToPixel(next), y);
+        if (s.StartM > xDistance) break;
+        const double next =
+            i + 1 < route.Stretches.size() ? std::min(route.Stretches[i + 1].StartM, xDistance) : xDistance;
+        limit.push_back(ChartPoint{std::max(s.StartM, 0.0) * w / xDistance, yOf(s.SpeedLimitKmh), limit.empty()});
+        limit.push_back(ChartPoint{next * w / xDistance, yOf(s.SpeedLimitKmh), false});
     }
-    DrawPanel(painter, layout.Distance, title + QStringLiteral(": speed against distance"),
-              QStringLiteral("distance (m)"), byDistance, limit);
-    DrawPanel(painter, layout.Time, title + QStringLiteral(": speed against time"), QStringLiteral("time (s)"),
-              byTime, {});
+
+    const std::string subtitle = trainName + " on " + route.Name;
+    RunCharts charts;
+    charts.Distance = MakePanel("Speed against distance", subtitle, "Distance", "m", xDistance, yMax, plotWidth,
+                                plotHeight, std::move(byDistance), std::move(limit));
+    charts.Time = MakePanel("Speed against time", subtitle, "Time", "s", xTime, yMax, plotWidth, plotHeight,
+                            std::move(byTime), {});
+    charts.Time.Top = charts.Distance.Layout.Height;
+    charts.Width = std::max(charts.Distance.Layout.Width, charts.Time.Layout.Width);
+    charts.Height = charts.Distance.Layout.Height + charts.Time.Layout.Height;
+    return charts;
+}
+
+void PaintRunCharts(QPainter& painter, const RunCharts& charts) {
+    painter.fillRect(0, 0, charts.Width, charts.Height, Qt::white);
+    for (const RunChartPanel* panel : {&charts.Distance, &charts.Time}) {
+        painter.save();
+        painter.translate(0, panel->Top);
+        PaintChart(painter, panel->Spec, panel->Layout);
+        painter.restore();
+    }
+}
+
+QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts) {
+    switch (format) {
+    case ChartFormat::Png: {
+        QImage image(charts.Width, charts.Height, QImage::Format_RGB32);
+        if (image.isNull()) return {};
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            PaintRunCharts(painter, charts);
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+        return bytes;
+    }
+    case ChartFormat::Pdf: {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (!buffer.open(QIODevice::WriteOnly)) return {};
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(72);  // one chart pixel is one point
+            writer.setPageSize(QPageSize(QSizeF(charts.Width, charts.Height), QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
+            PaintRunCharts(painter, charts);
+        }
+        return bytes;
+    }
+    case ChartFormat::Svg: {
+        // One document holding both charts' documents, the second moved down.
+        QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+        bytes += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n")
+                     .arg(charts.Width)
+                     .arg(charts.Height)
+                     .toUtf8();
+        for (const RunChartPanel* panel : {&charts.Distance, &charts.Time}) {
+            QByteArray inner = ChartSvg(panel->Spec, panel->Layout);
+            if (inner.isEmpty()) return {};
+            // Ids stay unique in the one document: the time chart's get a prefix.
+            if (panel == &charts.Time) {
+                inner.replace("id=\"", "id=\"time-").replace("url(#", "url(#time-").replace("href=\"#", "href=\"#time-");
+            }
+            if (inner.startsWith("<?xml")) inner = inner.mid(inner.indexOf('>') + 1);
+            const int root = inner.indexOf("<svg");
+            if (root < 0) return {};
+            inner.insert(root + 4, QStringLiteral(" y=\"%1\"").arg(panel->Top).toUtf8());
+            bytes += inner.mid(root);
+            bytes += '\n';
+        }
+        bytes += "</svg>\n";
+        return bytes;
+    }
+    }
+    return {};
 }

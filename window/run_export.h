@@ -1,25 +1,25 @@
 // The files of a train run: its time series and summary as text, and its
-// charts as PNG, SVG or PDF. Every file of a run is written here, complete or
-// not at all (a temporary file beside it replaces it when all is in).
+// charts as PNG, SVG or PDF (the chart formats of plot_export.h). Every file
+// of a run is written here, through the one output writer, never over one of
+// the files the run was made from.
 #pragma once
 
 #include <QString>
 
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "run/run.h"
+#include "window/plot_export.h"
 
-enum class RunChartFormat { Png, Svg, Pdf };
+/// Writes text to fileName; inputs are the files the run was made from.
+/// False with a one-line message in error.
+bool WriteRunTextFile(const QString& fileName, const std::string& text, std::span<const std::string> inputs,
+                      std::string& error);
 
-/// The format a file name asks for by its suffix (".png", ".svg" or ".pdf",
-/// any case); nothing for any other name.
-std::optional<RunChartFormat> RunChartFormatOfName(const QString& fileName);
-
-/// Writes text to fileName; false with "cannot write ..." in error.
-bool WriteRunTextFile(const QString& fileName, const std::string& text, std::string& error);
-
-/// Draws the run's charts (RunChartWidth × RunChartHeight) and writes them.
-bool WriteRunChartFile(const QString& fileName, RunChartFormat format, const std::vector<RunSample>& samples,
-                       const Route& route, const QString& title, std::string& error);
+/// Draws the run's charts (plot areas RunChartPlotWidth × RunChartPlotHeight)
+/// and writes them in format.
+bool WriteRunChartFile(const QString& fileName, ChartFormat format, const std::vector<RunSample>& samples,
+                       const Route& route, const std::string& trainName, std::span<const std::string> inputs,
+                       std::string& error);

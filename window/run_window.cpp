@@ -39,24 +39,31 @@ TRunChartView::TRunChartView(QWidget* parent) : QWidget(parent) {
     setMinimumSize(640, 480);
 }
 
-void TRunChartView::Show(const std::vector<RunSample>* samples, const Route* route, const QString& title) {
+void TRunChartView::Show(const std::vector<RunSample>* samples, const Route* route, const std::string& trainName) {
     samples_ = samples;
     route_ = route;
-    title_ = title;
+    trainName_ = trainName;
     update();
+}
+
+RunCharts TRunChartView::Charts() const {
+    // Plot areas that leave room for the frame's axes, titles and legend.
+    const int plotWidth = std::max(200, width() - 130);
+    const int plotHeight = std::max(80, height() / 2 - 110);
+    return MakeRunCharts(*samples_, *route_, trainName_, plotWidth, plotHeight);
 }
 
 QString TRunChartView::ReadoutAt(int x, int y) const {
     if (samples_ == nullptr || route_ == nullptr) return QString();
-    const RunChartLayout layout = LayoutRunCharts(rect(), *samples_, *route_);
-    if (const auto value = layout.Distance.ValueAt(x, y)) {
+    const RunCharts charts = Charts();
+    if (const auto value = charts.Distance.ValueAt(x, y)) {
         QString text = QStringLiteral("distance %1 m, %2 km/h").arg(value->first, 0, 'f', 0).arg(value->second, 0, 'f', 1);
         if (const RunSample* s = SampleAt(*samples_, value->first, true)) {
             text += QStringLiteral("; the train: %1 km/h after %2 s").arg(s->SpeedKmh, 0, 'f', 1).arg(s->TimeS, 0, 'f', 1);
         }
         return text;
     }
-    if (const auto value = layout.Time.ValueAt(x, y)) {
+    if (const auto value = charts.Time.ValueAt(x, y)) {
         QString text = QStringLiteral("time %1 s, %2 km/h").arg(value->first, 0, 'f', 1).arg(value->second, 0, 'f', 1);
         if (const RunSample* s = SampleAt(*samples_, value->first, false)) {
             text += QStringLiteral("; the train: %1 km/h at %2 m").arg(s->SpeedKmh, 0, 'f', 1).arg(s->DistanceM, 0, 'f', 0);
@@ -68,11 +75,9 @@ QString TRunChartView::ReadoutAt(int x, int y) const {
 
 void TRunChartView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (samples_ == nullptr || route_ == nullptr) {
-        painter.fillRect(rect(), Qt::white);
-        return;
-    }
-    DrawRunCharts(painter, rect(), *samples_, *route_, title_);
+    painter.fillRect(rect(), Qt::white);
+    if (samples_ == nullptr || route_ == nullptr) return;
+    PaintRunCharts(painter, Charts());
 }
 
 void TRunChartView::mouseMoveEvent(QMouseEvent* event) {
@@ -144,7 +149,7 @@ void TRunWindow::StartRun(Route route) {
     RouteLabel->setText(QStringLiteral("Route: %1").arg(QString::fromStdString(route_.Name)));
     const RunSettings settings;
     const std::string error = CheckRunSettings(settings, train);
-    Chart->Show(nullptr, nullptr, QString());
+    Chart->Show(nullptr, nullptr, std::string());
     run_.reset();
     if (!error.empty()) {
         SummaryView->setPlainText(QStringLiteral("The run cannot start: %1.").arg(QString::fromStdString(error)));
@@ -153,7 +158,7 @@ void TRunWindow::StartRun(Route route) {
         return;
     }
     run_ = std::make_unique<TrainRun>(std::move(train), route_, settings);
-    Chart->Show(&run_->Samples(), &route_, title_);
+    Chart->Show(&run_->Samples(), &route_, title_.toStdString());
     SummaryView->setPlainText(QStringLiteral("Running\u2026"));
     Progress->setValue(0);
     CancelButton->setEnabled(true);

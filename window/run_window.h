@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "run/run.h"
+#include "window/run_chart.h"
 
 class QLabel;
 class QMouseEvent;
@@ -30,7 +32,9 @@ class TRunChartView : public QWidget {
 public:
     explicit TRunChartView(QWidget* parent);
     /// What to draw; the view keeps pointers, the owner keeps the data alive.
-    void Show(const std::vector<RunSample>* samples, const Route* route, const QString& title);
+    void Show(const std::vector<RunSample>* samples, const Route* route, const std::string& trainName);
+    /// The charts laid out for the view's present size (samples must be shown).
+    RunCharts Charts() const;
     /// The readout for a pixel: "distance 1200 m, 54.0 km/h; the train: 52.3 km/h after 61.0 s", or empty.
     QString ReadoutAt(int x, int y) const;
 
@@ -44,7 +48,7 @@ protected:
 private:
     const std::vector<RunSample>* samples_ = nullptr;
     const Route* route_ = nullptr;
-    QString title_;
+    std::string trainName_;
 };
 
 class TRunWindow : public QWidget {

@@ -83,7 +83,8 @@ TEST(RunCli, RunsTheSampleTrainOnTheClimbAndWritesEveryOutput) {
     EXPECT_GT(summary.value(QStringLiteral("route_time_s")).toDouble(), 400.0);
 
     const QImage chart(png);
-    EXPECT_EQ(chart.size(), QSize(1000, 760));
+    EXPECT_GT(chart.width(), 860);   // the plot areas are 860 px wide, the frame adds axes and titles
+    EXPECT_GT(chart.height(), 600);  // two plot areas of 300 px
 }
 
 TEST(RunCli, WritesTheChartAsSvgAndPdf) {

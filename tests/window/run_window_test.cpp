@@ -138,16 +138,19 @@ TEST_F(RunWindowTest, ThePointerReadsDistanceTimeAndTheTrainsSpeed) {
     form->RunAction->trigger();
     TRunWindow* window = form->RunWindow();
     WaitForRun(window);
-    const RunChartLayout layout =
-        LayoutRunCharts(window->Chart->rect(), window->CurrentRun()->Samples(), window->CurrentRun()->RunRoute());
-    const QPoint inDistance = layout.Distance.Plot.center();
+    const RunCharts charts = window->Chart->Charts();
+    const auto centre = [](const RunChartPanel& panel) {
+        return QPoint(panel.Layout.PlotLeft + panel.Layout.PlotWidth / 2,
+                      panel.Top + panel.Layout.PlotTop + panel.Layout.PlotHeight / 2);
+    };
+    const QPoint inDistance = centre(charts.Distance);
     // Beside the main window: the pointer reaches the window under it.
     window->move(form->frameGeometry().right() + 50, 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QTest::mouseMove(window->Chart, inDistance);
     EXPECT_TRUE(window->Readout->text().startsWith(QStringLiteral("distance "))) << window->Readout->text().toStdString();
     EXPECT_TRUE(window->Readout->text().contains(QStringLiteral("the train: "))) << window->Readout->text().toStdString();
-    const QString atTime = window->Chart->ReadoutAt(layout.Time.Plot.center().x(), layout.Time.Plot.center().y());
+    const QString atTime = window->Chart->ReadoutAt(centre(charts.Time).x(), centre(charts.Time).y());
     EXPECT_TRUE(atTime.startsWith(QStringLiteral("time "))) << atTime.toStdString();
     EXPECT_TRUE(window->Chart->ReadoutAt(0, 0).isEmpty());
 }
