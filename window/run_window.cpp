@@ -47,9 +47,12 @@ void TRunChartView::Show(const std::vector<RunSample>* samples, const Route* rou
 }
 
 RunCharts TRunChartView::Charts() const {
-    // Plot areas that leave room for the frame's axes, titles and legend.
-    const int plotWidth = std::max(200, width() - 130);
-    const int plotHeight = std::max(80, height() / 2 - 110);
+    // Plot areas that fill the view: a first layout measures what the
+    // frame's axes, titles and legends take around them.
+    constexpr int Trial = 100;
+    const RunCharts trial = MakeRunCharts(*samples_, *route_, trainName_, Trial, Trial);
+    const int plotWidth = std::max(Trial, width() - (trial.Width - Trial));
+    const int plotHeight = std::max(Trial / 2, (height() - (trial.Height - 2 * Trial)) / 2);
     return MakeRunCharts(*samples_, *route_, trainName_, plotWidth, plotHeight);
 }
 
@@ -120,8 +123,8 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     layout->addLayout(top);
     layout->addWidget(Chart, 3);
     layout->addWidget(Readout);
-    layout->addWidget(SummaryView, 2);
-    resize(1000, 1000);
+    layout->addWidget(SummaryView, 1);
+    resize(1000, 1050);
 
     connect(RouteButton, &QPushButton::clicked, this, [this] { ChooseRoute(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { Cancel(); });
