@@ -77,6 +77,10 @@ int Finish(bool written, const std::string& error) {
 
 }  // namespace
 
+bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train) {
+    return LoadTrain(files, train);
+}
+
 int RunCheck(const std::vector<std::string>& files, const CheckOptions& options) {
     int status = ExitOk;
     for (const std::string& file : files) {

@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "mover/mover.h"
 #include "window/plot_export.h"
 
 inline constexpr int ExitOk = 0;       ///< everything loaded and was written
 inline constexpr int ExitFailure = 1;  ///< a vehicle did not load, or the output could not be written
 inline constexpr int ExitUsage = 2;    ///< the command line is wrong
+
+/// Loads the files as a train (the first drives) as the window's Load does,
+/// reporting each failure on standard error; false when one did not load.
+bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train);
 
 /// How check reports.
 struct CheckOptions {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/run_command.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "window/output_file.h"
@@ -65,6 +66,8 @@ const char* const Description =
     "  curves FILE... -o OUT\n"
     "                       Write every point of that plot run to OUT as CSV: curve, controller\n"
     "                       position, speed in km/h, force in N, overload relay tripped.\n"
+    "  run FILE... -o OUT.csv\n"
+    "                       Run the train along a route and print its summary (rolvega-cli run --help).\n"
     "\n"
     "-o - writes to standard output; a device or named pipe is written in place (a plot written to\n"
     "either is a PNG); an input file is never written over.\n"
@@ -90,6 +93,8 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("rolvega-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));
+    // "run" has options of its own.
+    if (IsRunCommand(argc, argv)) return RunRunCommand(QCoreApplication::arguments());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,6 +27,7 @@
 #include "mover/text_file.h"
 #include "window/load_report.h"
 #include "window/plot_export.h"
+#include "window/run_window.h"
 
 namespace {
 
@@ -228,7 +230,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     SavePlotAction->setObjectName(QStringLiteral("SavePlotAction"));
     ExportCurvesAction = new QAction(QStringLiteral("Export curves as CSV\u2026"), Image1);
     ExportCurvesAction->setObjectName(QStringLiteral("ExportCurvesAction"));
-    for (QAction* action : {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction}) {
+    RunAction = new QAction(QStringLiteral("Run\u2026"), Image1);
+    RunAction->setObjectName(QStringLiteral("RunAction"));
+    RunAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    RunAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(RunAction);  // Ctrl+R anywhere in the window
+    for (QAction* action : {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction, RunAction}) {
         action->setEnabled(false);
         Image1->addAction(action);
     }
@@ -254,6 +261,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(SaveChartAction, &QAction::triggered, this, [this] { HandleEvent([this] { SaveChartAs(); }); });
     connect(SavePlotAction, &QAction::triggered, this, [this] { HandleEvent([this] { SavePlotAs(); }); });
     connect(ExportCurvesAction, &QAction::triggered, this, [this] { HandleEvent([this] { ExportCurvesAsCsv(); }); });
+    connect(RunAction, &QAction::triggered, this, [this] { HandleEvent([this] { RunTrain(); }); });
 
     fileChooser_ = [this]() -> std::optional<QString> {
         const QString name = QFileDialog::getOpenFileName(this, tr("Open"), DialogFolder(),
@@ -342,6 +350,7 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() {
     DrivingVehicle.reset();
     for (QAction* action : TrainActions()) action->setEnabled(false);
+    runWindow_.reset();
     close();
 }
 
@@ -420,6 +429,18 @@ void TForm1::ExportCurvesAsCsv() {
     ShowStatus(tr("Curves written to %1").arg(*name));
 }
 
+void TForm1::RunTrain() {
+    if (!DrivingVehicle || !RunAction->isEnabled()) return;
+    std::vector<VehicleSlot> train = CopyTrain();
+    std::vector<const TMoverParameters*> records;
+    for (const VehicleSlot& vehicle : train) {
+        if (vehicle) records.push_back(vehicle.get());
+    }
+    runWindow_ = std::make_unique<TRunWindow>(records);
+    runWindow_->show();
+    runWindow_->raise();
+}
+
 void TForm1::SaveChartAs() {
     if (!DrivingVehicle || !SaveChartAction->isEnabled()) return;
     const std::optional<QString> name = saveChooser_(SaveKind::Chart);
@@ -452,8 +473,8 @@ void TForm1::FitScalesToCurves() {
     BStartClick();
 }
 
-std::array<QAction*, 4> TForm1::TrainActions() const {
-    return {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction};
+std::array<QAction*, 5> TForm1::TrainActions() const {
+    return {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction, RunAction};
 }
 
 void TForm1::ShowCurveAt(int x, int y) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,7 @@ class QMimeData;
 class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
+class TRunWindow;
 struct LoadDiagnosis;
 class TFileWatch;
 
@@ -124,6 +126,7 @@ public:
     QAction* SaveChartAction = nullptr;    ///< "Save chart as…"
     QAction* SavePlotAction = nullptr;     ///< "Save plot image as…"
     QAction* ExportCurvesAction = nullptr; ///< "Export curves as CSV…"
+    QAction* RunAction = nullptr;          ///< "Run…" (Ctrl+R): the train run in a second window
     // Keyboard and menu actions beyond the buttons (window_session.cpp).
     QAction* LoadAction = nullptr;      ///< Ctrl+O: Load
     QAction* ReloadAction = nullptr;    ///< F5 and the plot's menu: "Reload and plot"
@@ -165,6 +168,11 @@ public:
     /// window's vehicles stay as they are.
     void SavePlotAs();
     void ExportCurvesAsCsv();
+    /// Runs copies of the loaded train on the default route in the run
+    /// window (a new run replaces the last one); the window's vehicles stay as they are.
+    void RunTrain();
+    /// The run window of the last Run…, or null.
+    TRunWindow* RunWindow() const { return runWindow_.get(); }
     void SaveChartAs();
     /// Sets the scale boxes to scales that show the whole traction
     /// characteristic (fitted on copies of the train) and plots with them.
@@ -210,7 +218,7 @@ protected:
 
 private:
     /// The plot menu's actions that need a loaded vehicle: Fit and the saves.
-    std::array<QAction*, 4> TrainActions() const;
+    std::array<QAction*, 5> TrainActions() const;
     void ShowStatus(const QString& text);
     /// Why files dropped now cannot be loaded.
     QString DropRefusal() const;
@@ -235,6 +243,7 @@ private:
     RecordingCanvas* recorder_ = nullptr;
     CurveFinder curveFinder_;      // the curves of the last plot run, for the tooltip
     bool countConverted_ = false;  // the first plot run has lowered VehicleCount
+    std::unique_ptr<TRunWindow> runWindow_;
 
     // New train, reload and watch (window_session.cpp).
     void AddSessionActions();

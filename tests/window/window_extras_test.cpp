@@ -321,6 +321,8 @@ TEST_F(WindowExtrasTest, ContextMenuOffersItsActionsOnceAVehicleIsLoaded) {
     EXPECT_EQ(actions[1]->text(), QStringLiteral("Save chart as\u2026"));
     EXPECT_EQ(actions[2]->text(), QStringLiteral("Save plot image as\u2026"));
     EXPECT_EQ(actions[3]->text(), QStringLiteral("Export curves as CSV\u2026"));
+    ASSERT_GE(all.size(), 5);
+    EXPECT_EQ(all[4]->text(), QStringLiteral("Run\u2026"));  // the train run, tested with the run window
 
     // Before anything is loaded, and after a failed first load, both stay disabled.
     for (QAction* action : actions) {

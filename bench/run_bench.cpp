@@ -1,0 +1,76 @@
+// A train run of 31 vehicles (the sample locomotive and 30 freight wagons)
+// against 31 bare AdvanceStep calls per step on the same train: the ratio of
+// the two per-step times is the cost of the couplers' bookkeeping, the
+// integration, the driver and the recording on top of the model. Both start
+// from the same moving train (a minute into a run, the controller notched
+// up), so the model does the same work in both. The run's figure also gives
+// the simulated seconds per wall-clock second.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mover/mover.h"
+#include "run/run.h"
+#include "tests/run/run_test_support.h"
+
+namespace {
+
+constexpr int Wagons = 30;
+constexpr std::int64_t StepsPerIteration = 100;
+
+RunSettings BenchSettings() {
+    RunSettings settings;
+    settings.Limits.TimeS = 1.0e9;     // never ends while measured
+    settings.Limits.MaxTimeS = 1.0e9;
+    settings.Limits.StallTimeS = 1.0e9;
+    return settings;
+}
+
+// A run of the 31-vehicle train, a minute in.
+std::unique_ptr<TrainRun> MovingRun() {
+    const auto loco = run_support::LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = run_support::LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    std::vector<const TMoverParameters*> records{loco.get()};
+    for (int i = 0; i < Wagons; ++i) records.push_back(wagon.get());
+    auto run = std::make_unique<TrainRun>(AssembleTrain(records), run_support::UniformRoute(0.0, 60.0),
+                                          BenchSettings());
+    run->Advance(6000);
+    if (run->Finished()) throw std::runtime_error("the benchmark's run ended early");
+    return run;
+}
+
+// One iteration: StepsPerIteration steps of the whole run.
+void BM_TrainRunSteps31(benchmark::State& state) {
+    std::unique_ptr<TrainRun> run = MovingRun();
+    for (auto _ : state) {
+        if (!run->Advance(StepsPerIteration)) state.SkipWithError("the run ended");
+        benchmark::DoNotOptimize(run->Motion().TimeS);
+    }
+    state.SetItemsProcessed(state.iterations() * StepsPerIteration);
+    // Simulated seconds per wall-clock second.
+    state.counters["sim_s_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * StepsPerIteration) * BenchSettings().Dt,
+                           benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TrainRunSteps31);
+
+// One iteration: StepsPerIteration times 31 bare AdvanceStep calls on a copy
+// of the same moving train (forces only: nothing moves).
+void BM_BareAdvanceStep31(benchmark::State& state) {
+    const std::unique_ptr<TrainRun> run = MovingRun();
+    Train train = CopyTrain(run->CurrentTrain());
+    const double dt = BenchSettings().Dt;
+    for (auto _ : state) {
+        for (std::int64_t step = 0; step < StepsPerIteration; ++step) {
+            for (VehicleSlot& v : train.Vehicles) AdvanceStep(*v, dt);
+        }
+        benchmark::DoNotOptimize(train.Vehicles.front()->NetForce);
+    }
+    state.SetItemsProcessed(state.iterations() * StepsPerIteration);
+}
+BENCHMARK(BM_BareAdvanceStep31);
+
+}  // namespace

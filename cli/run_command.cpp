@@ -1,0 +1,190 @@
+#include "cli/run_command.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QFile>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "run/run.h"
+#include "window/output_file.h"
+#include "window/run_export.h"
+
+namespace {
+
+// Steps per slice of the run loop; the loop itself ends with the run.
+constexpr std::int64_t StepsPerSlice = 100000;
+
+const char* const RunDescription =
+    "Couple the vehicles in order (the first drives), run them along a route with the driver notching up,\n"
+    "holding the target speed and, with --brake-at, braking to a stop; print the summary, write the time\n"
+    "series as CSV and, with --chart, speed against distance and time as PNG, SVG or PDF.\n"
+    "\n"
+    "The route CSV has the header distance_m,gradient_permille,speed_limit_kmh[,line_voltage_v]; each row\n"
+    "starts a stretch, the last row's distance ends the route. Without --route: 10 km level, 160 km/h,\n"
+    "3000 V. The run ends at --until-speed, --distance or --time, else at the route's end; a train that\n"
+    "stands for 120 s with power on, or a run of 3 hours, ends it too.\n"
+    "\n"
+    "Exit status: 0 when the run was done and written, 1 when a file did not load, an output could not be\n"
+    "written or the run did not complete (the train cannot start or stalled, the model gave no number),\n"
+    "2 for a wrong command line.";
+
+void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+int Usage(const QString& message) {
+    Print(stderr, "rolvega-cli run: " + message.toStdString() + "\nTry 'rolvega-cli run --help' for more information.\n");
+    return ExitUsage;
+}
+
+// A finite number above 0 (above or at 0 when zeroAllowed), in C syntax.
+std::optional<double> Positive(const QString& text, bool zeroAllowed = false) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0.0 || (!zeroAllowed && value == 0.0)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+bool IsRunCommand(int argc, char* argv[]) { return argc > 1 && std::strcmp(argv[1], "run") == 0; }
+
+int RunRunCommand(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(RunDescription));
+    const QCommandLineOption help = parser.addHelpOption();
+    auto option = [&parser](const char* name, const char* description, const char* value) {
+        QCommandLineOption o(QString::fromLatin1(name), QString::fromUtf8(description), QString::fromLatin1(value));
+        parser.addOption(o);
+        return o;
+    };
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Write the time series as CSV to <file>."), QStringLiteral("file"));
+    parser.addOption(output);
+    const auto route = option("route", "Route CSV (default: 10 km level).", "file");
+    const auto target = option("target-speed", "Speed the driver holds, km/h (default: the lowest Vmax of the train).",
+                               "km/h");
+    const auto untilSpeed = option("until-speed", "End the run on reaching this speed, km/h.", "km/h");
+    const auto distance = option("distance", "End the run after this distance, m.", "m");
+    const auto time = option("time", "End the run after this time, s.", "s");
+    const auto brakeAt = option("brake-at", "Shut off and apply the full brake at this distance, m; the run ends "
+                                            "when the train stands.", "m");
+    const auto dt = option("dt", "Time step, s (default 0.01, at most 0.1).", "s");
+    const auto chart = option("chart", "Draw speed against distance and time into <file> (.png, .svg or .pdf).",
+                              "file");
+    const auto json = option("summary-json", "Write the summary as JSON to <file>.", "file");
+    parser.addPositionalArgument(QStringLiteral("run"), QStringLiteral("The command."));
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Characteristics files (*.chk), front first."),
+                                 QStringLiteral("FILE..."));
+
+    if (!parser.parse(arguments)) return Usage(parser.errorText());
+    if (parser.isSet(help)) {
+        Print(stdout, parser.helpText().toStdString());
+        return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
+    }
+    QStringList positional = parser.positionalArguments();
+    positional.removeFirst();  // "run"
+    if (positional.isEmpty()) return Usage(QStringLiteral("run needs a characteristics file"));
+    if (positional.size() > static_cast<int>(MaxTrainLength)) {
+        return Usage(QStringLiteral("a train has at most %1 vehicles").arg(MaxTrainLength));
+    }
+    if (!parser.isSet(output) || parser.value(output).isEmpty()) return Usage(QStringLiteral("run needs -o <file.csv>"));
+    const int ends = (parser.isSet(untilSpeed) ? 1 : 0) + (parser.isSet(distance) ? 1 : 0) + (parser.isSet(time) ? 1 : 0);
+    if (ends > 1) return Usage(QStringLiteral("give one of --until-speed, --distance and --time"));
+
+    RunSettings settings;
+    struct NumberOption {
+        const QCommandLineOption& option;
+        double& value;
+        const char* what;
+        bool zeroAllowed;
+    };
+    const NumberOption numbers[] = {
+        {target, settings.Driving.TargetSpeedKmh, "a speed above 0 km/h", false},
+        {untilSpeed, settings.Limits.UntilSpeedKmh, "a speed above 0 km/h", false},
+        {distance, settings.Limits.DistanceM, "a distance above 0 m", false},
+        {time, settings.Limits.TimeS, "a time above 0 s", false},
+        {brakeAt, settings.Driving.BrakeAtM, "a distance of 0 m or more", true},
+        {dt, settings.Dt, "a time step above 0 s (at most 0.1 s)", false},
+    };
+    for (const NumberOption& n : numbers) {
+        if (!parser.isSet(n.option)) continue;
+        const std::optional<double> value = Positive(parser.value(n.option), n.zeroAllowed);
+        if (!value) {
+            return Usage(QStringLiteral("--%1 needs %2, not '%3'")
+                             .arg(n.option.names().first(), QString::fromLatin1(n.what), parser.value(n.option)));
+        }
+        n.value = *value;
+    }
+    std::optional<ChartFormat> chartFormat;
+    if (parser.isSet(chart)) {
+        chartFormat = ChartFormatOfName(parser.value(chart));
+        // Standard output, a device or a pipe has no suffix to tell the format: it gets PNG.
+        if (!chartFormat && IsStreamOutput(QFile::encodeName(parser.value(chart)).toStdString())) {
+            chartFormat = ChartFormat::Png;
+        }
+        if (!chartFormat) {
+            return Usage(QStringLiteral("the chart is written as .png, .svg or .pdf, not '%1'").arg(parser.value(chart)));
+        }
+    }
+
+    // The files the run is made from: no output may be written over them.
+    std::vector<std::string> inputs;
+    Route path = DefaultRoute();
+    if (parser.isSet(route)) {
+        std::string error;
+        inputs.push_back(QFile::encodeName(parser.value(route)).toStdString());
+        if (!LoadRouteFile(inputs.back(), path, error)) {
+            Print(stderr, "rolvega-cli: " + error + "\n");
+            return ExitFailure;
+        }
+    }
+    std::vector<std::string> files;
+    for (const QString& file : positional) files.push_back(QFile::encodeName(file).toStdString());
+    std::vector<VehicleSlot> loaded;
+    if (!LoadTrainFiles(files, loaded)) return ExitFailure;
+    std::vector<const TMoverParameters*> records;
+    for (const VehicleSlot& slot : loaded) {
+        records.push_back(slot.get());
+        inputs.push_back(slot->CharacteristicsPath);
+    }
+    Train train = AssembleTrain(records);
+    if (const std::string error = CheckRunSettings(settings, train); !error.empty()) {
+        return Usage(QString::fromStdString(error));
+    }
+
+    const std::string title = TrainName(train);
+    TrainRun run(std::move(train), path, settings);
+    while (run.Advance(StepsPerSlice)) {
+    }
+    const RunSummary summary = run.Summarise();
+    // An output on standard output ("-") keeps it to itself: the summary goes to standard error then.
+    const bool outputOnStdout = parser.value(output) == QLatin1String(StandardOutputName) ||
+                                (parser.isSet(chart) && parser.value(chart) == QLatin1String(StandardOutputName)) ||
+                                (parser.isSet(json) && parser.value(json) == QLatin1String(StandardOutputName));
+    Print(outputOnStdout ? stderr : stdout, SummaryText(summary));
+    std::fflush(stdout);
+
+    std::string error;
+    bool written =
+        WriteRunTextFile(parser.value(output), SeriesCsv(run.Samples(), records.size() - 1), inputs, error);
+    if (written && chartFormat) {
+        written = WriteRunChartFile(parser.value(chart), *chartFormat, run.Samples(), path, title, inputs, error);
+    }
+    if (written && parser.isSet(json)) {
+        written = WriteRunTextFile(parser.value(json), SummaryJson(summary), inputs, error);
+    }
+    if (!written) Print(stderr, "rolvega-cli: " + error + "\n");
+    if (std::fflush(stdout) != 0) return ExitFailure;
+    if (!written) return ExitFailure;
+    const bool completed = summary.End != RunEnd::CannotStart && summary.End != RunEnd::Stalled &&
+                           summary.End != RunEnd::NoControl && summary.End != RunEnd::NotFinite &&
+                           summary.End != RunEnd::TimeLimit;
+    if (!completed) Print(stderr, "rolvega-cli: " + summary.EndMessage + "\n");
+    return completed ? ExitOk : ExitFailure;
+}

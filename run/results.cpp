@@ -1,0 +1,217 @@
+// The outputs of a run: the time series as CSV, the summary in readable
+// lines and as JSON.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "run/run.h"
+
+namespace {
+
+// Shortest text that reads back as the same double.
+std::string Exact(double x) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, x);
+    return std::string(text, result.ptr);
+}
+
+std::string Fixed(double x, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    return text;
+}
+
+std::string Duration(double seconds) {
+    if (seconds < 60.0) return Fixed(seconds, 1) + " s";
+    const long whole = std::lround(seconds);
+    return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s (" + Fixed(seconds, 1) + " s)";
+}
+
+std::string Kn(double newtons) { return Fixed(newtons / 1000.0, 1) + " kN"; }
+
+std::string Gradient(double permille) {
+    return (permille == 0.0 ? std::string("level") : Exact(permille) + " per mille" +
+                                                         (permille > 0.0 ? " climb" : " descent"));
+}
+
+std::string JsonNumber(double x) { return std::isfinite(x) ? Exact(x) : "null"; }
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+                out += escape;
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonOptional(const std::optional<double>& x) { return x ? JsonNumber(*x) : "null"; }
+
+std::string PeakJson(const std::optional<CouplerPeak>& peak) {
+    if (!peak) return "null";
+    return "{\"force_n\": " + JsonNumber(peak->ForceN) + ", \"coupler\": " + std::to_string(peak->Coupler) +
+           ", \"time_s\": " + JsonNumber(peak->TimeS) + ", \"distance_m\": " + JsonNumber(peak->DistanceM) + "}";
+}
+
+std::string StopJson(const std::optional<StopResult>& stop) {
+    if (!stop) return "null";
+    return "{\"from_speed_kmh\": " + JsonNumber(stop->FromSpeedKmh) + ", \"distance_m\": " +
+           JsonNumber(stop->DistanceM) + ", \"time_s\": " + JsonNumber(stop->TimeS) +
+           ", \"stopped\": " + (stop->Stopped ? "true" : "false") + "}";
+}
+
+const char* BalanceWord(BalanceResult::Kind kind) {
+    switch (kind) {
+    case BalanceResult::Kind::Balanced: return "balanced";
+    case BalanceResult::Kind::CannotMove: return "cannot_move";
+    case BalanceResult::Kind::AboveRange: return "above_range";
+    }
+    return "";
+}
+
+std::string StopLine(const char* what, const StopResult& stop) {
+    if (!stop.Stopped) {
+        return std::string(what) + " from " + Fixed(stop.FromSpeedKmh, 1) + " km/h: still moving after " +
+               Duration(stop.TimeS) + " and " + Fixed(stop.DistanceM, 0) + " m\n";
+    }
+    return std::string(what) + " from " + Fixed(stop.FromSpeedKmh, 1) + " km/h: " + Fixed(stop.DistanceM, 0) +
+           " m in " + Duration(stop.TimeS) + "\n";
+}
+
+}  // namespace
+
+const char* RunEndWord(RunEnd end) {
+    switch (end) {
+    case RunEnd::Running: return "running";
+    case RunEnd::ReachedSpeed: return "reached_speed";
+    case RunEnd::ReachedDistance: return "reached_distance";
+    case RunEnd::ReachedTime: return "reached_time";
+    case RunEnd::Stopped: return "stopped";
+    case RunEnd::CannotStart: return "cannot_start";
+    case RunEnd::Stalled: return "stalled";
+    case RunEnd::NoControl: return "no_control";
+    case RunEnd::NotFinite: return "not_finite";
+    case RunEnd::TimeLimit: return "time_limit";
+    }
+    return "";
+}
+
+std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers) {
+    std::string text =
+        "time_s,distance_m,speed_kmh,acceleration_ms2,main_position,secondary_position,motor_current_a,"
+        "tractive_force_n,braking_force_n";
+    for (std::size_t i = 1; i <= couplers; ++i) {
+        text += ",coupler_" + std::to_string(i) + "_force_n,coupler_" + std::to_string(i) + "_gap_m";
+    }
+    text += ",wheel_slip\n";
+    for (const RunSample& s : samples) {
+        text += Exact(s.TimeS) + ',' + Exact(s.DistanceM) + ',' + Exact(s.SpeedKmh) + ',' +
+                Exact(s.AccelerationMs2) + ',' + std::to_string(s.MainPosition) + ',' +
+                std::to_string(s.SecondaryPosition) + ',' + Exact(s.MotorCurrentA) + ',' + Exact(s.TractiveForceN) +
+                ',' + Exact(s.BrakingForceN);
+        for (std::size_t i = 0; i < couplers; ++i) {
+            text += ',' + (i < s.CouplerForceN.size() ? Exact(s.CouplerForceN[i]) : std::string()) + ',' +
+                    (i < s.CouplerGapM.size() ? Exact(s.CouplerGapM[i]) : std::string());
+        }
+        text += s.WheelSlip ? ",1\n" : ",0\n";
+    }
+    return text;
+}
+
+std::string SummaryText(const RunSummary& s) {
+    std::string text;
+    text += "Train: " + s.TrainName + ": " + std::to_string(s.VehicleCount) + " vehicles, " +
+            Fixed(s.TrainMassKg / 1000.0, 1) + " t, " + Fixed(s.TrainLengthM, 1) + " m long\n";
+    text += "Route: " + s.RouteName + "\n";
+    text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h\n";
+    for (const SpeedMark& mark : s.Marks) {
+        text += "Reached " + Fixed(mark.SpeedKmh, 1) + " km/h: ";
+        text += mark.TimeS ? "after " + Duration(*mark.TimeS) + " in " + Fixed(*mark.DistanceM, 0) + " m\n"
+                           : std::string("not reached\n");
+    }
+    for (const BalanceResult& b : s.Balance) {
+        text += "Balance speed, " + Gradient(b.GradientPermille) + ": ";
+        const std::string at = " (controller " + std::to_string(b.MainPosition) + "/" +
+                               std::to_string(b.SecondaryPosition) + ", motor current " + Fixed(b.MotorCurrentA, 0) +
+                               " A)\n";
+        switch (b.Outcome) {
+        case BalanceResult::Kind::Balanced: text += Fixed(b.SpeedKmh, 1) + " km/h" + at; break;
+        case BalanceResult::Kind::CannotMove: text += "none, the train cannot move there" + at; break;
+        case BalanceResult::Kind::AboveRange: text += "above " + Fixed(b.SpeedKmh, 0) + " km/h\n"; break;
+        }
+    }
+    if (s.RouteLengthM > 0.0) {
+        text += "Running time over the route (" + Fixed(s.RouteLengthM, 0) + " m): " +
+                (s.RouteTimeS ? Duration(*s.RouteTimeS) : std::string("not completed")) + "\n";
+    }
+    text += "Top speed: " + Fixed(s.TopSpeedKmh, 1) + " km/h\n";
+    auto peakLine = [&](const char* what, const std::optional<CouplerPeak>& peak) {
+        if (!peak) return std::string(what) + ": none\n";
+        return std::string(what) + ": " + Kn(std::fabs(peak->ForceN)) + " in coupler " +
+               std::to_string(peak->Coupler) + " (behind vehicle " + std::to_string(peak->Coupler) + ") after " +
+               Duration(peak->TimeS) + " at " + Fixed(peak->DistanceM, 0) + " m\n";
+    };
+    if (s.VehicleCount > 1) {
+        text += peakLine("Largest coupler tension", s.MaxTension);
+        text += peakLine("Largest coupler compression", s.MaxCompression);
+    }
+    if (s.BrakeStop) text += StopLine("Stopping with the full brake", *s.BrakeStop);
+    if (s.StopTest) text += StopLine("Stopping distance with a full brake application", *s.StopTest);
+    text += "Energy drawn: " + Fixed(s.LineEnergyKWh, 1) + " kWh (work of the tractive force " +
+            Fixed(s.TractionWorkKWh, 1) + " kWh)\n";
+    text += "Run: " + Duration(s.TimeS) + ", " + Fixed(s.DistanceM, 0) + " m; " + s.EndMessage + "\n";
+    return text;
+}
+
+std::string SummaryJson(const RunSummary& s) {
+    std::string json = "{\n";
+    json += "  \"end\": " + JsonText(RunEndWord(s.End)) + ",\n";
+    json += "  \"end_message\": " + JsonText(s.EndMessage) + ",\n";
+    json += "  \"time_s\": " + JsonNumber(s.TimeS) + ",\n";
+    json += "  \"distance_m\": " + JsonNumber(s.DistanceM) + ",\n";
+    json += "  \"top_speed_kmh\": " + JsonNumber(s.TopSpeedKmh) + ",\n";
+    json += "  \"train\": " + JsonText(s.TrainName) + ",\n";
+    json += "  \"route\": " + JsonText(s.RouteName) + ",\n";
+    json += "  \"vehicles\": " + std::to_string(s.VehicleCount) + ",\n";
+    json += "  \"train_mass_kg\": " + JsonNumber(s.TrainMassKg) + ",\n";
+    json += "  \"train_length_m\": " + JsonNumber(s.TrainLengthM) + ",\n";
+    json += "  \"target_speed_kmh\": " + JsonNumber(s.TargetSpeedKmh) + ",\n";
+    json += "  \"speeds\": [";
+    for (std::size_t i = 0; i < s.Marks.size(); ++i) {
+        const SpeedMark& m = s.Marks[i];
+        json += std::string(i ? ", " : "") + "{\"speed_kmh\": " + JsonNumber(m.SpeedKmh) +
+                ", \"time_s\": " + JsonOptional(m.TimeS) + ", \"distance_m\": " + JsonOptional(m.DistanceM) + "}";
+    }
+    json += "],\n  \"balance\": [";
+    for (std::size_t i = 0; i < s.Balance.size(); ++i) {
+        const BalanceResult& b = s.Balance[i];
+        json += std::string(i ? ", " : "") + "{\"gradient_permille\": " + JsonNumber(b.GradientPermille) +
+                ", \"outcome\": " + JsonText(BalanceWord(b.Outcome)) + ", \"speed_kmh\": " +
+                (b.Outcome == BalanceResult::Kind::CannotMove ? std::string("null") : JsonNumber(b.SpeedKmh)) +
+                ", \"main_position\": " + std::to_string(b.MainPosition) + ", \"secondary_position\": " +
+                std::to_string(b.SecondaryPosition) + ", \"motor_current_a\": " + JsonNumber(b.MotorCurrentA) + "}";
+    }
+    json += "],\n";
+    json += "  \"route_length_m\": " + JsonNumber(s.RouteLengthM) + ",\n";
+    json += "  \"route_time_s\": " + JsonOptional(s.RouteTimeS) + ",\n";
+    json += "  \"max_coupler_tension\": " + PeakJson(s.MaxTension) + ",\n";
+    json += "  \"max_coupler_compression\": " + PeakJson(s.MaxCompression) + ",\n";
+    json += "  \"brake_stop\": " + StopJson(s.BrakeStop) + ",\n";
+    json += "  \"stop_test\": " + StopJson(s.StopTest) + ",\n";
+    json += "  \"line_energy_kwh\": " + JsonNumber(s.LineEnergyKWh) + ",\n";
+    json += "  \"traction_work_kwh\": " + JsonNumber(s.TractionWorkKWh) + "\n";
+    json += "}\n";
+    return json;
+}

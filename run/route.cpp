@@ -1,0 +1,191 @@
+// The route of a run: stretches with gradient, speed limit and line voltage,
+// read from CSV, and the height profile the gradients make.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+#include "run/run.h"
+
+namespace {
+
+constexpr std::uintmax_t MaxRouteFileBytes = 1u << 20;
+
+const char* const BaseHeader = "distance_m,gradient_permille,speed_limit_kmh";
+const char* const VoltageColumn = "line_voltage_v";
+
+// Shortest text that reads back as the same number.
+std::string Text(double x) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, x);
+    return std::string(text, result.ptr);
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::vector<std::string> SplitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::string::size_type start = 0;
+    while (true) {
+        const auto comma = line.find(',', start);
+        fields.push_back(Trim(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return fields;
+}
+
+// A finite decimal number taking the whole field.
+std::optional<double> Number(const std::string& field) {
+    if (field.empty()) return std::nullopt;
+    double value = 0.0;
+    const char* begin = field.data();
+    const char* end = begin + field.size();
+    if (*begin == '+') ++begin;  // from_chars takes no plus sign
+    const auto result = std::from_chars(begin, end, value);
+    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+const RouteStretch& Route::At(double distanceM) const {
+    // The last stretch whose start is at or before the distance.
+    auto after = std::upper_bound(Stretches.begin(), Stretches.end(), distanceM,
+                                  [](double d, const RouteStretch& s) { return d < s.StartM; });
+    if (after == Stretches.begin()) return Stretches.front();
+    return *std::prev(after);
+}
+
+double Route::HeightAt(double distanceM) const {
+    // Before the start the first stretch's gradient continues backwards.
+    if (distanceM <= 0.0) return Stretches.front().GradientPermille / 1000.0 * distanceM;
+    double height = 0.0;
+    for (std::size_t i = 0; i < Stretches.size(); ++i) {
+        const double start = Stretches[i].StartM;
+        if (start >= distanceM) break;
+        const double end = i + 1 < Stretches.size() ? std::min(Stretches[i + 1].StartM, distanceM) : distanceM;
+        height += Stretches[i].GradientPermille / 1000.0 * (end - start);
+    }
+    return height;
+}
+
+Route DefaultRoute() {
+    Route route;
+    route.Name = "flat, 10 km";
+    route.Stretches = {RouteStretch{0.0, 0.0, DefaultSpeedLimitKmh, DefaultLineVoltageV},
+                       RouteStretch{DefaultRouteLengthM, 0.0, DefaultSpeedLimitKmh, DefaultLineVoltageV}};
+    route.LengthM = DefaultRouteLengthM;
+    return route;
+}
+
+bool ParseRoute(const std::string& text, const std::string& fileName, Route& route, std::string& error) {
+    Route parsed;
+    parsed.Name = fileName;
+    std::istringstream in(text);
+    std::string line;
+    int lineNumber = 0;
+    bool headerSeen = false;
+    bool hasVoltage = false;
+    auto fail = [&](const std::string& message) {
+        error = fileName + ":" + std::to_string(lineNumber) + ": " + message;
+        return false;
+    };
+    while (std::getline(in, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string trimmed = Trim(line);
+        if (trimmed.empty() || trimmed.front() == '#') continue;
+        if (!headerSeen) {
+            if (trimmed == BaseHeader) {
+                hasVoltage = false;
+            } else if (trimmed == std::string(BaseHeader) + "," + VoltageColumn) {
+                hasVoltage = true;
+            } else {
+                return fail(std::string("the first line must be the header \"") + BaseHeader +
+                            "\" (optionally followed by \"," + VoltageColumn + "\"), not \"" + trimmed + "\"");
+            }
+            headerSeen = true;
+            continue;
+        }
+        const std::vector<std::string> fields = SplitFields(trimmed);
+        const std::size_t expected = hasVoltage ? 4 : 3;
+        if (fields.size() != expected) {
+            return fail("a row needs " + std::to_string(expected) + " values, this one has " +
+                        std::to_string(fields.size()));
+        }
+        static const char* const names[] = {"distance_m", "gradient_permille", "speed_limit_kmh", "line_voltage_v"};
+        double values[4] = {0.0, 0.0, 0.0, DefaultLineVoltageV};
+        for (std::size_t i = 0; i < expected; ++i) {
+            const std::optional<double> value = Number(fields[i]);
+            if (!value) return fail(std::string(names[i]) + " \"" + fields[i] + "\" is not a number");
+            values[i] = *value;
+        }
+        RouteStretch stretch{values[0], values[1], values[2], values[3]};
+        if (parsed.Stretches.empty() && stretch.StartM != 0.0) {
+            return fail("the first row must start the route at distance 0, not " + fields[0]);
+        }
+        if (!parsed.Stretches.empty() && !(stretch.StartM > parsed.Stretches.back().StartM)) {
+            return fail("distances must rise from row to row: " + fields[0] + " m does not come after " +
+                        Text(parsed.Stretches.back().StartM) + " m");
+        }
+        if (std::fabs(stretch.GradientPermille) > MaxGradientPermille) {
+            return fail("a gradient of " + fields[1] + " per mille is steeper than a railway can run (at most " +
+                        std::to_string(static_cast<int>(MaxGradientPermille)) + " per mille either way)");
+        }
+        if (!(stretch.SpeedLimitKmh > 0.0)) {
+            return fail("the speed limit must be above 0 km/h, not " + fields[2]);
+        }
+        if (stretch.LineVoltageV < 0.0 || stretch.LineVoltageV > MaxLineVoltageV) {
+            return fail("the line voltage must lie between 0 and " +
+                        std::to_string(static_cast<int>(MaxLineVoltageV)) + " V, not " + fields[3]);
+        }
+        parsed.Stretches.push_back(stretch);
+    }
+    if (!headerSeen) {
+        lineNumber = std::max(lineNumber, 1);
+        return fail(std::string("the route is empty: it needs the header \"") + BaseHeader + "\" and at least one row");
+    }
+    if (parsed.Stretches.empty()) {
+        return fail("the route has a header but no rows");
+    }
+    parsed.LengthM = parsed.Stretches.back().StartM;
+    route = std::move(parsed);
+    return true;
+}
+
+bool LoadRouteFile(const std::string& fileName, Route& route, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path path(fileName);
+    // Only a regular file: a pipe or a device could block or never end.
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = fileName + ": " +
+                (std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size > MaxRouteFileBytes) {
+        error = fileName + ": " + (ec ? ec.message() : "larger than 1 MiB, too large for a route");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = fileName + ": cannot be opened";
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = fileName + ": cannot be read";
+        return false;
+    }
+    return ParseRoute(text, fileName, route, error);
+}

@@ -1,0 +1,299 @@
+// A run: the driver and the integration stepped together, the time series
+// recorded, the ends of a run detected, and the summary gathered.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <set>
+#include <utility>
+
+#include "run/run.h"
+
+namespace {
+
+// s a stop test may last before it gives up.
+constexpr double StopTestTimeS = 600.0;
+
+// Installs a run's generator as the model's random source while it lives;
+// the process-wide generator is not drawn from meanwhile and comes back as it
+// was. Draws as the model's generator does: the top 53 bits scaled by 2^-53.
+class RunRandom {
+public:
+    explicit RunRandom(std::mt19937_64& generator) {
+        SetRandomSource([&generator] { return static_cast<double>(generator() >> 11) * 0x1.0p-53; });
+    }
+    ~RunRandom() { SetRandomSource({}); }
+    RunRandom(const RunRandom&) = delete;
+    RunRandom& operator=(const RunRandom&) = delete;
+};
+
+bool Finite(const TMoverParameters& v) {
+    return std::isfinite(v.NetForce) && std::isfinite(v.Velocity) && std::isfinite(v.Position.X) &&
+           std::isfinite(v.DrivingForce) && std::isfinite(v.RetardingForce);
+}
+
+std::string Format(const char* format, double a, double b = 0.0) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+}  // namespace
+
+std::string CheckRunSettings(const RunSettings& s, const Train& train) {
+    if (train.Vehicles.empty()) return "the train has no vehicle";
+    if (!std::isfinite(s.Dt) || !(s.Dt > 0.0)) return "the time step must be a number above 0 s";
+    if (s.Dt > MaxTimeStep) {
+        return Format("a time step of %g s is too long: at most %g s (the couplers are stiff springs)", s.Dt,
+                      MaxTimeStep);
+    }
+    // Stability of the coupler springs: ω² = 4·k/m for the stiffest coupler
+    // on the lightest vehicle (the highest mode of a chain of masses), and
+    // the damping rate 4·G·β/m likewise; ω·dt ≤ 1 keeps twice the margin of
+    // the leapfrog's limit of 2, and rate·dt ≤ 2 is the limit of the
+    // explicitly taken damping (the damping is never stiffer than that).
+    double stiffest = 0.0;
+    double strongestDamping = 0.0;
+    double lightest = 0.0;
+    for (const VehicleSlot& slot : train.Vehicles) {
+        const TMoverParameters& v = *slot;
+        const double m = LadenMass(v);
+        if (!(m > 0.0) || !std::isfinite(m)) return "vehicle " + v.TypeName + " has no positive mass";
+        lightest = lightest == 0.0 ? m : std::min(lightest, m);
+        for (const CouplerParams& c : v.CouplerPair) {
+            stiffest = std::max({stiffest, std::fabs(c.kB), std::fabs(c.kC)});
+            strongestDamping = std::max(strongestDamping, std::fabs((c.FmaxB + c.FmaxC) * c.beta));
+        }
+    }
+    if (train.Vehicles.size() > 1) {
+        const double omega = std::sqrt(4.0 * stiffest / lightest);
+        const double rate = 4.0 * strongestDamping / lightest;
+        const double limit = std::min(omega > 0.0 ? 1.0 / omega : MaxTimeStep, rate > 0.0 ? 2.0 / rate : MaxTimeStep);
+        if (!std::isfinite(omega) || !std::isfinite(rate)) return "the couplers' stiffness or damping is not a number";
+        if (s.Dt > limit) {
+            return Format("a time step of %g s is too long for these couplers: at most %.4g s", s.Dt, limit);
+        }
+    }
+    if (!std::isfinite(s.SampleIntervalS) || s.SampleIntervalS < 0.0) return "the sample interval must be 0 s or more";
+    const RunLimits& l = s.Limits;
+    for (const double value : {l.UntilSpeedKmh, l.DistanceM, l.TimeS, l.MaxTimeS, l.StallTimeS}) {
+        if (!std::isfinite(value) || value < 0.0) return "the run's limits must be numbers of 0 or more";
+    }
+    const DriverSettings& d = s.Driving;
+    if (!std::isfinite(d.TargetSpeedKmh) || d.TargetSpeedKmh < 0.0) return "the target speed must be 0 km/h or more";
+    if (!std::isfinite(d.HoldBandKmh) || d.HoldBandKmh < 0.0) return "the hold band must be 0 km/h or more";
+    if (!std::isfinite(d.NotchCurrentA) || !std::isfinite(d.NotchDelayS) || d.NotchDelayS < 0.0) {
+        return "the notching rule needs numbers (a notch delay of 0 s or more)";
+    }
+    if (!std::isfinite(d.BrakeAtM)) return "the brake point must be a number";
+    if (!(d.BrakeFillTimeS > 0.0) || !(d.BrakeReleaseTimeS > 0.0) || !std::isfinite(d.BrakeFillTimeS) ||
+        !std::isfinite(d.BrakeReleaseTimeS)) {
+        return "the brake fill and release times must be above 0 s";
+    }
+    for (const double mark : s.SpeedMarksKmh) {
+        if (!std::isfinite(mark) || !(mark > 0.0)) return "speed marks must be above 0 km/h";
+    }
+    if (!(s.Track.RailFriction > 0.0) || !std::isfinite(s.Track.RailFriction)) return "the rail friction must be above 0";
+    return std::string();
+}
+
+TrainRun::TrainRun(Train train, Route route, const RunSettings& settings)
+    : train_(std::move(train)), route_(std::move(route)), settings_(settings), random_(settings.Seed) {
+    motion_ = StartMotion(train_);
+    driver_.Settings = settings_.Driving;
+    sampleEvery_ = std::max<std::int64_t>(1, std::llround(settings_.SampleIntervalS / settings_.Dt));
+    // Limits given replace the route's end; without any the run ends there.
+    const RunLimits& limits = settings_.Limits;
+    const bool limited = limits.UntilSpeedKmh > 0.0 || limits.TimeS > 0.0;
+    endDistance_ = limits.DistanceM > 0.0 ? limits.DistanceM
+                   : limited              ? std::numeric_limits<double>::infinity()
+                   : route_.LengthM > 0.0 ? route_.LengthM
+                                          : DefaultRouteLengthM;
+    std::vector<double> marks = settings_.SpeedMarksKmh;
+    if (marks.empty()) {
+        const double top = settings_.Limits.UntilSpeedKmh > 0.0 ? settings_.Limits.UntilSpeedKmh
+                                                                : TargetSpeedKmh(driver_, train_, route_, 0.0);
+        for (double v = 10.0; v < top; v += 10.0) marks.push_back(v);
+        marks.push_back(top);
+    }
+    std::sort(marks.begin(), marks.end());
+    for (const double mark : marks) marks_.push_back(SpeedMark{mark, std::nullopt, std::nullopt});
+    if (train_.Vehicles.front()->MCPN == 0) {
+        EndRun(RunEnd::NoControl, "the driving vehicle " + train_.Vehicles.front()->TypeName +
+                                      " has no main controller (MCPN 0): nothing can drive this train");
+    }
+    Record();
+}
+
+void TrainRun::EndRun(RunEnd end, std::string message) {
+    end_ = end;
+    endMessage_ = std::move(message);
+}
+
+bool TrainRun::Advance(std::int64_t steps) {
+    if (Finished()) return false;
+    RunRandom random(random_);
+    for (std::int64_t i = 0; i < steps && !Finished(); ++i) Step();
+    return !Finished();
+}
+
+void TrainRun::Step() {
+    const double dt = settings_.Dt;
+    DriveStep(driver_, train_, motion_, route_, dt);
+    if (driver_.Phase == DriverPhase::Brake && !brakeStop_) {
+        brakeStop_ = StopResult{motion_.SpeedMs * 3.6, 0.0, 0.0, false};
+        brakeStartDistance_ = motion_.DistanceM;
+        brakeStartTime_ = motion_.TimeS;
+    }
+    if (driver_.Phase == DriverPhase::Stopped) {
+        brakeStop_->Stopped = true;
+        brakeStop_->DistanceM = motion_.DistanceM - brakeStartDistance_;
+        brakeStop_->TimeS = motion_.TimeS - brakeStartTime_;
+        EndRun(RunEnd::Stopped, Format("stood after the brake application at %.1f m", brakeStartDistance_));
+        Record();
+        return;
+    }
+    StepTrain(train_, motion_, route_, settings_.Track, dt);
+    ++steps_;
+
+    for (std::size_t i = 0; i < train_.Vehicles.size(); ++i) {
+        if (!Finite(*train_.Vehicles[i])) {
+            EndRun(RunEnd::NotFinite, Format("the model gave a force or speed that is not a number for vehicle %.0f",
+                                             static_cast<double>(i + 1)) +
+                                          " (" + train_.Vehicles[i]->TypeName + ")" +
+                                          Format(" after %.2f s; the run stopped there", motion_.TimeS));
+            return;
+        }
+    }
+    const double time = motion_.TimeS;
+    const double distance = motion_.DistanceM;
+    const double speedKmh = motion_.SpeedMs * 3.6;
+    topSpeedKmh_ = std::max(topSpeedKmh_, speedKmh);
+
+    for (SpeedMark& mark : marks_) {
+        if (!mark.TimeS && speedKmh >= mark.SpeedKmh) {
+            mark.TimeS = time;
+            mark.DistanceM = distance;
+        }
+    }
+    for (std::size_t i = 0; i + 1 < train_.Vehicles.size(); ++i) {
+        const double force = CouplerForce(train_, i);
+        CouplerPeak peak{force, i + 1, time, distance};
+        if (force > 0.0 && (!maxTension_ || force > maxTension_->ForceN)) maxTension_ = peak;
+        if (force < 0.0 && (!maxCompression_ || force < maxCompression_->ForceN)) maxCompression_ = peak;
+    }
+    if (!routeTime_ && route_.LengthM > 0.0 && distance >= route_.LengthM) routeTime_ = time;
+    if (steps_ % sampleEvery_ == 0) Record();
+
+    // Standing with power on: the train cannot start, or has stalled.
+    const TMoverParameters& driving = *train_.Vehicles.front();
+    const bool powering = driver_.Phase == DriverPhase::Power && driving.MainControllerPosition > 0;
+    if (speedKmh >= StandingSpeedKmh) hasMoved_ = true;
+    if (powering && speedKmh < StandingSpeedKmh) {
+        if (standingSince_ < 0.0) standingSince_ = time;
+    } else if (speedKmh >= StandingSpeedKmh || driver_.Phase != DriverPhase::Power) {
+        standingSince_ = -1.0;
+    }
+
+    const RunLimits& l = settings_.Limits;
+    if (l.UntilSpeedKmh > 0.0 && speedKmh >= l.UntilSpeedKmh) {
+        EndRun(RunEnd::ReachedSpeed, Format("reached %g km/h", l.UntilSpeedKmh));
+    } else if (driver_.Phase != DriverPhase::Brake && distance >= endDistance_) {
+        EndRun(RunEnd::ReachedDistance, Format("ran %g m", endDistance_));
+    } else if (l.TimeS > 0.0 && time >= l.TimeS - dt / 2.0) {
+        EndRun(RunEnd::ReachedTime, Format("ran for %g s", l.TimeS));
+    } else if (standingSince_ >= 0.0 && time - standingSince_ >= l.StallTimeS) {
+        if (!hasMoved_) {
+            EndRun(RunEnd::CannotStart,
+                   Format("the locomotive cannot start this train: it stood for %g s with the controller at "
+                          "position %.0f, and the run stopped there",
+                          l.StallTimeS, driving.MainControllerPosition));
+        } else {
+            EndRun(RunEnd::Stalled, Format("the train stalled at %.0f m and stood for %g s with power on; the run "
+                                           "stopped there",
+                                           distance, l.StallTimeS));
+        }
+    } else if (time >= l.MaxTimeS) {
+        EndRun(RunEnd::TimeLimit, Format("the run reached its longest time, %g s, and stopped", l.MaxTimeS));
+    }
+    if (Finished() && steps_ % sampleEvery_ != 0) Record();
+}
+
+RunSample TrainRun::Sample() const {
+    RunSample s;
+    const TMoverParameters& driving = *train_.Vehicles.front();
+    s.TimeS = motion_.TimeS;
+    s.DistanceM = motion_.DistanceM;
+    s.SpeedKmh = motion_.SpeedMs * 3.6;
+    s.AccelerationMs2 = motion_.AccelerationMs2;
+    s.MainPosition = driving.MainControllerPosition;
+    s.SecondaryPosition = driving.SecondaryControllerPosition;
+    s.MotorCurrentA = driving.MotorCurrentNow;
+    for (std::size_t i = 0; i < train_.Vehicles.size(); ++i) {
+        s.TractiveForceN += motion_.Traction[i];
+        s.BrakingForceN += train_.Vehicles[i]->BrakingForce;
+    }
+    for (std::size_t i = 0; i + 1 < train_.Vehicles.size(); ++i) {
+        s.CouplerForceN.push_back(CouplerForce(train_, i));
+        const TMoverParameters& front = *train_.Vehicles[i];
+        const TMoverParameters& rear = *train_.Vehicles[i + 1];
+        s.CouplerGapM.push_back(CouplerGap(front.Position, rear.Position, front.Dimensions, rear.Dimensions));
+    }
+    s.WheelSlip = driving.WheelSlip;
+    return s;
+}
+
+void TrainRun::Record() { samples_.push_back(Sample()); }
+
+double TrainRun::Progress() const {
+    if (Finished()) return 1.0;
+    const RunLimits& l = settings_.Limits;
+    double progress = std::clamp(motion_.TimeS / l.MaxTimeS, 0.0, 1.0);
+    if (std::isfinite(endDistance_)) {
+        progress = std::max(progress, std::clamp(motion_.DistanceM / endDistance_, 0.0, 1.0));
+    }
+    if (l.TimeS > 0.0) progress = std::max(progress, std::clamp(motion_.TimeS / l.TimeS, 0.0, 1.0));
+    if (l.UntilSpeedKmh > 0.0) {
+        progress = std::max(progress, std::clamp(motion_.SpeedMs * 3.6 / l.UntilSpeedKmh, 0.0, 1.0));
+    }
+    return progress;
+}
+
+RunSummary TrainRun::Summarise() const {
+    RunSummary s;
+    s.End = end_;
+    s.EndMessage = endMessage_;
+    s.TimeS = motion_.TimeS;
+    s.DistanceM = motion_.DistanceM;
+    s.TopSpeedKmh = topSpeedKmh_;
+    s.TrainName = TrainName(train_);
+    s.RouteName = route_.Name;
+    s.TrainMassKg = TrainMass(train_);
+    s.TrainLengthM = TrainLength(train_);
+    s.VehicleCount = train_.Vehicles.size();
+    s.TargetSpeedKmh = TargetSpeedKmh(driver_, train_, route_, 0.0);
+    s.Marks = marks_;
+    s.RouteTimeS = routeTime_;
+    s.RouteLengthM = route_.LengthM;
+    s.MaxTension = maxTension_;
+    s.MaxCompression = maxCompression_;
+    s.BrakeStop = brakeStop_;
+    s.LineEnergyKWh = motion_.LineEnergyJ / 3.6e6;
+    s.TractionWorkKWh = motion_.TractionWorkJ / 3.6e6;
+    // Balance speeds and the stop test draw from a generator of their own,
+    // so summarising does not change the run or the process-wide source.
+    std::mt19937_64 generator(settings_.Seed);
+    RunRandom random(generator);
+    std::set<double> seen;
+    for (const RouteStretch& stretch : route_.Stretches) {
+        if (!seen.insert(stretch.GradientPermille).second) continue;
+        s.Balance.push_back(BalanceSpeed(train_, stretch.GradientPermille, stretch.LineVoltageV,
+                                         NotchCurrentOf(settings_.Driving, *train_.Vehicles.front())));
+    }
+    std::sort(s.Balance.begin(), s.Balance.end(),
+              [](const BalanceResult& a, const BalanceResult& b) { return a.GradientPermille < b.GradientPermille; });
+    if (!brakeStop_ && end_ != RunEnd::NotFinite && motion_.SpeedMs * 3.6 >= StandingSpeedKmh) {
+        s.StopTest = StopTest(train_, motion_, route_, settings_, StopTestTimeS);
+    }
+    return s;
+}

@@ -1,0 +1,422 @@
+// Train runs: the loaded vehicles coupled into a train and driven along a
+// route while time runs, built only on the operations of the vehicle model.
+//
+// Pieces, one file each: route (route.cpp), train assembly (train.cpp), the
+// integration of one time step (integration.cpp), the driver (driver.cpp),
+// the run that ties them together (run.cpp) and its outputs: time series,
+// summary and balance speeds (results.cpp, balance.cpp).
+//
+// Conventions: distances in m along the route from its start, positive in the
+// direction of travel; speeds of the train in km/h where a member says so,
+// otherwise m/s; forces in N; coupler forces positive in tension. No Qt, no
+// threads: a run is advanced in slices by its caller.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "mover/mover.h"
+
+// ---------------------------------------------------------------------------
+// Route
+// ---------------------------------------------------------------------------
+
+/// One stretch of the route, from StartM to the next stretch's start.
+struct RouteStretch {
+    double StartM = 0.0;            ///< m from the route start
+    double GradientPermille = 0.0;  ///< ‰, positive climbs in the direction of travel
+    double SpeedLimitKmh = 0.0;     ///< km/h, above 0
+    double LineVoltageV = 0.0;      ///< V, supply voltage along the stretch
+};
+
+inline constexpr double DefaultRouteLengthM = 10000.0;   ///< m, the flat default route
+inline constexpr double DefaultSpeedLimitKmh = 160.0;    ///< km/h, where the route gives no limit
+inline constexpr double DefaultLineVoltageV = 3000.0;    ///< V, where the route gives no voltage
+inline constexpr double MaxGradientPermille = 100.0;     ///< ‰, steeper routes are refused
+inline constexpr double MaxLineVoltageV = 100000.0;      ///< V, higher voltages are refused
+
+/// A route: stretches whose starts rise from 0; it ends at the last row's
+/// distance (a route of one row has no end), and the last row's values hold
+/// beyond it.
+struct Route {
+    std::string Name;                     ///< the file name, or a description of the default
+    std::vector<RouteStretch> Stretches;  ///< at least one, the first at 0 m
+    double LengthM = 0.0;                 ///< m, the last row's distance; 0 for a route without end
+
+    /// The stretch under a distance (m); distances before 0 lie on the first.
+    const RouteStretch& At(double distanceM) const;
+    /// Height above the start at a distance, m: the gradients integrated.
+    ///   h(x) = Σ over stretches before x of gradient/1000 · (length of the stretch within 0..x)
+    double HeightAt(double distanceM) const;
+};
+
+/// 10 km flat at DefaultSpeedLimitKmh and DefaultLineVoltageV.
+Route DefaultRoute();
+
+/// Parses route CSV: the header "distance_m,gradient_permille,speed_limit_kmh"
+/// with an optional ",line_voltage_v", then one row per stretch start,
+/// distances rising from 0. Blank lines and lines starting with '#' are
+/// skipped. False with "FILE:LINE: message" in error.
+bool ParseRoute(const std::string& text, const std::string& fileName, Route& route, std::string& error);
+/// Reads a regular file of at most 1 MiB and parses it as above.
+bool LoadRouteFile(const std::string& fileName, Route& route, std::string& error);
+
+// ---------------------------------------------------------------------------
+// Train assembly
+// ---------------------------------------------------------------------------
+
+/// The vehicles of a run, front first, each a copy of a loaded record. The
+/// couplers link slots of Vehicles, so the vector is never resized after
+/// assembly (moving a Train keeps the slots where they are).
+struct Train {
+    std::vector<VehicleSlot> Vehicles;
+};
+
+/// Copies the records (front first), faces them all the same way with the
+/// driving cab at the front (CabSide 1 on the first), stands them at rest
+/// with the front of the first at 0 m and every coupler just closed (gap 0),
+/// and couples each to the next with CoupleVehicles (coupled, commands pass).
+/// Links the copies carried are dropped first.
+Train AssembleTrain(std::span<const TMoverParameters* const> records);
+/// A copy of a train in its current state, its couplers linked to the copies
+/// with the link bits they had (a dropped link stays dropped).
+Train CopyTrain(const Train& train);
+/// The type names in order, a run of equal ones counted: "a + 10 × b".
+std::string TrainName(const Train& train);
+/// Total laden mass, kg.
+double TrainMass(const Train& train);
+/// Length over buffers at the start, m.
+double TrainLength(const Train& train);
+
+// ---------------------------------------------------------------------------
+// Integration
+// ---------------------------------------------------------------------------
+
+/// The state a run keeps beside the records.
+struct MotionState {
+    std::vector<double> StartX;        ///< m, each vehicle's reference point at the start
+    std::vector<double> Speed;         ///< m/s, each vehicle's speed at TimeS (Velocity is half a step older)
+    std::vector<double> Acceleration;  ///< m/s², each vehicle's acceleration in the last step
+    std::vector<double> Traction;      ///< N, each vehicle's tractive force in the last step (adhesion-limited)
+    std::int64_t Steps = 0;            ///< steps taken
+    double TimeS = 0.0;                ///< s of simulated time: Steps · dt
+    // The train as a whole (mass-weighted means over its vehicles), kept up
+    // to date by StepTrain.
+    double DistanceM = 0.0;            ///< m travelled: mean displacement
+    double SpeedMs = 0.0;              ///< m/s: mean speed
+    double AccelerationMs2 = 0.0;      ///< m/s²: mean acceleration in the last step
+    double TractionWorkJ = 0.0;        ///< J, work of the tractive forces
+    double RetardingWorkJ = 0.0;       ///< J, work against running resistance and brakes
+    double LineEnergyJ = 0.0;          ///< J, energy drawn by the powered vehicles
+};
+
+/// The fixed track data of a run beside the route.
+struct TrackSettings {
+    double RailFriction = 0.15;  ///< rail friction coefficient, the model's default track
+};
+
+/// The start of a run's motion state for a freshly assembled train.
+MotionState StartMotion(const Train& train);
+
+/// One step of dt seconds for the whole train:
+/// 1. every vehicle gets the track data of the stretch under its reference
+///    point (gradient as TrackGeometry, line voltage, rail friction);
+/// 2. the switchgear of every vehicle reaches the positions its controllers
+///    ask for (the model leaves the switchgear to its caller);
+/// 3. AdvanceStep for every vehicle, front to rear, so every force is taken
+///    from the same positions and speeds;
+/// 4. leapfrog (kick-drift) integration of every vehicle from NetForce and
+///    LadenMass, with the rule of rest below.
+///
+/// Leapfrog: Velocity holds the speed half a step back, v(n−½); the kick
+///   v(n+½) = v(n−½) + a·dt,  a = NetForce / LadenMass,
+/// then the drift x(n+1) = x(n) + v(n+½)·dt. It is symplectic, so the
+/// coupler springs neither gain nor lose energy from the scheme, stable for
+/// ω·dt < 2 (ω the stiffest coupler's angular frequency, ~30 rad/s for the
+/// sample vehicles, so 0.3 at 0.01 s), and exact for a constant force.
+/// The speed reported at the step's end is v(n+1) = v(n+½) + a·dt/2.
+///
+/// Rest: the model's NetForce leaves out resistance and brakes at
+/// standstill (their sign follows Velocity), so a vehicle at rest starts only
+/// when |DrivingForce| exceeds RetardingForce (starting resistance plus
+/// brakes) and then with a = (DrivingForce − sign·RetardingForce)/m and a half
+/// kick; a kick that would reverse a moving vehicle stops it at 0 instead
+/// (resistance and brakes stop a vehicle, they do not push it back).
+void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt);
+
+/// Kinetic plus potential energy of the train, J (heights from the route).
+double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route);
+/// Force in the coupler behind vehicle i, N, positive in tension.
+double CouplerForce(const Train& train, std::size_t i);
+
+// ---------------------------------------------------------------------------
+// Driver
+// ---------------------------------------------------------------------------
+
+/// What the driver does; every value the model leaves open is here with its
+/// default. The driver works the driving vehicle's controls only through the
+/// model's control operations and commands, so they reach the other powered
+/// vehicles through the relay.
+struct DriverSettings {
+    /// km/h the driver holds; 0: the lowest Vmax of the train's vehicles.
+    double TargetSpeedKmh = 0.0;
+    /// km/h: above target + band the driver notches back one step per notch
+    /// delay through the running positions (a field-shunting step, else the
+    /// next lower main position without starting resistance, else off);
+    /// below target − band he notches up; between the two he holds.
+    double HoldBandKmh = 2.0;
+    /// A: notch up only while the driving vehicle's motor current is below
+    /// this; 0: its selected current threshold (IminSelected).
+    double NotchCurrentA = 0.0;
+    /// s at least between two notches; the first notch also waits the
+    /// driving vehicle's SCDelay after the main switch closed.
+    double NotchDelayS = 1.0;
+    /// m: at this distance the driver shuts off and applies the full brake,
+    /// and the run ends when the train stands; negative: no stop.
+    double BrakeAtM = -1.0;
+    /// s for a brake cylinder to fill from 0 to MaxBP.
+    double BrakeFillTimeS = 6.0;
+    /// s for a brake cylinder to release from MaxBP to 0.
+    double BrakeReleaseTimeS = 20.0;
+    /// Sanding on while the driving vehicle's wheels slip, off again after.
+    bool SandOnSlip = true;
+};
+
+enum class DriverPhase : std::uint8_t {
+    Prepare,  ///< waiting for the main switch to be allowed to close
+    Power,    ///< notching up, holding the speed
+    Brake,    ///< full brake to a stop
+    Stopped,  ///< standing after the brake
+};
+
+/// The driver's state.
+struct Driver {
+    DriverSettings Settings;
+    DriverPhase Phase = DriverPhase::Prepare;
+    double LastNotchS = -1e9;    ///< s, time of the last controller change
+    double TrainVmaxKmh = 0.0;   ///< km/h, the lowest Vmax of the train (found on the first step)
+    double BrakeDemand = 0.0;    ///< 0..1, fraction of MaxBP the brake pipe asks of every cylinder
+    bool FuseReset = false;      ///< the overload relay tripped: controllers to 0, then reset
+};
+
+/// The target speed in effect, km/h: the setting (or the train's lowest
+/// Vmax) and the speed limit of the stretch under the front.
+double TargetSpeedKmh(const Driver& driver, const Train& train, const Route& route, double frontM);
+/// Acts once before a step: the main switch and direction, notching, holding,
+/// the brake; then moves every brake cylinder toward BrakeDemand × MaxBP at
+/// the fill or release rate.
+void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt);
+/// The driving vehicle's controls through its command interpreter: the
+/// command runs on the driving vehicle and relays itself along the train.
+bool SendCommand(TMoverParameters& driving, const std::string& name, double value);
+
+// ---------------------------------------------------------------------------
+// The run
+// ---------------------------------------------------------------------------
+
+/// How a run ends: the first of the limits given; without any, at the
+/// route's end (DefaultRouteLengthM on a route without end).
+struct RunLimits {
+    double UntilSpeedKmh = 0.0;  ///< km/h, end on reaching it; 0: not used
+    double DistanceM = 0.0;      ///< m, end after it; 0: not used
+    double TimeS = 0.0;          ///< s, end after it; 0: not used
+    double MaxTimeS = 3.0 * 3600.0;  ///< s, the run never lasts longer
+    double StallTimeS = 120.0;   ///< s standing with power on before the run gives up
+};
+
+struct RunSettings {
+    double Dt = 0.01;                  ///< s, time step
+    double SampleIntervalS = 0.1;      ///< s between rows of the time series
+    std::uint64_t Seed = 20240917u;    ///< seed of the run's random source (adhesion scatter)
+    std::vector<double> SpeedMarksKmh; ///< speeds whose time and distance the summary gives; empty: every 10 km/h to the target
+    RunLimits Limits;
+    TrackSettings Track;
+    DriverSettings Driving;
+};
+
+inline constexpr double MaxTimeStep = 0.1;  ///< s
+
+/// Checks settings against the train: the time step lies in (0, 0.1] s and
+/// is small enough for the stiffest coupler (ω·dt ≤ 1, ω² = 4·k/m of the
+/// lightest vehicle, half the leapfrog's limit of 2) and the strongest
+/// damping (4·c/m·dt ≤ 2, the explicit damping's limit), every number is finite and
+/// in range, the train has a driving vehicle with controllers. Empty when
+/// all is well, else the message.
+std::string CheckRunSettings(const RunSettings& settings, const Train& train);
+
+enum class RunEnd : std::uint8_t {
+    Running,
+    ReachedSpeed,
+    ReachedDistance,
+    ReachedTime,
+    Stopped,          ///< stood after the brake application
+    CannotStart,      ///< stood with power on for StallTimeS from the start
+    Stalled,          ///< stood with power on for StallTimeS after moving
+    NoControl,        ///< the driving vehicle cannot be switched on
+    NotFinite,        ///< the model gave a force, speed or position that is not a number
+    TimeLimit,        ///< MaxTimeS passed
+};
+
+/// One row of the time series.
+struct RunSample {
+    double TimeS = 0.0;
+    double DistanceM = 0.0;
+    double SpeedKmh = 0.0;
+    double AccelerationMs2 = 0.0;
+    std::int32_t MainPosition = 0;       ///< the driving vehicle's main controller
+    std::int32_t SecondaryPosition = 0;  ///< the driving vehicle's secondary controller
+    double MotorCurrentA = 0.0;          ///< the driving vehicle's motor current
+    double TractiveForceN = 0.0;         ///< the whole train's
+    double BrakingForceN = 0.0;          ///< the whole train's
+    std::vector<double> CouplerForceN;   ///< per coupler, front to rear, tension positive
+    std::vector<double> CouplerGapM;     ///< per coupler, m, negative: buffers compressed
+    bool WheelSlip = false;              ///< the driving vehicle's wheels slip
+};
+
+/// The first moment a speed was reached.
+struct SpeedMark {
+    double SpeedKmh = 0.0;
+    std::optional<double> TimeS;
+    std::optional<double> DistanceM;
+};
+
+/// The largest coupler force of one sign and where it was.
+struct CouplerPeak {
+    double ForceN = 0.0;       ///< N, tension positive, compression negative
+    std::size_t Coupler = 0;   ///< 1-based: the coupler behind vehicle Coupler
+    double TimeS = 0.0;
+    double DistanceM = 0.0;
+};
+
+/// The speed a train settles at on one gradient with the driver notching up
+/// (bisection on the model's traction and resistance).
+struct BalanceResult {
+    enum class Kind : std::uint8_t { Balanced, CannotMove, AboveRange } Outcome = Kind::Balanced;
+    double GradientPermille = 0.0;
+    double SpeedKmh = 0.0;               ///< the balance speed; for AboveRange the range's top
+    std::int32_t MainPosition = 0;       ///< the controller positions it settles at
+    std::int32_t SecondaryPosition = 0;
+    double MotorCurrentA = 0.0;          ///< the driving vehicle's motor current there (at 1 km/h when it cannot move)
+};
+
+struct StopResult {
+    double FromSpeedKmh = 0.0;
+    double DistanceM = 0.0;
+    double TimeS = 0.0;
+    bool Stopped = false;  ///< false: did not stand within the time allowed
+};
+
+struct RunSummary {
+    RunEnd End = RunEnd::Running;
+    std::string EndMessage;             ///< in plain words
+    double TimeS = 0.0;
+    double DistanceM = 0.0;
+    double TopSpeedKmh = 0.0;
+    std::string TrainName;              ///< type names in order, repeats counted: "loco + 10 × wagon"
+    std::string RouteName;
+    double TrainMassKg = 0.0;
+    double TrainLengthM = 0.0;
+    std::size_t VehicleCount = 0;
+    double TargetSpeedKmh = 0.0;
+    std::vector<SpeedMark> Marks;
+    std::optional<double> RouteTimeS;   ///< s to run the route's length
+    double RouteLengthM = 0.0;
+    std::optional<CouplerPeak> MaxTension;
+    std::optional<CouplerPeak> MaxCompression;
+    std::vector<BalanceResult> Balance;  ///< one per distinct gradient of the route
+    std::optional<StopResult> BrakeStop; ///< the run's own brake application
+    std::optional<StopResult> StopTest;  ///< a full brake from the run's last speed, on a copy
+    double LineEnergyKWh = 0.0;
+    double TractionWorkKWh = 0.0;
+};
+
+/// A run in progress. Advance it in slices; it installs its own random source
+/// (seeded from the settings, the model's kind of generator) only while it
+/// steps, so the process-wide source is left as it was.
+class TrainRun {
+public:
+    /// settings must have passed CheckRunSettings.
+    TrainRun(Train train, Route route, const RunSettings& settings);
+
+    /// Runs up to steps time steps; false once the run has ended.
+    bool Advance(std::int64_t steps);
+    bool Finished() const { return end_ != RunEnd::Running; }
+    /// 0..1, the larger of the time, distance and speed fractions reached.
+    double Progress() const;
+    /// The summary after the run has ended: balance speeds and the stop test
+    /// run on copies.
+    RunSummary Summarise() const;
+
+    const std::vector<RunSample>& Samples() const { return samples_; }
+    const Train& CurrentTrain() const { return train_; }
+    const MotionState& Motion() const { return motion_; }
+    const Route& RunRoute() const { return route_; }
+    const Driver& RunDriver() const { return driver_; }
+
+private:
+    void Step();
+    void Record();
+    RunSample Sample() const;
+    void EndRun(RunEnd end, std::string message);
+
+    Train train_;
+    Route route_;
+    RunSettings settings_;
+    MotionState motion_;
+    Driver driver_;
+    std::mt19937_64 random_;
+    std::vector<RunSample> samples_;
+    std::vector<SpeedMark> marks_;
+    std::optional<CouplerPeak> maxTension_;
+    std::optional<CouplerPeak> maxCompression_;
+    std::optional<double> routeTime_;
+    std::optional<StopResult> brakeStop_;
+    double brakeStartDistance_ = 0.0;
+    double brakeStartTime_ = 0.0;
+    double topSpeedKmh_ = 0.0;
+    double standingSince_ = -1.0;  ///< s, since when the train stands with power on; negative: it does not
+    bool hasMoved_ = false;
+    std::int64_t steps_ = 0;
+    std::int64_t sampleEvery_ = 1;
+    double endDistance_ = 0.0;
+    RunEnd end_ = RunEnd::Running;
+    std::string endMessage_;
+};
+
+/// Stands-still speed of a train, km/h: below it the train counts as standing.
+inline constexpr double StandingSpeedKmh = 0.1;
+
+/// The balance speed on a gradient: the speed where the train's tractive
+/// force meets its running resistance plus gradient force, by bisection from
+/// 1 km/h up to 1.5 × the highest Vmax of the train, at the positions where
+/// the driver's notching stops: he notches on (main positions, then
+/// secondary) while the motor current at a position's balance speed is below
+/// notchCurrentA. With notchCurrentA 0: at full power (last main and
+/// secondary position). Works on copies of the records.
+BalanceResult BalanceSpeed(const Train& train, double gradientPermille, double lineVoltage, double notchCurrentA);
+/// The driver's notching current, A (the setting or the driving vehicle's IminSelected).
+double NotchCurrentOf(const DriverSettings& settings, const TMoverParameters& driving);
+/// A full brake application from the train's present state, on a copy: the
+/// controllers to 0, every cylinder filled at the driver's rate, until it
+/// stands (at most maxTimeS).
+StopResult StopTest(const Train& train, const MotionState& motion, const Route& route, const RunSettings& settings,
+                    double maxTimeS);
+
+// ---------------------------------------------------------------------------
+// Outputs
+// ---------------------------------------------------------------------------
+
+/// CSV: time_s,distance_m,speed_kmh,acceleration_ms2,main_position,
+/// secondary_position,motor_current_a,tractive_force_n,braking_force_n, then
+/// coupler_N_force_n,coupler_N_gap_m per coupler, then wheel_slip.
+std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers);
+/// The summary in readable lines, one fact per line.
+std::string SummaryText(const RunSummary& summary);
+/// The summary as a JSON object.
+std::string SummaryJson(const RunSummary& summary);
+/// "reached 80 km/h", "cannot start", ... for an end.
+const char* RunEndWord(RunEnd end);

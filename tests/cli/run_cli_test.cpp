@@ -1,0 +1,156 @@
+// rolvega-cli run as a user runs it: the sample locomotive with wagons on the
+// sample climb, its summary, CSV, JSON and chart; and bad input answered with
+// a message and an exit status, never a hang.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace {
+
+struct CliRun {
+    int Exit = -1;
+    bool Crashed = false;
+    QString Out;
+    QString Err;
+};
+
+CliRun RunCli(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(ROLVEGA_CLI), arguments);
+    CliRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "rolvega-cli did not finish: " << arguments.join(QLatin1Char(' ')).toStdString();
+    }
+    run.Crashed = process.exitStatus() != QProcess::NormalExit;
+    run.Exit = process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
+
+QStringList LocoAndWagons(int wagons) {
+    QStringList files{Example("loco_ep3000.chk")};
+    for (int i = 0; i < wagons; ++i) files << Example("wagon_freight.chk");
+    return files;
+}
+
+TEST(RunCli, RunsTheSampleTrainOnTheClimbAndWritesEveryOutput) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    const QString png = dir.filePath(QStringLiteral("run.png"));
+    const QString json = dir.filePath(QStringLiteral("summary.json"));
+    const CliRun run = RunCli(QStringList{QStringLiteral("run")} + LocoAndWagons(10) +
+                              QStringList{QStringLiteral("--route"), Example("route_climb.csv"), QStringLiteral("-o"),
+                                          csv, QStringLiteral("--chart"), png, QStringLiteral("--summary-json"), json});
+    ASSERT_FALSE(run.Crashed);
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    for (const char* phrase : {"Train: loco_ep3000 + 10 \u00d7 wagon_freight: 11 vehicles, 300.0 t",
+                               "Reached 80.0 km/h: after", "Balance speed, 10 per mille climb:",
+                               "Running time over the route (10000 m):", "Largest coupler tension:",
+                               "Stopping distance with a full brake application from", "Energy drawn:"}) {
+        EXPECT_TRUE(run.Out.contains(QString::fromUtf8(phrase))) << phrase << "\n" << run.Out.toStdString();
+    }
+
+    QFile series(csv);
+    ASSERT_TRUE(series.open(QIODevice::ReadOnly));
+    const QByteArray header = series.readLine();
+    EXPECT_TRUE(header.startsWith("time_s,distance_m,speed_kmh,acceleration_ms2,main_position,"));
+    EXPECT_TRUE(header.contains("coupler_10_force_n,coupler_10_gap_m,wheel_slip"));
+    EXPECT_GT(series.readAll().count('\n'), 1000);
+
+    QFile summaryFile(json);
+    ASSERT_TRUE(summaryFile.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonObject summary = QJsonDocument::fromJson(summaryFile.readAll(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(summary.value(QStringLiteral("end")).toString(), QStringLiteral("reached_distance"));
+    EXPECT_EQ(summary.value(QStringLiteral("vehicles")).toInt(), 11);
+    EXPECT_EQ(summary.value(QStringLiteral("balance")).toArray().size(), 2);
+    EXPECT_GT(summary.value(QStringLiteral("route_time_s")).toDouble(), 400.0);
+
+    const QImage chart(png);
+    EXPECT_GT(chart.width(), 860);   // the plot areas are 860 px wide, the frame adds axes and titles
+    EXPECT_GT(chart.height(), 600);  // two plot areas of 300 px
+}
+
+TEST(RunCli, WritesTheChartAsSvgAndPdf) {
+    QTemporaryDir dir;
+    for (const char* name : {"run.svg", "run.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString chart = dir.filePath(QString::fromLatin1(name));
+        const CliRun run = RunCli(QStringList{QStringLiteral("run")} + LocoAndWagons(2) +
+                                  QStringList{QStringLiteral("--time"), QStringLiteral("60"), QStringLiteral("-o"),
+                                              dir.filePath(QStringLiteral("r.csv")), QStringLiteral("--chart"), chart});
+        EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+        QFile file(chart);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray start = file.read(5);
+        EXPECT_TRUE(start.startsWith(std::string(name).ends_with("pdf") ? "%PDF" : "<?xml")) << start.toStdString();
+    }
+}
+
+TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    const QString badRoute = dir.filePath(QStringLiteral("bad_route.csv"));
+    {
+        QFile file(badRoute);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("distance_m,gradient_permille,speed_limit_kmh\n0,0,80\n2000,1000,80\n");
+    }
+    const QString loadedWagons = dir.filePath(QStringLiteral("steep.csv"));
+    {
+        QFile file(loadedWagons);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("distance_m,gradient_permille,speed_limit_kmh\n0,60,80\n");
+    }
+    struct Case {
+        const char* name;
+        QStringList arguments;  // after "run" and the files
+        QStringList files;
+        int exit;
+        const char* phrase;  // in standard error
+    };
+    const QStringList train = LocoAndWagons(3);
+    const QStringList output{QStringLiteral("-o"), csv};
+    const Case cases[] = {
+        {"dt 0", QStringList{"--dt", "0"} + output, train, 2, "--dt needs a time step above 0 s"},
+        {"dt negative", QStringList{"--dt", "-0.01"} + output, train, 2, "--dt needs"},
+        {"dt 10 s", QStringList{"--dt", "10"} + output, train, 2, "too long"},
+        {"dt NaN", QStringList{"--dt", "nan"} + output, train, 2, "--dt needs"},
+        {"two ends", QStringList{"--time", "10", "--distance", "100"} + output, train, 2, "one of"},
+        {"no output", QStringList{}, train, 2, "-o"},
+        {"chart suffix", QStringList{"--chart", "run.gif"} + output, train, 2, ".png, .svg or .pdf"},
+        {"no file", output, QStringList{}, 2, "characteristics file"},
+        {"route of 1000 per mille", QStringList{"--route", badRoute} + output, train, 1, "bad_route.csv:3: "},
+        {"missing route", QStringList{"--route", dir.filePath("none.csv")} + output, train, 1, "no such file"},
+        {"vehicle that does not load", output, QStringList{Example("broken_vmax.chk")}, 1, "broken_vmax.chk:4:"},
+        {"locomotive cannot start the train", QStringList{"--route", loadedWagons} + output, LocoAndWagons(30), 1,
+         "cannot start this train"},
+        {"a wagon in front", output, QStringList{Example("wagon_freight.chk"), Example("loco_ep3000.chk")}, 1,
+         "no main controller"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = RunCli(QStringList{QStringLiteral("run")} + c.files + c.arguments);
+        EXPECT_FALSE(run.Crashed);
+        EXPECT_EQ(run.Exit, c.exit) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.phrase))) << run.Err.toStdString();
+    }
+}
+
+}  // namespace

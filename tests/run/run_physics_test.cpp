@@ -1,0 +1,234 @@
+// The integration of a run against closed forms: constant force, stopping on
+// a constant retarding force, the balance speed on a gradient, two vehicles
+// sharing a pull through their coupler, and the energy balance of a run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "run/run.h"
+#include "run_test_support.h"
+
+namespace {
+
+using run_support::DumbForce;
+using run_support::LoadExample;
+using run_support::MakePlainVehicle;
+using run_support::TrainOf;
+using run_support::UniformRoute;
+
+constexpr double kDt = 0.01;  // s
+// Resistance of a plain vehicle while moving: R(v)/m = A0 + B·v².
+constexpr double kRollingA0 = 2.0 * Gravity / 1000.0;            // m/s²
+constexpr double kRollingB = 0.015 / 10.0 * Gravity / 1000.0;    // 1/m
+
+// Steps a train n times on a route (no driver: the controls stay as set).
+void StepMany(Train& train, MotionState& motion, const Route& route, int steps) {
+    for (int i = 0; i < steps; ++i) StepTrain(train, motion, route, TrackSettings{}, kDt);
+}
+
+double Displacement(const Train& train, const MotionState& motion, std::size_t i) {
+    return train.Vehicles[i]->Position.X - motion.StartX[i];
+}
+
+TEST(RunPhysics, ConstantForceMovesTheVehicleAsTheClosedFormSays) {
+    // dv/dt = a0 − B·v² with a0 = F/m − A0 (the resistance subtracted exactly):
+    //   v(t) = √(a0/B)·tanh(√(a0·B)·t),  x(t) = ln(cosh(√(a0·B)·t))/B
+    struct Case {
+        const char* name;
+        double mass;   // kg
+        double ftmax;  // N
+    };
+    const Case cases[] = {
+        {"light, strong pull", 40000.0, 30000.0},
+        {"heavy, weak pull", 120000.0, 20000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<TMoverParameters>> records;
+        records.push_back(MakePlainVehicle(c.mass, c.ftmax));
+        Train train = TrainOf(records);
+        MotionState motion = StartMotion(train);
+        StepMany(train, motion, UniformRoute(0.0), 6000);
+        ASSERT_NEAR(motion.TimeS, 60.0, 1e-9);
+        const double a0 = DumbForce(c.ftmax) / c.mass - kRollingA0;
+        const double k = std::sqrt(a0 * kRollingB);
+        const double v = std::sqrt(a0 / kRollingB) * std::tanh(k * 60.0);
+        const double x = std::log(std::cosh(k * 60.0)) / kRollingB;
+        EXPECT_NEAR(motion.Speed[0], v, 1e-4 * v);
+        EXPECT_NEAR(Displacement(train, motion, 0), x, 1e-4 * x);
+        // Without the resistance the same figures are F·t/m and F·t²/(2m) to within the drag's share.
+        EXPECT_NEAR(motion.Speed[0], a0 * 60.0, 0.05 * a0 * 60.0);
+    }
+}
+
+TEST(RunPhysics, AConstantRetardingForceStopsTheVehicleInTheClosedFormDistance) {
+    // A climb of g ‰ retards with the constant force m·g·9.81/1000; with the
+    // resistance dv/dt = −(A + B·v²), A = (g + 2)·9.81/1000:
+    //   s = ln(1 + B·v0²/A)/(2B)   (v0²/(2A) as B goes to 0)
+    struct Case {
+        const char* name;
+        double gradient;  // ‰
+        double v0;        // m/s
+    };
+    const Case cases[] = {
+        {"steep climb from 36 km/h", 40.0, 10.0},
+        {"gentle climb from 72 km/h", 10.0, 20.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<TMoverParameters>> records;
+        records.push_back(MakePlainVehicle(60000.0));
+        Train train = TrainOf(records);
+        train.Vehicles[0]->Velocity = c.v0;
+        MotionState motion = StartMotion(train);
+        int steps = 0;
+        while (train.Vehicles[0]->Velocity > 0.0 && steps < 100000) {
+            StepMany(train, motion, UniformRoute(c.gradient), 1);
+            ++steps;
+        }
+        ASSERT_EQ(train.Vehicles[0]->Velocity, 0.0);
+        const double a = (c.gradient + 2.0) * Gravity / 1000.0;
+        const double expected = std::log(1.0 + kRollingB * c.v0 * c.v0 / a) / (2.0 * kRollingB);
+        EXPECT_NEAR(Displacement(train, motion, 0), expected, 0.01 * expected);
+        EXPECT_NEAR(Displacement(train, motion, 0), c.v0 * c.v0 / (2.0 * a), 0.05 * c.v0 * c.v0 / (2.0 * a));
+    }
+}
+
+TEST(RunPhysics, AVehicleAtRestStaysThereWhileTheForceIsBelowTheStartingResistance) {
+    // 2 ‰ downhill pushes with less than the 2.5 ‰ starting resistance; 3 ‰ more.
+    for (const double downhill : {2.0, 3.0}) {
+        SCOPED_TRACE(downhill);
+        std::vector<std::unique_ptr<TMoverParameters>> records;
+        records.push_back(MakePlainVehicle(50000.0));
+        Train train = TrainOf(records);
+        MotionState motion = StartMotion(train);
+        StepMany(train, motion, UniformRoute(-downhill), 500);
+        if (downhill < 2.5) {
+            EXPECT_EQ(Displacement(train, motion, 0), 0.0);
+        } else {
+            EXPECT_GT(Displacement(train, motion, 0), 0.0);
+        }
+    }
+}
+
+TEST(RunPhysics, TheTrainSettlesAtTheBalanceSpeedOfItsGradient) {
+    const auto loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    ASSERT_TRUE(loco && wagon);
+    struct Case {
+        double gradient;  // ‰
+        int wagons;
+    };
+    const Case cases[] = {{10.0, 10}, {5.0, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gradient);
+        std::vector<const TMoverParameters*> records{loco.get()};
+        for (int i = 0; i < c.wagons; ++i) records.push_back(wagon.get());
+        Train train = AssembleTrain(records);
+        const BalanceResult expected =
+            BalanceSpeed(train, c.gradient, DefaultLineVoltageV, NotchCurrentOf(DriverSettings{}, *loco));
+        ASSERT_EQ(expected.Outcome, BalanceResult::Kind::Balanced);
+        RunSettings settings;
+        settings.Driving.TargetSpeedKmh = 500.0;  // full power throughout
+        settings.Limits.TimeS = 1500.0;
+        ASSERT_EQ(CheckRunSettings(settings, train), "");
+        TrainRun run(std::move(train), UniformRoute(c.gradient), settings);
+        while (run.Advance(10000)) {
+        }
+        ASSERT_EQ(run.Summarise().End, RunEnd::ReachedTime);
+        const RunSample& last = run.Samples().back();
+        EXPECT_EQ(last.MainPosition, expected.MainPosition);
+        EXPECT_EQ(last.SecondaryPosition, expected.SecondaryPosition);
+        EXPECT_NEAR(last.SpeedKmh, expected.SpeedKmh, 0.5);
+        EXPECT_NEAR(last.AccelerationMs2, 0.0, 1e-3);
+    }
+}
+
+// The coupler force behind the front of two equal vehicles, front pulling.
+std::vector<double> CouplerForces(double beta, bool coupled, double seconds) {
+    std::vector<std::unique_ptr<TMoverParameters>> records;
+    records.push_back(MakePlainVehicle(50000.0, 40000.0));
+    records.push_back(MakePlainVehicle(50000.0));
+    for (auto& r : records) {
+        for (CouplerParams& c : r->CouplerPair) c.beta = beta;
+    }
+    Train train = TrainOf(records);
+    if (!coupled) UncoupleVehicles(train.Vehicles[0], train.Vehicles[1]);
+    MotionState motion = StartMotion(train);
+    std::vector<double> forces;
+    for (int i = 0; i < static_cast<int>(seconds / kDt); ++i) {
+        StepTrain(train, motion, UniformRoute(0.0), TrackSettings{}, kDt);
+        forces.push_back(CouplerForce(train, 0));
+        if (!coupled) {
+            EXPECT_EQ(train.Vehicles[1]->CouplerPair[0].LinkForce, 0.0);
+            EXPECT_EQ(train.Vehicles[1]->Velocity, 0.0);
+        }
+    }
+    return forces;
+}
+
+// Largest deviation from value among forces[from, to) (indices in steps).
+double Swing(const std::vector<double>& forces, double value, double fromS, double toS) {
+    double swing = 0.0;
+    for (auto i = static_cast<std::size_t>(fromS / kDt); i < static_cast<std::size_t>(toS / kDt); ++i) {
+        swing = std::max(swing, std::fabs(forces[i] - value));
+    }
+    return swing;
+}
+
+TEST(RunPhysics, TwoEqualVehiclesShareThePullThroughTheirCoupler) {
+    const double half = DumbForce(40000.0) / 2.0;
+    // Damped: after the oscillation has died out the coupler carries half the pull.
+    const std::vector<double> damped = CouplerForces(0.01, true, 40.0);
+    EXPECT_NEAR(damped.back(), half, 0.01 * half);
+    EXPECT_LT(Swing(damped, half, 30.0, 40.0), 0.01 * half);
+    // ... and the oscillation decays: late swings are a fraction of the first.
+    EXPECT_LT(Swing(damped, half, 10.0, 12.0), 0.5 * Swing(damped, half, 0.0, 2.0));
+    // Undamped: the scheme neither damps nor pumps the spring.
+    const std::vector<double> undamped = CouplerForces(0.0, true, 40.0);
+    const double early = Swing(undamped, half, 0.0, 2.0);
+    EXPECT_GT(Swing(undamped, half, 38.0, 40.0), 0.8 * early);
+    EXPECT_LT(Swing(undamped, half, 38.0, 40.0), 1.05 * early);
+    // Unlinked: no force ever, and the rear vehicle stays where it is.
+    const std::vector<double> unlinked = CouplerForces(0.0, false, 5.0);
+    EXPECT_TRUE(std::all_of(unlinked.begin(), unlinked.end(), [](double f) { return f == 0.0; }));
+}
+
+TEST(RunPhysics, TheWorkOfTheTractiveForceIsTheEnergyGainedPlusTheWorkOfResistanceAndBrakes) {
+    const auto loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    ASSERT_TRUE(loco && wagon);
+    struct Case {
+        const char* name;
+        double gradient;  // ‰
+        double brakeAt;   // m, negative: no brake
+    };
+    const Case cases[] = {
+        {"level, accelerating", 0.0, -1.0},
+        {"climb, accelerating", 8.0, -1.0},
+        {"level, then braking to a stop", 0.0, 1500.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const TMoverParameters*> records{loco.get(), wagon.get(), wagon.get(), wagon.get()};
+        Train train = AssembleTrain(records);
+        const Route route = UniformRoute(c.gradient);
+        RunSettings settings;
+        settings.Driving.TargetSpeedKmh = 70.0;
+        settings.Driving.BrakeAtM = c.brakeAt;
+        settings.Limits.TimeS = 300.0;
+        TrainRun run(std::move(train), route, settings);
+        const double before = TrainMechanicalEnergy(run.CurrentTrain(), run.Motion(), route);
+        while (run.Advance(10000)) {
+        }
+        const MotionState& m = run.Motion();
+        const double gained = TrainMechanicalEnergy(run.CurrentTrain(), m, route) - before;
+        ASSERT_GT(m.TractionWorkJ, 0.0);
+        EXPECT_NEAR(m.TractionWorkJ, gained + m.RetardingWorkJ, 0.01 * m.TractionWorkJ);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The run window as a user meets it: Ctrl+R with the sample locomotive and
+// wagons loaded shows the run and its summary; a run can be cancelled; the
+// loaded train stays as it was; the pointer reads the charts; a route file
+// can be chosen, and a bad one is explained.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "run/run.h"
+#include "window/Unit1.h"
+#include "window/run_chart.h"
+#include "window/run_window.h"
+
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "run_window_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+        SetApplicationTitle();
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+const ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
+
+/// The real TForm1, shown, with its error report recorded.
+class RunWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = std::make_unique<TForm1>();
+        form->SetReporter([this](QMessageBox::Icon, const QString&, const QString& text) { reports.push_back(text); });
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));  // shortcuts act in the active window
+    }
+    void TearDown() override { form.reset(); }
+
+    std::unique_ptr<TForm1> form;
+    std::vector<QString> reports;
+
+    void LoadSampleTrain(int wagons) {
+        QStringList files{Example("loco_ep3000.chk")};
+        for (int i = 0; i < wagons; ++i) files << Example("wagon_freight.chk");
+        ASSERT_TRUE(form->LoadFiles(files));
+    }
+    // Waits for the run window's run to end (never a fixed sleep).
+    static void WaitForRun(TRunWindow* window) {
+        if (!window->Running()) return;
+        QSignalSpy finished(window, &TRunWindow::RunFinished);
+        ASSERT_TRUE(finished.wait(60000));
+    }
+};
+
+// What a run must not change in a loaded record.
+struct RecordState {
+    double X, Velocity, SwitchingTimer, CylinderPressure;
+    bool MainSwitchOn;
+    int Main, Direction;
+    const VehicleSlot* Link;
+    static RecordState Of(const TMoverParameters& v) {
+        return {v.Position.X,  v.Velocity, v.SwitchingTimer, v.CylinderPressure, v.MainSwitchOn,
+                v.MainControllerPosition, v.DirectionLever, v.CouplerPair[1].Neighbour};
+    }
+    bool operator==(const RecordState&) const = default;
+};
+
+TEST_F(RunWindowTest, CtrlRShowsTheRunOfTheLoadedTrainAndItsSummary) {
+    EXPECT_FALSE(form->RunAction->isEnabled());
+    QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(form->RunWindow(), nullptr) << "nothing to run before a load";
+
+    LoadSampleTrain(3);
+    const RecordState driving = RecordState::Of(*form->DrivingVehicle);
+    const RecordState wagon = RecordState::Of(*form->Vehicles[1]);
+    QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier);
+    TRunWindow* window = form->RunWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    WaitForRun(window);
+    const QString summary = window->SummaryView->toPlainText();
+    EXPECT_TRUE(summary.contains(QString::fromUtf8("Train: loco_ep3000 + 3 \u00d7 wagon_freight: 4 vehicles")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Running time over the route (10000 m)"))) << summary.toStdString();
+    EXPECT_EQ(window->Progress->value(), 1000);
+    EXPECT_FALSE(window->CancelButton->isEnabled());
+    ASSERT_NE(window->CurrentRun(), nullptr);
+    EXPECT_GT(window->CurrentRun()->Samples().size(), 100u);
+    EXPECT_TRUE(window->RouteLabel->text().contains(QStringLiteral("flat, 10 km")));
+    // The window's own train is untouched.
+    EXPECT_EQ(RecordState::Of(*form->DrivingVehicle), driving);
+    EXPECT_EQ(RecordState::Of(*form->Vehicles[1]), wagon);
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(RunWindowTest, ACancelledRunStopsAndLeavesTheLoadedTrainAsItWas) {
+    LoadSampleTrain(10);
+    const RecordState driving = RecordState::Of(*form->DrivingVehicle);
+    form->RunAction->trigger();
+    TRunWindow* window = form->RunWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->Running());
+    QSignalSpy finished(window, &TRunWindow::RunFinished);
+    QTest::mouseClick(window->CancelButton, Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(window->Running());
+    EXPECT_TRUE(window->SummaryView->toPlainText().startsWith(QStringLiteral("Cancelled after")))
+        << window->SummaryView->toPlainText().toStdString();
+    EXPECT_EQ(RecordState::Of(*form->DrivingVehicle), driving);
+    // A plot after the run draws as before: the window's records were never used.
+    form->BStart->click();
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(RunWindowTest, ThePointerReadsDistanceTimeAndTheTrainsSpeed) {
+    LoadSampleTrain(2);
+    form->RunAction->trigger();
+    TRunWindow* window = form->RunWindow();
+    WaitForRun(window);
+    const RunCharts charts = window->Chart->Charts();
+    const auto centre = [](const RunChartPanel& panel) {
+        return QPoint(panel.Layout.PlotLeft + panel.Layout.PlotWidth / 2,
+                      panel.Top + panel.Layout.PlotTop + panel.Layout.PlotHeight / 2);
+    };
+    const QPoint inDistance = centre(charts.Distance);
+    // Beside the main window: the pointer reaches the window under it.
+    window->move(form->frameGeometry().right() + 50, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseMove(window->Chart, inDistance);
+    EXPECT_TRUE(window->Readout->text().startsWith(QStringLiteral("distance "))) << window->Readout->text().toStdString();
+    EXPECT_TRUE(window->Readout->text().contains(QStringLiteral("the train: "))) << window->Readout->text().toStdString();
+    const QString atTime = window->Chart->ReadoutAt(centre(charts.Time).x(), centre(charts.Time).y());
+    EXPECT_TRUE(atTime.startsWith(QStringLiteral("time "))) << atTime.toStdString();
+    EXPECT_TRUE(window->Chart->ReadoutAt(0, 0).isEmpty());
+}
+
+TEST_F(RunWindowTest, AChosenRouteRunsAndABadOneIsExplained) {
+    LoadSampleTrain(2);
+    form->RunAction->trigger();
+    TRunWindow* window = form->RunWindow();
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("bad.csv"));
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("distance_m,gradient_permille,speed_limit_kmh\n0,0,0\n");
+    }
+    std::optional<QString> answer = bad;
+    window->SetRouteChooser([&answer] { return answer; });
+    window->RouteButton->click();
+    EXPECT_FALSE(window->Running());
+    EXPECT_TRUE(window->SummaryView->toPlainText().contains(QStringLiteral("bad.csv:2: the speed limit")))
+        << window->SummaryView->toPlainText().toStdString();
+
+    answer = std::nullopt;  // a cancelled dialog changes nothing
+    window->RouteButton->click();
+    EXPECT_FALSE(window->Running());
+
+    answer = Example("route_climb.csv");
+    window->RouteButton->click();
+    EXPECT_TRUE(window->RouteLabel->text().contains(QStringLiteral("route_climb.csv")));
+    WaitForRun(window);
+    EXPECT_TRUE(window->SummaryView->toPlainText().contains(QStringLiteral("Balance speed, 10 per mille climb")))
+        << window->SummaryView->toPlainText().toStdString();
+}
+
+}  // namespace
