@@ -52,8 +52,8 @@ const char* const Description =
     "The Rolvega test bench without a window.\n"
     "\n"
     "Commands:\n"
-    "  check FILE...        Load each characteristics file as the window's Load does and print one line\n"
-    "                       per file: FILE: ok (category, engine, axles, mass), or\n"
+    "  check FILE...        Load each characteristics file as the window's Load does and print a line\n"
+    "                       for it: FILE: ok (category, engine, axles, mass), or\n"
     "                       FILE:LINE: error: what is wrong [code N]; then one line per warning about\n"
     "                       what the file says but no section reads: FILE:LINE:COLUMN: warning: ...\n"
     "                       --werror makes a warning fail the file; --format json prints one JSON\n"
@@ -110,9 +110,9 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("Speed at the right end of the plot in km/h, a whole number (125)."),
                                         QStringLiteral("km/h"), QStringLiteral("125"));
     const QCommandLineOption werror(QStringLiteral("werror"), QStringLiteral("check: a file with warnings fails (exit 1)."));
-    const QCommandLineOption formatOption(QStringLiteral("format"),
-                                    QStringLiteral("check: print text (default) or json, one object per file and line."),
-                                    QStringLiteral("text|json"), QStringLiteral("text"));
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"), QStringLiteral("check: print text (default) or json, one object per file and line."),
+        QStringLiteral("text|json"), QStringLiteral("text"));
     parser.addOption(werror);
     parser.addOption(formatOption);
     const QCommandLineOption bare(QStringLiteral("bare"),

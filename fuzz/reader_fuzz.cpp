@@ -91,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const VehicleLoad second = LoadVehicleFile(*quiet, path, "lokomotywa");
     SetLoadWarnings(true);
     if (second.Result != load.Result || second.Code != load.Code || second.LinesRead != load.LinesRead) {
+        std::fprintf(stderr, "with warnings: outcome %d, code %d, lines %d; without: outcome %d, code %d, lines %d\n",
+                     static_cast<int>(load.Result), load.Code, load.LinesRead, static_cast<int>(second.Result),
+                     second.Code, second.LinesRead);
         Finding("the warnings changed the outcome");
     }
     if (!SameRecord(*vehicle, *quiet)) Finding("the warnings changed the record");

@@ -118,10 +118,6 @@ void ReadBrakePressureTable(TMoverParameters& vehicle, ChkLine& line, int rows) 
 
 }  // namespace
 
-std::uint8_t BrakeSystemFromText(const std::string& text) { return KeywordCode(BrakeSystemKeywords, text); }
-
-std::uint8_t AutoRelayFromText(const std::string& text) { return KeywordCode(AutoRelayKeywords, text); }
-
 void ReadBrakeSection(TMoverParameters& vehicle, ChkLine& line) {
     vehicle.BrakeType = line.Keyword("BrakeType=", BrakeTypeKeywords);
     vehicle.NBpA = line.Byte("NBpA=");

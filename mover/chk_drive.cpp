@@ -76,12 +76,8 @@ void ReadMotorParamTableSection(TMoverParameters& vehicle, ChkLine& line) {
     TableRowNote first;
     std::int32_t failed = 0;
     const int rows = vehicle.SCPN + 1;
-    bool cut = false;  // the file ended before a row; its numbers read as 0
     for (int k = 0; k < rows; ++k) {
-        if (!cut && file.AtEnd()) {
-            cut = true;
-            line.WarnTableCut(k + 1, rows);
-        }
+        line.NoteTableRow(k + 1, rows);
         const std::int32_t index = file.ReadWholeToken();
         const std::int32_t indexLine = file.CurrentLine();
         MotorParamRow row;
@@ -147,12 +143,8 @@ void ReadRListSection(TMoverParameters& vehicle, ChkLine& line) {
     TextFile& file = line.File();
     line.BeginTable("the resistor list");
     const int rows = vehicle.RListLast + 1;
-    bool cut = false;  // the file ended before a row; its numbers read as 0
     for (int k = 0; k < rows; ++k) {
-        if (!cut && file.AtEnd()) {
-            cut = true;
-            line.WarnTableCut(k + 1, rows);
-        }
+        line.NoteTableRow(k + 1, rows);
         RListEntry& row = vehicle.RList[static_cast<std::size_t>(k)];
         row.RelayCode = LowByte(file.ReadWholeToken());
         row.Resistance = file.ReadRealToken();

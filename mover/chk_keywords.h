@@ -20,7 +20,7 @@ struct Keyword {
 
 /// A key's keywords and the code of anything else (an empty value included).
 struct KeywordTable {
-    std::string_view Name;             ///< what the words name, for messages ("brake system")
+    std::string_view Name;             ///< what the words name ("brake system")
     std::span<const Keyword> Words;    ///< in the order the file format lists them
     std::uint8_t Otherwise = 0;        ///< code of a word outside the table
 };
@@ -69,7 +69,7 @@ inline constexpr KeywordTable BrakeSystemKeywords{"brake system", keyword_words:
 inline constexpr KeywordTable BrakeTypeKeywords{"brake type", keyword_words::BrakeType, BrakeTypeNone};
 inline constexpr KeywordTable LocalBrakeKeywords{"local brake", keyword_words::LocalBrake, LocalBrakeNone};
 /// ASB: a word outside the table leaves the field as it was (the code below is never stored).
-inline constexpr KeywordTable AsbKeywords{"automatic sanding/brake kind", keyword_words::Asb, AsbNone};
+inline constexpr KeywordTable AsbKeywords{"ASB", keyword_words::Asb, AsbNone};
 inline constexpr KeywordTable AutoRelayKeywords{"automatic relay", keyword_words::AutoRelay, AutoRelayNo};
 inline constexpr KeywordTable CoupledCtrlKeywords{"coupled control", keyword_words::CoupledCtrl, CoupledCtrlNo};
 inline constexpr KeywordTable CouplerKeywords{"coupler kind", keyword_words::Coupler, CouplerNone};

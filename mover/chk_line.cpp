@@ -136,7 +136,9 @@ void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std:
 }
 
 ChkLine::ChkLine(std::string_view text, std::int32_t line, TextFile& file, ReadRecord& record)
-    : text_(text), line_(line), file_(file), record_(record), firstWarning_(record.Warnings.size()) {}
+    : text_(text), line_(line), file_(file), record_(record), firstWarning_(record.Warnings.size()) {
+    lookups_.reserve(32);  // a section line rarely looks up more keys
+}
 
 std::int32_t ChkLine::Column(std::size_t offset) const {
     constexpr std::size_t largest = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
@@ -216,7 +218,10 @@ LoadStop& ChkLine::Record(std::int32_t code, std::string_view key) {
     return stop;
 }
 
-void ChkLine::BeginTable(const char* name) { table_ = name; }
+void ChkLine::BeginTable(const char* name) {
+    table_ = name;
+    tableCut_ = false;
+}
 void ChkLine::EndTable() { table_.clear(); }
 
 void ChkLine::RecordInputError(const InputError& error) {
@@ -226,7 +231,9 @@ void ChkLine::RecordInputError(const InputError& error) {
     stop.Reason = error.what();
 }
 
-void ChkLine::WarnTableCut(std::int32_t row, std::int32_t rows) {
+void ChkLine::NoteTableRow(std::int32_t row, std::int32_t rows) {
+    if (tableCut_ || !file_.AtEnd()) return;
+    tableCut_ = true;
     Warn(text_.find(marker_), table_ + " ends with the file before its row " + Str(row) + " of " + Str(rows) +
                                   ": the missing numbers read as 0");
 }
@@ -279,7 +286,7 @@ std::uint8_t ChkLine::StrictByte(std::string_view key) {
 }
 
 void ChkLine::WarnWrapped(std::string_view key, std::int64_t value, std::int64_t stored) {
-    if (Full()) return AddWarning(record_, line_, 0, std::string());
+    if (Full()) return CountNotShown();
     Warn(ValueOffset(key), std::string(key) + Str(value) + " does not fit in a byte (0 to 255): it is stored as " +
                                Str(stored));
 }
@@ -290,12 +297,15 @@ std::size_t ChkLine::ValueOffset(std::string_view key) {
 }
 
 void ChkLine::WarnLenient(std::string_view key, std::string_view value, bool whole, std::int32_t position,
-                          const std::string& readAs) {
+                          bool outOfRange, const std::string& readAs) {
     if (!Has(key) || AlreadyWarned(key)) return;
-    if (Full()) return AddWarning(record_, line_, 0, std::string());
+    if (Full()) return CountNotShown();
     std::string message;
     if (value.empty()) {
         message = std::string(key) + " has no value: it is read as 0";
+    } else if (outOfRange) {
+        message = "the value " + QuotedText(value) + " of " + std::string(key) + " is out of range for " +
+                  (whole ? "a whole number (-2147483648 to 2147483647)" : "a number") + ": it is read as " + readAs;
     } else {
         message = "the value " + QuotedText(value) + " of " + std::string(key) + " is not " +
                   (whole ? "a whole number" : "a number");
@@ -310,7 +320,10 @@ double ChkLine::Real(std::string_view key) {
     const std::string_view value = Value(key);
     double result = 0.0;
     std::int32_t position = 0;
-    if (!ParseReal(value, result, position)) WarnLenient(key, value, false, position, RealText(result));
+    bool outOfRange = false;
+    if (!ParseReal(value, result, position, &outOfRange)) {
+        WarnLenient(key, value, false, position, outOfRange, RealText(result));
+    }
     return result;
 }
 
@@ -318,7 +331,10 @@ std::int32_t ChkLine::Whole(std::string_view key) {
     const std::string_view value = Value(key);
     std::int32_t result = 0;
     std::int32_t position = 0;
-    if (!ParseWholeNumber(value, result, position)) WarnLenient(key, value, true, position, Str(result));
+    bool outOfRange = false;
+    if (!ParseWholeNumber(value, result, position, &outOfRange)) {
+        WarnLenient(key, value, true, position, outOfRange, Str(result));
+    }
     return result;
 }
 
@@ -326,10 +342,11 @@ std::uint8_t ChkLine::Byte(std::string_view key) {
     const std::string_view value = Value(key);
     std::int32_t result = 0;
     std::int32_t position = 0;
-    const bool ok = ParseWholeNumber(value, result, position);
+    bool outOfRange = false;
+    const bool ok = ParseWholeNumber(value, result, position, &outOfRange);
     const auto byte = static_cast<std::uint8_t>(result);
     if (!ok) {
-        WarnLenient(key, value, true, position, Str(byte));
+        WarnLenient(key, value, true, position, outOfRange, Str(byte));
     } else if (result != byte) {
         WarnWrapped(key, result, byte);
     }
@@ -351,7 +368,7 @@ std::uint8_t ChkLine::Keyword(std::string_view key, const KeywordTable& table) {
     if (const auto code = FindKeyword(table, value)) return *code;
     if (!Has(key) || AlreadyWarned(key)) return table.Otherwise;
     if (Full()) {
-        AddWarning(record_, line_, 0, std::string());
+        CountNotShown();
         return table.Otherwise;
     }
     const std::string words = KeywordList(table);
@@ -382,19 +399,10 @@ void ChkLine::Finish() {
                      [](const LoadWarning& a, const LoadWarning& b) { return a.Column < b.Column; });
 }
 
+// Every blank-separated word that holds "=" names a key: the text up to and
+// including its first "=". Each is held against the line's lookups, so the
+// cost is the line's length plus its key words times its lookups.
 void ChkLine::FindUnreadKeys() {
-    // Where each found key's "=" stands, and the keys by name.
-    std::vector<std::size_t> ends;
-    std::vector<std::pair<std::string_view, std::size_t>> names;  // key, first occurrence
-    for (const Lookup& lookup : lookups_) {
-        names.emplace_back(lookup.Key, lookup.At);
-        if (lookup.At != std::string_view::npos) ends.push_back(lookup.At + lookup.Key.size() - 1);
-    }
-    std::sort(ends.begin(), ends.end());
-    std::sort(names.begin(), names.end());
-
-    // Every blank-separated word that holds "=": its name is the text up to
-    // and including the first "=".
     std::size_t pos = 0;
     while (pos < text_.size()) {
         if (text_[pos] == Blank) {
@@ -405,42 +413,47 @@ void ChkLine::FindUnreadKeys() {
         if (end == std::string_view::npos) end = text_.size();
         const std::string_view word = text_.substr(pos, end - pos);
         const std::size_t equals = word.find('=');
-        if (equals != std::string_view::npos && equals > 0) CheckKeyWord(pos, word.substr(0, equals + 1), ends, names);
+        if (equals != std::string_view::npos && equals > 0) CheckKeyWord(pos, word.substr(0, equals + 1));
         pos = end;
     }
 }
 
-void ChkLine::CheckKeyWord(std::size_t at, std::string_view name, const std::vector<std::size_t>& ends,
-                           const std::vector<std::pair<std::string_view, std::size_t>>& names) {
+void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
     const std::size_t equals = at + name.size() - 1;
-    const auto named = std::lower_bound(names.begin(), names.end(), std::make_pair(name, std::size_t{0}));
-    const bool isKey = named != names.end() && named->first == name;
-    if (std::binary_search(ends.begin(), ends.end(), equals)) {
-        if (isKey && named->second == at) return;  // read under its own name
-        // Read under a shorter key that ends this word.
-        for (const Lookup& lookup : lookups_) {
-            if (lookup.At == std::string_view::npos || lookup.At + lookup.Key.size() - 1 != equals) continue;
-            if (lookup.At <= at || !IsKeyCharacter(text_[lookup.At - 1])) continue;
-            if (Full()) return AddWarning(record_, line_, 0, std::string());
-            Warn(at, lookup.Key + " is found inside the longer key " + QuotedText(name) + ", so " + lookup.Key +
-                         " takes its value; write " + lookup.Key + " on its own before " + std::string(name));
-            return;
+    bool exact = false;               // read under its own name
+    const Lookup* named = nullptr;    // the lookup of this very name
+    const Lookup* shorter = nullptr;  // a lookup found ending at this word's "="
+    for (const Lookup& lookup : lookups_) {
+        if (lookup.At == at && lookup.Key.size() == name.size()) exact = true;
+        if (lookup.Key == name) named = &lookup;
+        if (lookup.At != std::string_view::npos && lookup.At > at && lookup.At + lookup.Key.size() - 1 == equals) {
+            shorter = &lookup;
         }
+    }
+    // A shorter key found inside this word takes its value, unless a
+    // separator such as "." stands before it ("Param.Category=").
+    if (shorter && IsKeyCharacter(text_[shorter->At - 1])) {
+        if (Full()) return CountNotShown();
+        const std::string& key = shorter->Key;
+        Warn(at, key + " is found inside the longer key " + QuotedText(name) + ", so " + key + " takes its value; write " +
+                     key + " on its own before " + SanitizedText(name, 40));
         return;
     }
-    if (Full()) return AddWarning(record_, line_, 0, std::string());
-    if (isKey && named->second != std::string_view::npos && named->second < at) {
+    if (exact || shorter) return;
+    const bool isKey = named != nullptr;
+    if (Full()) return CountNotShown();
+    if (isKey && named->At != std::string_view::npos && named->At < at) {
         // A first occurrence inside a longer key is warned about there.
-        if (named->second > 0 && IsKeyCharacter(text_[named->second - 1])) return;
-        Warn(at, std::string(name) + " is given twice on this line: only the first, at column " +
-                     Str(Column(named->second)) + ", is read");
+        if (named->At > 0 && IsKeyCharacter(text_[named->At - 1])) return;
+        Warn(at, SanitizedText(name, 40) + " is given twice on this line: only the first, at column " +
+                     Str(Column(named->At)) + ", is read");
         return;
     }
     std::string sections;
     for (std::size_t i = 0; i < markers_.size(); ++i) {
         sections += (i == 0 ? "\"" : (i + 1 == markers_.size() ? " or \"" : ", \"")) + std::string(markers_[i]) + "\"";
     }
-    std::string message = std::string(name) + " is not read by the " + sections +
+    std::string message = SanitizedText(name, 40) + " is not read by the " + sections +
                           (markers_.size() == 1 ? " section" : " sections") +
                           " with this line's values: it is ignored";
     // A misspelt key leaves the key it stands for absent from the line.
@@ -456,7 +469,7 @@ void ChkLine::CheckKeyWord(std::size_t at, std::string_view name, const std::vec
 void ChkLine::WarnIgnoredLine() {
     const std::size_t first = text_.find_first_not_of(" \t");
     if (first == std::string_view::npos) return;  // a blank line
-    if (Full()) return AddWarning(record_, line_, 0, std::string());
+    if (Full()) return CountNotShown();
     std::size_t end = text_.find_first_of(" \t", first);
     if (end == std::string_view::npos) end = text_.size();
     const std::string_view word = text_.substr(first, end - first);

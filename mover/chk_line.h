@@ -73,8 +73,9 @@ public:
     /// Records the input error that ends the read inside a table; leaves
     /// LoadErrorCode as it is.
     void RecordInputError(const InputError& error);
-    /// Warns that a table ends with the file before row (1-based) of rows.
-    void WarnTableCut(std::int32_t row, std::int32_t rows);
+    /// Before row (1-based) of rows of the table: warns, once per table,
+    /// when the file has ended, so the row's numbers read as 0.
+    void NoteTableRow(std::int32_t row, std::int32_t rows);
 
     /// A warning about this line at a byte offset of its text.
     void Warn(std::size_t offset, std::string message);
@@ -93,14 +94,15 @@ private:
     std::int32_t Column(std::size_t offset) const;
     std::size_t ValueOffset(std::string_view key);
     bool Full() const;
+    /// Counts a warning that is not kept (past the bound).
+    void CountNotShown() { AddWarning(record_, line_, 0, std::string()); }
     bool AlreadyWarned(std::string_view key);
     void NumberFailure(std::string_view key, std::string_view value, bool whole, std::int32_t position,
                        bool outOfRange);
     void WarnWrapped(std::string_view key, std::int64_t value, std::int64_t stored);
     void WarnLenient(std::string_view key, std::string_view value, bool whole, std::int32_t position,
-                     const std::string& readAs);
-    void CheckKeyWord(std::size_t at, std::string_view name, const std::vector<std::size_t>& ends,
-                      const std::vector<std::pair<std::string_view, std::size_t>>& names);
+                     bool outOfRange, const std::string& readAs);
+    void CheckKeyWord(std::size_t at, std::string_view name);
     void WarnIgnoredLine();
     void FindUnreadKeys();
 
@@ -116,5 +118,6 @@ private:
     NeedKind need_ = NeedKind::Always;
     std::string needKey_;
     std::string table_;
+    bool tableCut_ = false;  // the file ended inside the table being read
     std::size_t firstWarning_;  // index of this line's first warning in the record
 };

@@ -158,7 +158,14 @@ void TextFile::SkipPendingLineFeed() {
 std::string TextFile::ReadLine() {
     SkipPendingLineFeed();
     const std::size_t start = pos_;
-    while (!AtEnd() && data_[pos_] != '\r' && data_[pos_] != '\n') ++pos_;
+    // Up to the line end or the end of the file; no line end is passed, so
+    // the line count stays.
+    std::size_t end = data_.size();
+    for (const char stop : {'\n', '\r', EndOfFileMark}) {
+        const void* found = std::memchr(data_.data() + start, stop, end - start);
+        if (found) end = static_cast<std::size_t>(static_cast<const char*>(found) - data_.data());
+    }
+    pos_ = end;
     std::string line = data_.substr(start, pos_ - start);
     afterCR_ = false;
     if (!AtEnd()) {
@@ -179,12 +186,12 @@ char TextFile::ReadChar() {
 
 std::string TextFile::NextToken() {
     while (!AtEnd() && IsTokenSeparator(data_[pos_])) Advance();
-    std::string token;
-    while (!AtEnd() && !IsTokenSeparator(data_[pos_])) {
-        token += data_[pos_];
-        Advance();
-    }
-    return token;
+    // A token holds no line end, so taking it leaves the line count as it is.
+    const std::size_t start = pos_;
+    const std::size_t size = data_.size();
+    while (pos_ < size && data_[pos_] != EndOfFileMark && !IsTokenSeparator(data_[pos_])) ++pos_;
+    if (pos_ > start) afterCR_ = false;
+    return data_.substr(start, pos_ - start);
 }
 
 namespace {

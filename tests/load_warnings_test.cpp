@@ -185,6 +185,18 @@ TEST(LoadMessages, NumbersOutOfRangeSaySoAndGiveTheRange) {
     }
 }
 
+TEST(LoadMessages, LenientNumbersOutOfRangeAreWarnedWithWhatTheyReadAs) {
+    const VehicleLoad load =
+        LoadText("Param. Category=train M=1 Vmax=1 SandCap=99999999999 PWR=1e400\nDimensions: L=1 H=1 W=1\n");
+    EXPECT_TRUE(load.Loaded());
+    ASSERT_EQ(load.Warnings.size(), 2u);
+    EXPECT_EQ(load.Warnings[0].Column, 42);
+    ExpectContainsAll(load.Warnings[0].Message,
+                      {"\"99999999999\" of SandCap= is out of range", "-2147483648 to 2147483647", "read as 999999999"});
+    EXPECT_EQ(load.Warnings[1].Column, 58);
+    ExpectContainsAll(load.Warnings[1].Message, {"\"1e400\" of PWR= is out of range", "read as 1"});
+}
+
 TEST(LoadMessages, AnEndOfFileMarkThatCutsTheFileShortIsNamedWithItsLine) {
     const VehicleLoad atStart = LoadText(std::string("\x1a") + "Param. Category=train M=1 Vmax=1\n");
     ASSERT_TRUE(atStart.Diagnosis);

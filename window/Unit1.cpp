@@ -6,7 +6,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
 #include <QFont>
 #include <QKeySequence>
@@ -308,7 +307,7 @@ void TForm1::Button1Click() {
 
     const std::optional<QString> chosenName = fileChooser_();
     if (!chosenName) return;  // cancelled: nothing is loaded
-    dialogFolder_ = QFileInfo(*chosenName).absolutePath();
+    FileChosen(*chosenName);
     const std::string chosenFile = LocalName(*chosenName);
     const ChosenFile chosen = SplitChosenFile(chosenFile);
 
@@ -338,7 +337,7 @@ void TForm1::Button1Click() {
         return;
     }
     BStart->setEnabled(true);
-    for (QAction* action : Image1->actions()) action->setEnabled(true);
+    for (QAction* action : TrainActions()) action->setEnabled(true);
     ++VehicleCount;
     AddTrainFile(*chosenName);
     Label1->setToolTip(QString());
@@ -350,7 +349,7 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     DrivingVehicle.reset();
-    for (QAction* action : Image1->actions()) action->setEnabled(false);
+    for (QAction* action : TrainActions()) action->setEnabled(false);
     runWindow_.reset();
     close();
 }
@@ -474,6 +473,10 @@ void TForm1::FitScalesToCurves() {
     BStartClick();
 }
 
+std::array<QAction*, 5> TForm1::TrainActions() const {
+    return {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction, RunAction};
+}
+
 void TForm1::ShowCurveAt(int x, int y) {
     const QString words = QString::fromStdString(curveFinder_.WordsAt(x, y));
     Image1->setToolTip(words);
@@ -558,7 +561,8 @@ void TForm1::ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis&
 
 void TForm1::ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load) {
     if (load.WarningCount() == 0) return;
-    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + ShownName(WarningLines(chosenFile, load)));
+    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') +
+                           ShownName(WarningLines(chosenFile, load, WarningsInTooltip)));
 }
 
 std::int32_t TForm1::FurtherCount() const {

@@ -189,9 +189,10 @@ public:
     /// Releases every vehicle and returns the window to its state at start.
     void NewTrain();
     /// Loads the train's files again into fresh records, in order, as Load
-    /// does. Only when every file loads is the train replaced and plotted with
-    /// the scales in the boxes; otherwise the train and the plot stay as they
-    /// were and the status line says which file failed and why. True when replaced.
+    /// does, and after them the file whose Load failed last, if any. Only when
+    /// every file loads is the train replaced by them and plotted with the
+    /// scales in the boxes; otherwise the train and the plot stay as they were
+    /// and the status line says which file failed and why. True when replaced.
     bool ReloadAndPlot();
     /// Watch on or off (the same as checking WatchAction).
     void SetWatching(bool on);
@@ -216,6 +217,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    /// The plot menu's actions that need a loaded vehicle: Fit, the saves and Run….
+    std::array<QAction*, 5> TrainActions() const;
     void ShowStatus(const QString& text);
     /// Why files dropped now cannot be loaded.
     QString DropRefusal() const;
@@ -244,10 +247,16 @@ private:
 
     // New train, reload and watch (window_session.cpp).
     void AddSessionActions();
-    /// A file has loaded into the train: it is reloaded and watched from now on.
+    /// Load has a file name: the dialog opens in its folder from now on, and
+    /// it is reloaded and watched after the train until it has loaded.
+    void FileChosen(const QString& chosenName);
+    /// A file has loaded into the train.
     void AddTrainFile(const QString& chosenName);
+    /// What a reload loads: the train's files, then the file that failed.
+    QStringList ReloadFiles() const;
     void WatchedFilesChanged();
     QStringList trainFiles_;
+    QString failedFile_;    // chosen with Load and not loaded (yet); empty when none
     QString dialogFolder_;  // of the last file chosen; empty before the first
     TFileWatch* watch_ = nullptr;
     int handlerDepth_ = 0;        // event handlers running (nested in a dialog)

@@ -54,6 +54,9 @@ ChartText MakeText(ChartText::Role role, const QString& text, double x, double y
     t.Align = align;
     t.Colour = colour;
     t.Box = {left, y - m.ascent(), width, m.ascent() + m.descent()};
+    // Position numbers have neither accents nor descenders: their ink is as
+    // high as a capital, which lets labels of curves close together stand.
+    if (role == ChartText::Role::EndLabel) t.Box = {left, y - m.capHeight() - 1.0, width, m.capHeight() + 2.0};
     return t;
 }
 
@@ -278,12 +281,17 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
         if (!std::isfinite(label.X) || !std::isfinite(label.Y)) continue;
         if (label.Y < 0.0 || label.Y > layout.PlotHeight) continue;
         const QString text = ChartString(label.Text);
-        const double baseline = plotTop + label.Y + (endLabel.ascent() - endLabel.descent()) / 2;
+        const double baseline = plotTop + label.Y + endLabel.capHeight() / 2;
         if (label.AtRightEdge) {
-            ChartText t = MakeText(Role::EndLabel, text, plotRight + 1.0 + TickLength, baseline, Anchor::Start,
-                                   label.Colour);
-            if (OverlapsAny(t.Box, placed, 0.5)) continue;
-            placed.push_back(t);
+            // Moved up or down by a few pixels where a neighbour stands in
+            // the way: near enough that it still reads as the curve's.
+            for (const double nudge : {0.0, 1.0, -1.0, 2.0, -2.0, 3.0, -3.0, 4.0, -4.0}) {
+                ChartText t = MakeText(Role::EndLabel, text, plotRight + 1.0 + TickLength, baseline + nudge,
+                                       Anchor::Start, label.Colour);
+                if (OverlapsAny(t.Box, placed, 0.5)) continue;
+                placed.push_back(t);
+                break;
+            }
             continue;
         }
         ChartText t = MakeText(Role::EndLabel, text, plotLeft + label.X + 4.0, baseline, Anchor::Start, label.Colour);

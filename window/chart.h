@@ -86,7 +86,7 @@ struct ChartEndLabel {
     std::string Text;  ///< "36"
     Rgb Colour;
     double X = 0.0;  ///< the curve's last point inside the plot area, plot-area px
-    double Y = 0.0;
+    double Y = 0.0;  ///< plot-area px
     bool AtRightEdge = false;  ///< the curve goes on beyond the right edge at this point
 };
 
@@ -105,10 +105,10 @@ struct ChartSpec {
 
 /// A rectangle in chart pixels.
 struct ChartBox {
-    double Left = 0.0;
-    double Top = 0.0;
-    double Width = 0.0;
-    double Height = 0.0;
+    double Left = 0.0;    ///< px
+    double Top = 0.0;     ///< px
+    double Width = 0.0;   ///< px
+    double Height = 0.0;  ///< px
     double Right() const { return Left + Width; }
     double Bottom() const { return Top + Height; }
     bool Overlaps(const ChartBox& other) const;
@@ -121,7 +121,7 @@ struct ChartText {
     Role Kind = Role::Title;
     std::string Text;
     double X = 0.0;  ///< chart px of the anchor on the baseline
-    double Y = 0.0;
+    double Y = 0.0;  ///< chart px
     Anchor Align = Anchor::Start;
     bool Vertical = false;  ///< runs upward, turned a quarter left about (X, Y)
     Rgb Colour;
@@ -131,21 +131,21 @@ struct ChartText {
 /// A placed line outside the plot area: the frame, a tick mark, a legend sample.
 struct ChartMark {
     double X1 = 0.0;  ///< chart px
-    double Y1 = 0.0;
-    double X2 = 0.0;
-    double Y2 = 0.0;
+    double Y1 = 0.0;  ///< chart px
+    double X2 = 0.0;  ///< chart px
+    double Y2 = 0.0;  ///< chart px
     Rgb Colour;
     PenStyle Style = PenStyle::Solid;
     int Width = 1;  ///< px
 };
 
 struct ChartLayout {
-    int Width = 0;     ///< the whole chart, logical px
-    int Height = 0;
-    int PlotLeft = 0;  ///< the plot area's top-left corner, chart px
-    int PlotTop = 0;
-    int PlotWidth = 0;
-    int PlotHeight = 0;
+    int Width = 0;       ///< the whole chart, logical px
+    int Height = 0;      ///< logical px
+    int PlotLeft = 0;    ///< the plot area's top-left corner, chart px
+    int PlotTop = 0;     ///< chart px
+    int PlotWidth = 0;   ///< logical px
+    int PlotHeight = 0;  ///< logical px
     std::vector<ChartText> Texts;
     std::vector<ChartMark> Marks;
     std::vector<double> XShown;  ///< plot-area px of the x numbers shown (for grid lines)

@@ -31,7 +31,7 @@ public:
 private:
     struct Placed {
         double X = 0.0;  ///< px
-        double Y = 0.0;
+        double Y = 0.0;  ///< px
         bool Move = false;  ///< no line from the previous point (a gap or the start)
         std::size_t Sample = 0;  ///< index into the curve's samples
     };

@@ -18,7 +18,6 @@ struct FreshLoad {
 
 /// Loads chosenFile into a new record named vehicleName ("lokomotywa" or
 /// "wagon") with LoadVehicleFile. A malformed table number (InputError) is a
-/// failure like any other here; a FIFO or a device at the file's place is
-/// refused unread.
+/// failure like any other here.
 FreshLoad LoadFreshVehicle(const std::string& chosenFile, const std::string& vehicleName, const Vector3& position,
                            const Vector3& aux);

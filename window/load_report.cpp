@@ -1,5 +1,6 @@
 #include "window/load_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "mover/chk_keywords.h"
@@ -48,12 +49,14 @@ std::string WarningCountText(std::size_t count) {
     return ", " + std::to_string(count) + (count == 1 ? " warning" : " warnings");
 }
 
-std::string WarningLines(const std::string& file, const VehicleLoad& load) {
+std::string WarningLines(const std::string& file, const VehicleLoad& load, std::size_t limit) {
     std::string lines;
-    for (const LoadWarning& warning : load.Warnings) {
+    const std::size_t shown = std::min(limit, load.Warnings.size());
+    for (std::size_t i = 0; i < shown; ++i) {
         if (!lines.empty()) lines += '\n';
-        lines += FormatWarning(file, warning);
+        lines += FormatWarning(file, load.Warnings[i]);
     }
-    if (load.WarningsNotShown > 0) lines += "\nand " + std::to_string(load.WarningsNotShown) + " more warnings";
+    const std::size_t others = load.WarningCount() - shown;
+    if (others > 0) lines += "\nand " + std::to_string(others) + " more warnings";
     return lines;
 }

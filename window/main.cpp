@@ -6,8 +6,9 @@
 //
 // Without a display the window cannot open: the program says so and draws the
 // plot of FILE... (the sample locomotive when none is given) into a PNG file
-// instead, the one given with -o or rolvega-plot.png in the current folder
-// (the temporary folder when that is the source tree or cannot be written).
+// instead, the one given with -o ("-" for standard output) or rolvega-plot.png
+// in the current folder (the temporary folder when that is the source tree or
+// cannot be written).
 //
 // Options for tests and measurements, left out of the help:
 //   --screenshot OUT.png FILE...  loads, plots, saves the window's picture, ends
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "window/Unit1.h"
+#include "window/output_file.h"
 #include "window/plot_export.h"
 #include "window/samples.h"
 
@@ -105,26 +107,31 @@ bool SavePicture(const QImage& picture, const QString& path, const QStringList& 
 }
 
 int RenderHeadless(const QStringList& files, const QString& output) {
-    std::printf("rolvega: no display is available, so the window cannot open.\n");
+    // With the picture on standard output, the words go to the error stream.
+    std::FILE* words = output == QLatin1String(StandardOutputName) ? stderr : stdout;
+    std::fprintf(words, "rolvega: no display is available, so the window cannot open.\n");
     QStringList train = files;
     if (train.isEmpty()) {
         train << SamplesFolder() + QLatin1String(SampleLocomotive);
-        std::printf("Drawing the plot of the sample locomotive %s instead.\n", qPrintable(train.first()));
+        std::fprintf(words, "Drawing the plot of the sample locomotive %s instead.\n", qPrintable(train.first()));
     } else {
-        std::printf("Drawing the plot of %s instead.\n", qPrintable(train.join(QLatin1Char(' '))));
+        std::fprintf(words, "Drawing the plot of %s instead.\n", qPrintable(train.join(QLatin1Char(' '))));
     }
+    std::fflush(words);
     TForm1 form;
     if (!LoadAndPlot(form, train)) return EXIT_FAILURE;
     const QImage& picture = form.Image1->Picture();
     QString path;
     std::string error;
     if (!output.isEmpty()) {
-        path = QFileInfo(output).absoluteFilePath();
+        path = output == QLatin1String(StandardOutputName) ? output : QFileInfo(output).absoluteFilePath();
         if (!SavePicture(picture, path, train, error)) {
             std::fprintf(stderr, "rolvega: %s\n", error.c_str());
             return EXIT_FAILURE;
         }
     } else {
+        // In the folder the user started from, unless that is the source tree
+        // or cannot be written: then in the temporary folder.
         const QString temporary = QDir(QDir::tempPath()).absoluteFilePath(QLatin1String(HeadlessPictureName));
         path = InSourceTree(QDir::currentPath()) ? temporary
                                                  : QDir::current().absoluteFilePath(QLatin1String(HeadlessPictureName));
@@ -136,7 +143,7 @@ int RenderHeadless(const QStringList& files, const QString& output) {
             }
         }
     }
-    std::printf("Plot written to %s\n", qPrintable(path));
+    std::fprintf(words, "Plot written to %s\n", qPrintable(path));
     return EXIT_SUCCESS;
 }
 
@@ -194,8 +201,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption watch(QStringLiteral("watch"),
                                    QStringLiteral("Reload and plot whenever one of the files changes on disk."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Without a display: write the plot to <file.png> (default: "
-                                                   "rolvega-plot.png in the current folder)."),
+                                    QStringLiteral("Without a display: write the plot to <file.png>, - for standard "
+                                                   "output (default: rolvega-plot.png in the current folder)."),
                                     QStringLiteral("file.png"));
     QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window's picture and end."),
                                   QStringLiteral("out.png"));

@@ -100,10 +100,20 @@ QString TForm1::DropRefusal() const {
         "New train (Ctrl+N) starts loading again.");
 }
 
+void TForm1::FileChosen(const QString& chosenName) {
+    dialogFolder_ = QFileInfo(chosenName).absolutePath();
+    failedFile_ = chosenName;  // until it has loaded
+    ReloadAction->setEnabled(true);
+    if (WatchAction->isChecked()) watch_->SetFiles(ReadFiles(ReloadFiles()));
+}
+
 void TForm1::AddTrainFile(const QString& chosenName) {
     trainFiles_ << chosenName;
-    ReloadAction->setEnabled(true);
-    if (WatchAction->isChecked()) watch_->SetFiles(ReadFiles(trainFiles_));
+    failedFile_.clear();
+}
+
+QStringList TForm1::ReloadFiles() const {
+    return failedFile_.isEmpty() ? trainFiles_ : trainFiles_ + QStringList{failedFile_};
 }
 
 void TForm1::NewTrain() {
@@ -112,15 +122,16 @@ void TForm1::NewTrain() {
     VehicleCount = 0;
     countConverted_ = false;
     trainFiles_.clear();
+    failedFile_.clear();
     watch_->SetFiles({});
     reloadWaiting_ = false;
     FormCreate();  // a zero-filled driving vehicle, the plot defaults, the start scales
 
     Button1->setEnabled(true);
     BStart->setEnabled(false);
-    for (QAction* action : {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction, ReloadAction, RunAction}) {
-        action->setEnabled(false);
-    }
+    for (QAction* action : TrainActions()) action->setEnabled(false);
+    ReloadAction->setEnabled(false);
+    curveFinder_.Clear();  // the picture is cleared below: no curve to name
     Edit1->setText(QStringLiteral("300"));
     Edit2->setText(QStringLiteral("125"));
     const std::pair<QLabel*, const char*> captions[] = {
@@ -144,7 +155,8 @@ bool TForm1::ReloadAndPlot() {
         ~Ended() { emit form.Reloaded(replaced); }
     } ended{*this, replaced};
 
-    if (trainFiles_.isEmpty()) {
+    const QStringList files = ReloadFiles();
+    if (files.isEmpty()) {
         ShowStatus(tr("Nothing to reload: no vehicle has been loaded."));
         return false;
     }
@@ -155,24 +167,22 @@ bool TForm1::ReloadAndPlot() {
     std::vector<VehicleSlot> train;
     QStringList lines;
     QStringList warnings;
-    for (qsizetype i = 0; i < trainFiles_.size(); ++i) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
         FreshLoad load =
-            LoadFreshVehicle(LocalName(trainFiles_[i]), i == 0 ? "lokomotywa" : "wagon", StartPosition, StartAux);
+            LoadFreshVehicle(LocalName(files[i]), i == 0 ? "lokomotywa" : "wagon", StartPosition, StartAux);
         const QString line = ShownName(load.Line);
         if (!load.Loaded) {
             QString status = tr("Reload stopped at file %1 of %2; the train and the plot stay as they were. %3")
                                  .arg(i + 1)
-                                 .arg(trainFiles_.size())
+                                 .arg(files.size())
                                  .arg(line);
-            const QFileInfo read(ReadFile(trainFiles_[i]));
+            const QFileInfo read(ReadFile(files[i]));
             const QString comesBack =
                 WatchAction->isChecked() ? tr(" It is loaded again when it comes back.") : QString();
             if (!read.exists()) {
                 status += tr(" The file is gone (deleted or renamed away).") + comesBack;
             } else if (read.isDir()) {
                 status += tr(" A folder stands in its place.") + comesBack;
-            } else if (read.isFile() && read.size() == 0) {
-                status += tr(" The file is empty (it may be being written).");
             }
             ShowStatus(status);
             return false;
@@ -182,8 +192,16 @@ bool TForm1::ReloadAndPlot() {
         if (!load.Warnings.empty()) warnings << ShownName(load.Warnings);
     }
 
+    // The train is now these files, the one that had failed included: counted
+    // as Load counts them, before or after the first plot run.
     DrivingVehicle = std::move(train.front());
     for (std::size_t i = 1; i < train.size(); ++i) Vehicles[i] = std::move(train[i]);
+    trainFiles_ = files;
+    failedFile_.clear();
+    const auto vehicles = static_cast<std::int32_t>(files.size());
+    VehicleCount = countConverted_ ? vehicles - 1 : vehicles;
+    BStart->setEnabled(true);
+    for (QAction* action : Image1->actions()) action->setEnabled(true);  // as a successful Load does
     QString caption;
     for (const QString& file : trainFiles_)
         caption += QLatin1Char(' ') + ShownName(SplitChosenFile(LocalName(file)).TypeName);
@@ -202,7 +220,7 @@ void TForm1::SetWatching(bool on) {
         WatchAction->setChecked(on);  // comes back here through toggled
         return;
     }
-    const QStringList files = on ? ReadFiles(trainFiles_) : QStringList();
+    const QStringList files = on ? ReadFiles(ReloadFiles()) : QStringList();
     watch_->SetFiles(files);
     reloadWaiting_ = false;
     if (!on) {
@@ -216,7 +234,7 @@ void TForm1::SetWatching(bool on) {
 }
 
 void TForm1::WatchedFilesChanged() {
-    if (!DrivingVehicle || trainFiles_.isEmpty() || !WatchAction->isChecked()) return;
+    if (!DrivingVehicle || ReloadFiles().isEmpty() || !WatchAction->isChecked()) return;
     if (handlerDepth_ > 0) {
         reloadWaiting_ = true;  // reloaded once the running handler (a dialog, a message) has ended
         return;

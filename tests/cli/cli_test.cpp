@@ -539,4 +539,62 @@ TEST(CliOutput, NothingPartialIsLeftBehind) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept.png"});
 }
 
+// Warnings after the file's line, --werror and the JSON report.
+TEST(CliCheck, WarningsFollowTheFileLineAndWerrorFailsOnThem) {
+    const QString warned = Fixture("warn_unknown_key.chk");
+    const QString clean = Example("loco_ep3000.chk");
+    const CliRun plain = RunCli({QStringLiteral("check"), warned, clean});
+    EXPECT_EQ(plain.Exit, 0);
+    const QStringList lines = plain.OutLines();
+    ASSERT_EQ(lines.size(), 3) << plain.Out.toStdString();
+    EXPECT_EQ(lines[0], warned + QStringLiteral(": ok (train, no engine, 0 axles, 20 t)"));
+    EXPECT_EQ(lines[1], warned + QStringLiteral(":4:22: warning: SCDelya= is not read by the \"Cntrl.\" section with "
+                                                "this line's values: it is ignored; did you mean SCDelay=?"));
+    EXPECT_TRUE(lines[2].startsWith(clean + QStringLiteral(": ok (")));
+
+    EXPECT_EQ(RunCli({QStringLiteral("check"), QStringLiteral("--werror"), warned}).Exit, 1);
+    EXPECT_EQ(RunCli({QStringLiteral("check"), QStringLiteral("--werror"), clean}).Exit, 0);
+    const CliRun usage = RunCli({QStringLiteral("dump"), QStringLiteral("--werror"), clean});
+    EXPECT_EQ(usage.Exit, 2);
+    EXPECT_TRUE(usage.Err.contains(QStringLiteral("only check takes --werror and --format")));
+    EXPECT_EQ(RunCli({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("xml"), clean}).Exit, 2);
+}
+
+TEST(CliCheck, JsonGivesOneObjectPerFileAndLine) {
+    const QStringList files = {Fixture("warn_keyword.chk"), Example("broken_vmax.chk"), Fixture("diag_axle_rule.chk"),
+                               Fixture("diag_bad_table_number.chk")};
+    const CliRun run = RunCli(QStringList{QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")} +
+                              files);
+    EXPECT_EQ(run.Exit, 1);
+    const QStringList lines = run.OutLines();
+    ASSERT_EQ(lines.size(), files.size()) << run.Out.toStdString();
+    struct Case {
+        const char* outcome;
+        int code;
+        int line;
+        int warnings;
+    };
+    const Case cases[] = {{"ok", 0, 0, 2}, {"read-failure", 3, 4, 0}, {"check-failure", 0, 4, 0}, {"input-error", 0, 7, 0}};
+    for (int i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        QJsonParseError error;
+        const QJsonObject json = QJsonDocument::fromJson(lines[i].toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        const Case& c = cases[i];
+        EXPECT_EQ(json[QStringLiteral("file")].toString(), files[i]);
+        EXPECT_EQ(json[QStringLiteral("outcome")].toString(), QString::fromUtf8(c.outcome));
+        EXPECT_EQ(json[QStringLiteral("code")].toInt(), c.code);
+        EXPECT_EQ(json[QStringLiteral("line")].toInt(), c.line);
+        EXPECT_EQ(json[QStringLiteral("warnings")].toArray().size(), c.warnings);
+        EXPECT_EQ(json[QStringLiteral("warnings_not_shown")].toInt(), 0);
+        EXPECT_EQ(json[QStringLiteral("message")].toString().isEmpty(), i == 0);
+    }
+    const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+    const QJsonObject warning = first[QStringLiteral("warnings")].toArray()[0].toObject();
+    EXPECT_EQ(warning[QStringLiteral("line")].toInt(), 4);
+    EXPECT_EQ(warning[QStringLiteral("column")].toInt(), 20);
+    EXPECT_TRUE(warning[QStringLiteral("message")].toString().contains(QStringLiteral("did you mean Pneumatic?")));
+    EXPECT_EQ(first[QStringLiteral("summary")].toString(), QStringLiteral("train, no engine, 0 axles, 20 t"));
+}
+
 }  // namespace

@@ -12,6 +12,7 @@ struct ProcessRun {
     int Exit = -1;
     bool Crashed = false;
     QString Out;
+    QByteArray RawOut;  ///< standard output as it came, for binary output
     QString Err;
 };
 
@@ -40,7 +41,8 @@ inline ProcessRun RunProgram(const QString& program, const QStringList& argument
     }
     run.Crashed = process.exitStatus() != QProcess::NormalExit;
     run.Exit = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.RawOut = process.readAllStandardOutput();
+    run.Out = QString::fromUtf8(run.RawOut);
     run.Err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }

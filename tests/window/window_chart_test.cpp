@@ -57,6 +57,22 @@ TEST_F(WindowChartTest, TooltipNamesTheCurveNearestThePointerWithItsValue) {
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(WindowChartTest, NewTrainForgetsTheCurvesAndDisablesFitAndTheSaves) {
+    Load(Example("loco_ep3000.chk"));
+    Plot();
+    QTest::mouseMove(form->Image1, QPoint(455, 24));
+    EXPECT_EQ(form->Image1->toolTip(), QStringLiteral("adhesion limit: 285.4 kN at 60 km/h"));
+    form->NewTrainAction->trigger();
+    QTest::mouseMove(form->Image1, QPoint(455, 25));
+    EXPECT_TRUE(form->Image1->toolTip().isEmpty());
+    for (QAction* action : {form->FitAction, form->SaveChartAction, form->SavePlotAction, form->ExportCurvesAction}) {
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
+    form->FitAction->trigger();  // nothing loaded: nothing happens
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("300"));
+}
+
 TEST_F(WindowChartTest, FitSetsTheScaleBoxesAndPlotsWithThem) {
     struct Case {
         const char* File;

@@ -16,6 +16,9 @@
 
 #include "tests/window/process_run.h"
 #include "tests/window/window_test_support.h"
+#include "window/chart.h"
+#include "window/plot_export.h"
+#include "window/traction_chart.h"
 
 namespace {
 
@@ -157,6 +160,22 @@ TEST_F(WindowExtrasTest, StatusLineSaysWhatWasLoadedInTheWordsOfRolvegaCliCheck)
     Load(Example("wagon_freight.chk"));
     EXPECT_EQ(form->StatusLine->text(), "wagon_freight: ok (train, no engine, 4 axles, 22 t)");
     EXPECT_EQ(form->Label1->text(), " loco_ep3000 wagon_freight");
+}
+
+TEST_F(WindowExtrasTest, StatusLineCountsTheWarningsAndItsTooltipListsThem) {
+    const QString warned = Fixture("warn_keyword.chk");
+    Load(warned);
+    EXPECT_EQ(form->StatusLine->text(), "warn_keyword: ok (train, no engine, 0 axles, 20 t), 2 warnings");
+    const QStringList tip = form->StatusLine->toolTip().split(QLatin1Char('\n'));
+    ASSERT_EQ(tip.size(), 3) << form->StatusLine->toolTip().toStdString();
+    EXPECT_EQ(tip[0], form->StatusLine->text());
+    EXPECT_TRUE(tip[1].startsWith(warned + QStringLiteral(":4:20: warning: \"pneumatic\""))) << tip[1].toStdString();
+    EXPECT_TRUE(tip[2].startsWith(warned + QStringLiteral(":4:41: warning: \"ManualBreak\""))) << tip[2].toStdString();
+    EXPECT_EQ(form->Label1->text(), " warn_keyword") << "the caption keeps its words";
+
+    Load(Example("wagon_freight.chk"));
+    EXPECT_EQ(form->StatusLine->text(), "wagon_freight: ok (train, no engine, 4 axles, 22 t)");
+    EXPECT_EQ(form->StatusLine->toolTip(), form->StatusLine->text());
 }
 
 TEST_F(WindowExtrasTest, StatusLineLiesBelowThePlotInsideTheEnlargedWindow) {
@@ -389,6 +408,50 @@ auto RunState(const TMoverParameters& v) {
                            int{v.SecondaryControllerPosition}, int{v.SecondaryPositionReached}, v.OverloadTripped,
                            v.MotorCurrentNow, v.MotorVoltage, v.TractiveForce, v.NetForce, v.ResistanceForce,
                            v.MotorRevs, v.WheelSlip, int{v.CueBits});
+}
+
+TEST_F(WindowExtrasTest, RolvegaCliBarePictureAndChartHoldTheWindowsImagePixelForPixel) {
+    const QStringList train = {Example("loco_ep3000.chk"), Example("wagon_freight.chk")};
+    struct Case {
+        const char* Force;
+        const char* Speed;
+    };
+    const Case cases[] = {{"300", "125"}, {"100", "50"}, {"1000", "300"}};
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Force) + " kN, " + c.Speed + " km/h");
+        Fresh();
+        // The random source where a fresh rolvega-cli starts it: the window's
+        // plot run draws the same adhesion scatter as the command's.
+        ReseedRandom(ProcessStartSeed);
+        form->Edit1->setText(QString::fromUtf8(c.Force));
+        form->Edit2->setText(QString::fromUtf8(c.Speed));
+        ASSERT_TRUE(form->LoadFiles(train));
+        Plot();
+        const QImage window = form->Image1->Picture().convertToFormat(QImage::Format_RGB32);
+        const QStringList scales = {"--force-scale", QString::fromUtf8(c.Force), "--speed-scale", QString::fromUtf8(c.Speed)};
+
+        const QString bare = folder.filePath(QStringLiteral("bare.png"));
+        ASSERT_EQ(RunCli(QStringList{"plot", "--bare"} + train + QStringList{"-o", bare} + scales).Exit, 0);
+        EXPECT_EQ(DifferingPixels(QImage(bare), window), 0);
+
+        // The chart draws the same picture inside its frame.
+        const QString chart = folder.filePath(QStringLiteral("chart.png"));
+        ASSERT_EQ(RunCli(QStringList{"plot"} + train + QStringList{"-o", chart} + scales).Exit, 0);
+        std::vector<VehicleSlot> copies;
+        std::vector<TMoverParameters*> further;
+        copies.push_back(std::make_unique<TMoverParameters>(*form->DrivingVehicle));
+        copies.push_back(std::make_unique<TMoverParameters>(*form->Vehicles[1]));
+        further.push_back(copies.back().get());
+        const PlotMapping mapping{945, 521, QString::fromUtf8(c.Force).toDouble() * 1000.0,
+                                  QString::fromUtf8(c.Speed).toDouble()};
+        const TrainSummary summary = SummariseTrain(*copies.front(), further);
+        const ChartLayout layout = LayoutChart(TractionChart(
+            RecordTractionRun(mapping, *copies.front(), further, MakePlotDefaults(), PlotRailFriction), summary));
+        const QImage framed = QImage(chart).copy(layout.PlotLeft, layout.PlotTop, 945, 521);
+        EXPECT_EQ(DifferingPixels(framed, window), 0);
+    }
 }
 
 TEST_F(WindowExtrasTest, ExportsLeaveTheWindowAsItWas) {

@@ -82,6 +82,12 @@ TEST(WindowProgram, WithoutADisplayThePictureGoesWhereAskedOrWhereTheUserIs) {
     }
     EXPECT_FALSE(QFile::exists(sourceFolder + QStringLiteral("/rolvega-plot.png")));
 
+    // "-" is standard output, and the words go to the error stream.
+    const ProcessRun piped = RunProgram(Window, {QStringLiteral("-o"), QStringLiteral("-"), shunter}, {}, noDisplay);
+    EXPECT_EQ(piped.Exit, 0) << piped.Err.toStdString();
+    EXPECT_EQ(QImage::fromData(piped.RawOut, "PNG").size(), QSize(945, 521));
+    EXPECT_TRUE(piped.Err.contains(QStringLiteral("Plot written to -"))) << piped.Err.toStdString();
+
     // A picture that cannot be written is an error, not a file elsewhere.
     const ProcessRun unwritable =
         RunProgram(Window, {QStringLiteral("-o"), folder.filePath(QStringLiteral("no/such/folder/p.png")), shunter}, {},

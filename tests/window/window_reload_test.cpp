@@ -129,29 +129,27 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
         const char* Title;
         std::function<void(const QString&)> Break;
         const char* Words;  // in the status line after the failing file's line
-        bool LoadReadsIt;   // Load reads this file too (a pipe would hold it up)
     };
     const Case cases[] = {
         {"a letter in a number",
          [](const QString& f) { WriteInPlace(f, "Param. Category=train M=2x000 Vmax=30\nDimensions: L=1\n"); },
-         "[code 2]", true},
+         "[code 2]"},
         {"a malformed table number",
-         [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); }, "[input error]", true},
-        {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away).", true},
+         [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); }, "[input error]"},
+        {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away)."},
         {"a folder in its place",
          [](const QString& f) {
              QFile::remove(f);
              QDir().mkdir(f);
          },
-         "A folder stands in its place.", true},
-        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written).",
-         true},
-        {"a pipe in its place, which would never end a read",
+         "A folder stands in its place."},
+        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "error: the file is empty"},
+        {"a pipe in its place",
          [](const QString& f) {
              QFile::remove(f);
              ::mkfifo(QFile::encodeName(f).constData(), 0600);
          },
-         "not a regular file [code -8]", false},
+         "it is a named pipe, not a file [code -8]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -184,12 +182,10 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
             << status.toStdString();
         EXPECT_TRUE(status.contains(QString::fromUtf8(c.Words))) << status.toStdString();
         EXPECT_TRUE(reports.empty()) << "a reload explains in the status line only";
-        if (c.LoadReadsIt) {
-            TForm1 load;  // the same words as Load's for the file
-            load.SetReporter([](QMessageBox::Icon, const QString&, const QString&) {});
-            load.LoadFiles({files[16]});
-            EXPECT_TRUE(status.contains(load.StatusLine->text())) << load.StatusLine->text().toStdString();
-        }
+        TForm1 load;  // the same words as Load's for the file
+        load.SetReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+        load.LoadFiles({files[16]});
+        EXPECT_TRUE(status.contains(load.StatusLine->text())) << load.StatusLine->text().toStdString();
 
         // The next reload tries again.
         QDir(files[16]).removeRecursively();
@@ -199,6 +195,56 @@ TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
         ASSERT_EQ(spy.size(), 2);
         EXPECT_TRUE(spy[1][0].toBool());
         EXPECT_NE(form->Vehicles[16].get(), records[16]);
+    }
+}
+
+TEST_F(ReloadTest, AFileWhoseLoadFailedIsTriedAgainAfterTheTrain) {
+    struct Case {
+        const char* Title;
+        bool First;       // the failed file was the first one
+        bool Plotted;     // StartPlot ran on the train before the reload
+        bool InputError;  // the failure was a malformed table number (Load stays enabled)
+    };
+    const Case cases[] = {
+        {"failed second load", false, false, false},
+        {"failed second load, then a plot", false, true, false},
+        {"failed first load", true, false, false},
+        {"input error as the first vehicle", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        const QString loco = Copy("window_loco.chk", "loco.chk");
+        const QString wagon = Copy("window_wagon.chk", "wagon.chk");
+        const QString broken = c.First ? loco : wagon;
+        WriteInPlace(
+            broken, c.InputError ? ReadAll(Fixture("window_bad_table.chk")) : ReadAll(Fixture("window_bad_value.chk")));
+        if (!c.First) Load(loco);
+        Load(broken);
+        EXPECT_EQ(form->VehicleCount, c.First ? 0 : 1);
+        EXPECT_EQ(form->Button1->isEnabled(), c.InputError);
+        if (c.Plotted) Plot();
+        EXPECT_TRUE(form->ReloadAction->isEnabled());
+
+        // Still broken: nothing changes.
+        EXPECT_FALSE(form->ReloadAndPlot());
+        EXPECT_EQ(form->VehicleCount, c.First ? 0 : (c.Plotted ? 0 : 1));
+
+        // Mended: the train takes it in.
+        WriteInPlace(broken, ReadAll(Fixture(c.First ? "window_loco.chk" : "window_wagon.chk")));
+        ASSERT_TRUE(form->ReloadAndPlot());
+        EXPECT_EQ(form->Label1->text(), c.First ? " loco" : " loco wagon");
+        EXPECT_EQ(form->VehicleCount, c.First ? 0 : 1) << "counted and converted by the plot run";
+        EXPECT_EQ(form->TrainFiles(), c.First ? QStringList{loco} : QStringList({loco, wagon}));
+        EXPECT_TRUE(form->BStart->isEnabled());
+        for (QAction* action : form->Image1->actions()) EXPECT_TRUE(action->isEnabled());
+        if (!c.First) {
+            EXPECT_EQ(form->Vehicles[1]->Name, "wagon");
+            EXPECT_GT(form->Vehicles[1]->SpeedKmh, 0.0) << "in the plot's resistance sweep";
+        }
+        // And stays in the train.
+        ASSERT_TRUE(form->ReloadAndPlot());
+        EXPECT_EQ(form->TrainFiles().size(), c.First ? 1 : 2);
     }
 }
 
@@ -220,9 +266,8 @@ TEST_F(ReloadTest, NothingToReloadBeforeALoadOrAfterANewTrain) {
     EXPECT_FALSE(form->ReloadAction->isEnabled());
     EXPECT_FALSE(form->ReloadAndPlot());
     EXPECT_TRUE(form->StatusLine->text().startsWith("Nothing to reload")) << form->StatusLine->text().toStdString();
-    Load(Fixture("window_bad_value.chk"));
-    EXPECT_FALSE(form->ReloadAction->isEnabled()) << "a failed load adds no file";
-    form->NewTrain();
+    Load(std::nullopt);
+    EXPECT_FALSE(form->ReloadAction->isEnabled()) << "a cancelled dialog gives no file";
     Load(Fixture("window_loco.chk"));
     EXPECT_TRUE(form->ReloadAction->isEnabled());
     EXPECT_EQ(form->TrainFiles(), QStringList{Fixture("window_loco.chk")});
@@ -300,7 +345,7 @@ TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBa
              QDir().mkdir(f);
          },
          "A folder stands in its place. It is loaded again when it comes back."},
-        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty"},
+        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "error: the file is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
@@ -332,6 +377,18 @@ TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBa
     }
 }
 
+TEST_F(WatchTest, AFileThatFailedToLoadIsLoadedOnceItIsMended) {
+    const QString loco = Copy("window_bad_value.chk", "loco.chk");
+    form->SetWatching(true);
+    Load(loco);
+    EXPECT_EQ(form->Label1->text(), "3 2");
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+    SaveByRename(loco, LocoWithPositions(2));
+    ASSERT_TRUE(ReloadedWith(spy, 2));
+    EXPECT_EQ(form->Label1->text(), " loco");
+    EXPECT_TRUE(form->Image1->HasPicture());
+}
+
 TEST_F(WatchTest, AChangeDuringADialogIsReloadedOnceTheDialogHasClosed) {
     const QString loco = Copy("window_loco.chk", "loco.chk");
     form->SetWatching(true);
@@ -355,7 +412,7 @@ TEST_F(WatchTest, AChangeDuringADialogIsReloadedOnceTheDialogHasClosed) {
     EXPECT_EQ(form->VehicleCount, 0) << "the reload plotted";
 }
 
-TEST_F(WatchTest, AFloodOfWritesGivesAFewReloadsASecondAndEndsOnTheLastWrite) {
+TEST_F(WatchTest, AFloodOfWritesGivesAFewReloadsASecondAndTheWatchGoesOn) {
     const QString loco = Copy("window_loco.chk", "loco.chk");
     form->SetWatching(true);
     Load(loco);
@@ -370,7 +427,6 @@ TEST_F(WatchTest, AFloodOfWritesGivesAFewReloadsASecondAndEndsOnTheLastWrite) {
             WriteInPlace(loco, LocoWithPositions(i % 2 == 0 ? 1 : 3));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        WriteInPlace(loco, LocoWithPositions(2));
         done = true;
     });
     while (!done) spy.wait(50);  // the window's event loop runs meanwhile
@@ -383,7 +439,9 @@ TEST_F(WatchTest, AFloodOfWritesGivesAFewReloadsASecondAndEndsOnTheLastWrite) {
     // One report per burst, a burst lasting at most LongestBurstMs.
     EXPECT_LE(duringFlood, lasted / TFileWatch::LongestBurstMs + 2) << lasted << " ms";
     EXPECT_GE(duringFlood, 1) << "reloaded during the flood, not only after it";
-    ASSERT_TRUE(ReloadedWith(spy, 2)) << "the last write is the train shown";
+    // The watch goes on as before: the next write is the train shown.
+    WriteInPlace(loco, LocoWithPositions(2));
+    ASSERT_TRUE(ReloadedWith(spy, 2));
     EXPECT_TRUE(reports.empty());
 }
 
