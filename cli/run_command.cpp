@@ -29,7 +29,7 @@ const char* const RunDescription =
     "The route CSV has the header distance_m,gradient_permille,speed_limit_kmh[,line_voltage_v]; each row\n"
     "starts a stretch, the last row's distance ends the route. Without --route: 10 km level, 160 km/h,\n"
     "3000 V. The run ends at --until-speed, --distance or --time, else at the route's end; a train that\n"
-    "stands for 120 s with power on, or a run of 3 hours, ends it too.\n"
+    "stands for 120 s while the driver tries to go, or a run of 3 hours, ends it too.\n"
     "\n"
     "Exit status: 0 when the run was done and written, 1 when a file did not load, an output could not be\n"
     "written or the run did not complete (the train cannot start or stalled, the model gave no number),\n"

@@ -27,6 +27,7 @@ void PowerOff(TMoverParameters& driving) {
 // A main position the train can run on for good: no starting resistance in
 // circuit and a motor connected.
 bool RunningPosition(const TMoverParameters& v, int position) {
+    if (position < 0 || position > RListLastRow) return false;  // no such row
     const RListEntry& row = v.RList[static_cast<std::size_t>(position)];
     return row.Resistance <= 0.01 && row.Branches > 0;
 }

@@ -171,7 +171,8 @@ std::string SummaryText(const RunSummary& s) {
     if (s.StopTest) text += StopLine("Stopping distance with a full brake application", *s.StopTest);
     text += "Energy drawn: " + Fixed(s.LineEnergyKWh, 1) + " kWh (work of the tractive force " +
             Fixed(s.TractionWorkKWh, 1) + " kWh)\n";
-    text += "Run: " + Duration(s.TimeS) + ", " + Fixed(s.DistanceM, 0) + " m; " + s.EndMessage + "\n";
+    text += "Run: " + Duration(s.TimeS) + ", " + Fixed(s.DistanceM, 0) + " m" +
+            (s.EndMessage.empty() ? std::string() : "; " + s.EndMessage) + "\n";
     return text;
 }
 

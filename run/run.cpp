@@ -185,13 +185,14 @@ void TrainRun::Step() {
     if (!routeTime_ && route_.LengthM > 0.0 && distance >= route_.LengthM) routeTime_ = time;
     if (steps_ % sampleEvery_ == 0) Record();
 
-    // Standing with power on: the train cannot start, or has stalled.
+    // Standing while the driver wants to go (switching on or powering): the
+    // train cannot start, or has stalled.
     const TMoverParameters& driving = *train_.Vehicles.front();
-    const bool powering = driver_.Phase == DriverPhase::Power && driving.MainControllerPosition > 0;
+    const bool wantsToGo = driver_.Phase == DriverPhase::Prepare || driver_.Phase == DriverPhase::Power;
     if (speedKmh >= StandingSpeedKmh) hasMoved_ = true;
-    if (powering && speedKmh < StandingSpeedKmh) {
+    if (wantsToGo && speedKmh < StandingSpeedKmh) {
         if (standingSince_ < 0.0) standingSince_ = time;
-    } else if (speedKmh >= StandingSpeedKmh || driver_.Phase != DriverPhase::Power) {
+    } else {
         standingSince_ = -1.0;
     }
 
@@ -206,11 +207,11 @@ void TrainRun::Step() {
         if (!hasMoved_) {
             EndRun(RunEnd::CannotStart,
                    Format("the locomotive cannot start this train: it stood for %g s with the controller at "
-                          "position %.0f, and the run stopped there",
-                          l.StallTimeS, driving.MainControllerPosition));
+                          "position %.0f",
+                          l.StallTimeS, driving.MainControllerPosition) +
+                       (driving.MainSwitchOn ? "" : " and the main switch open") + ", and the run stopped there");
         } else {
-            EndRun(RunEnd::Stalled, Format("the train stalled at %.0f m and stood for %g s with power on; the run "
-                                           "stopped there",
+            EndRun(RunEnd::Stalled, Format("the train stalled at %.0f m and stood for %g s; the run stopped there",
                                            distance, l.StallTimeS));
         }
     } else if (time >= l.MaxTimeS) {

@@ -225,7 +225,7 @@ struct RunLimits {
     double DistanceM = 0.0;      ///< m, end after it; 0: not used
     double TimeS = 0.0;          ///< s, end after it; 0: not used
     double MaxTimeS = 3.0 * 3600.0;  ///< s, the run never lasts longer
-    double StallTimeS = 120.0;   ///< s standing with power on before the run gives up
+    double StallTimeS = 120.0;   ///< s standing while the driver switches on or powers before the run gives up
 };
 
 struct RunSettings {
@@ -254,8 +254,8 @@ enum class RunEnd : std::uint8_t {
     ReachedDistance,
     ReachedTime,
     Stopped,          ///< stood after the brake application
-    CannotStart,      ///< stood with power on for StallTimeS from the start
-    Stalled,          ///< stood with power on for StallTimeS after moving
+    CannotStart,      ///< stood for StallTimeS from the start while the driver tried to go
+    Stalled,          ///< stood for StallTimeS after moving while the driver tried to go
     NoControl,        ///< the driving vehicle cannot be switched on
     NotFinite,        ///< the model gave a force, speed or position that is not a number
     TimeLimit,        ///< MaxTimeS passed

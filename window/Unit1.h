@@ -217,7 +217,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    /// The plot menu's actions that need a loaded vehicle: Fit and the saves.
+    /// The plot menu's actions that need a loaded vehicle: Fit, the saves and Run….
     std::array<QAction*, 5> TrainActions() const;
     void ShowStatus(const QString& text);
     /// Why files dropped now cannot be loaded.

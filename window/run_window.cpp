@@ -1,5 +1,6 @@
 #include "window/run_window.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
@@ -188,6 +189,11 @@ void TRunWindow::Finish(const QString& prefix) {
     SummaryView->setPlainText(prefix + QString::fromStdString(SummaryText(run_->Summarise())));
     Chart->update();
     emit RunFinished();
+}
+
+void TRunWindow::closeEvent(QCloseEvent* event) {
+    Cancel();
+    QWidget::closeEvent(event);
 }
 
 void TRunWindow::ChooseRoute() {

@@ -19,6 +19,7 @@
 #include "run/run.h"
 #include "window/run_chart.h"
 
+class QCloseEvent;
 class QLabel;
 class QMouseEvent;
 class QPaintEvent;
@@ -86,6 +87,10 @@ public:
 signals:
     /// The run ended, was cancelled or could not start.
     void RunFinished();
+
+protected:
+    /// Closing the window cancels the run under way.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Slice();

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <string>
 
@@ -98,8 +99,46 @@ TEST(RunCli, WritesTheChartAsSvgAndPdf) {
         EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
         QFile file(chart);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray start = file.read(5);
-        EXPECT_TRUE(start.startsWith(std::string(name).ends_with("pdf") ? "%PDF" : "<?xml")) << start.toStdString();
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith(std::string(name).ends_with("pdf") ? "%PDF" : "<?xml")) << bytes.left(20).toStdString();
+        if (std::string(name).ends_with("svg")) {
+            // One well-formed document with both charts, every id once.
+            QXmlStreamReader xml(bytes);
+            QStringList ids;
+            int charts = 0;
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+                if (xml.name() == QLatin1String("svg")) ++charts;
+                const QString id = xml.attributes().value(QLatin1String("id")).toString();
+                if (!id.isEmpty()) {
+                    EXPECT_FALSE(ids.contains(id)) << id.toStdString();
+                    ids << id;
+                }
+            }
+            EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+            EXPECT_EQ(charts, 3);  // the document and its two charts
+        }
+    }
+}
+
+TEST(RunCli, NeverWritesOverTheFilesItRan) {
+    QTemporaryDir dir;
+    const QString loco = dir.filePath(QStringLiteral("loco_ep3000.chk"));
+    const QString route = dir.filePath(QStringLiteral("route.csv"));
+    ASSERT_TRUE(QFile::copy(Example("loco_ep3000.chk"), loco));
+    ASSERT_TRUE(QFile::copy(Example("route_climb.csv"), route));
+    for (const QString& target : {loco, route}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile before(target);
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray original = before.readAll();
+        before.close();
+        const CliRun run = RunCli({QStringLiteral("run"), loco, QStringLiteral("--route"), route,
+                                   QStringLiteral("--time"), QStringLiteral("10"), QStringLiteral("-o"), target});
+        EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
+        QFile after(target);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), original);
     }
 }
 

@@ -64,6 +64,22 @@ TEST(RunOutputs, RefusesTimeStepsAndSettingsThatCannotRun) {
     }
 }
 
+TEST(RunOutputs, ATrainOnADeadLineEndsAfterTheStatedTime) {
+    // No line voltage: the supply protection throws the main switch off as
+    // soon as the direction is set, again and again; the run still ends.
+    const Sample sample;
+    Route dead;
+    std::string error;
+    ASSERT_TRUE(ParseRoute("distance_m,gradient_permille,speed_limit_kmh,line_voltage_v\n0,0,80,0\n", "dead.csv",
+                           dead, error));
+    RunSettings settings;
+    settings.Limits.StallTimeS = 20.0;
+    TrainRun run(AssembleTrain(sample.Records(1)), dead, settings);
+    const RunSummary summary = RunToEnd(run);
+    EXPECT_EQ(summary.End, RunEnd::CannotStart) << summary.EndMessage;
+    EXPECT_NEAR(summary.TimeS, 20.0, 0.1);
+}
+
 TEST(RunOutputs, AVehicleThatYieldsNaNStopsTheRunWithAMessage) {
     Sample sample;
     sample.wagon->Cx = std::numeric_limits<double>::quiet_NaN();  // a broken record

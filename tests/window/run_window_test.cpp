@@ -128,6 +128,12 @@ TEST_F(RunWindowTest, ACancelledRunStopsAndLeavesTheLoadedTrainAsItWas) {
     EXPECT_TRUE(window->SummaryView->toPlainText().startsWith(QStringLiteral("Cancelled after")))
         << window->SummaryView->toPlainText().toStdString();
     EXPECT_EQ(RecordState::Of(*form->DrivingVehicle), driving);
+    // Closing the window stops a run under way too.
+    form->RunAction->trigger();
+    window = form->RunWindow();
+    ASSERT_TRUE(window->Running());
+    window->close();
+    EXPECT_FALSE(window->Running());
     // A plot after the run draws as before: the window's records were never used.
     form->BStart->click();
     EXPECT_TRUE(reports.empty());
