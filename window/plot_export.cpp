@@ -17,6 +17,9 @@
 
 namespace {
 
+// 100 dots per inch, in dots per metre.
+constexpr int BarePlotDotsPerMeter = 3937;
+
 // The one place this file writes: complete bytes, through the one output
 // writer, never over one of the inputs.
 bool WriteBytes(const QString& fileName, std::string_view bytes, std::span<const std::string> inputs,
@@ -85,6 +88,10 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
     try {
         if (format == PlotFormat::Png) {
             QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
+            // A fixed 100 dpi stamp, so the file's bytes depend on the train and
+            // the scales only, not on the screen of whoever draws it.
+            image.setDotsPerMeterX(BarePlotDotsPerMeter);
+            image.setDotsPerMeterY(BarePlotDotsPerMeter);
             image.fill(Qt::white);
             {
                 QImageCanvas canvas(image);

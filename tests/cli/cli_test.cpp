@@ -456,7 +456,11 @@ TEST(CliPlot, PngEqualsThePlotDrawnHerePixelForPixel) {
         const CliRun run =
             RunCli(QStringList{QStringLiteral("plot"), QStringLiteral("--bare")} + c.files + QStringList{"-o", output} + c.scales);
         ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
-        const QImage written = QImage(output).convertToFormat(QImage::Format_RGB32);
+        const QImage stored(output);
+        // 100 dpi whatever the screen, so the same train always gives the same bytes.
+        EXPECT_EQ(stored.dotsPerMeterX(), 3937);
+        EXPECT_EQ(stored.dotsPerMeterY(), 3937);
+        const QImage written = stored.convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(written.size(), QSize(945, 521));
         const QImage expected = PlotHere(c.files, c.force, c.speed);
         int differing = 0;
