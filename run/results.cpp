@@ -132,8 +132,9 @@ std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t coupler
 
 std::string SummaryText(const RunSummary& s) {
     std::string text;
-    text += "Train: " + s.TrainName + ": " + std::to_string(s.VehicleCount) + " vehicles, " +
-            Fixed(s.TrainMassKg / 1000.0, 1) + " t, " + Fixed(s.TrainLengthM, 1) + " m long\n";
+    text += "Train: " + s.TrainName + ": " + std::to_string(s.VehicleCount) +
+            (s.VehicleCount == 1 ? " vehicle, " : " vehicles, ") + Fixed(s.TrainMassKg / 1000.0, 1) + " t, " +
+            Fixed(s.TrainLengthM, 1) + " m long\n";
     text += "Route: " + s.RouteName + "\n";
     text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h\n";
     for (const SpeedMark& mark : s.Marks) {
