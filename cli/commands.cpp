@@ -39,7 +39,7 @@ bool LoadVehicle(TMoverParameters& vehicle, const std::string& file, const char*
     try {
         load = LoadVehicleFile(vehicle, file, name);
     } catch (const std::exception& e) {
-        error = file + ": error: the file cannot be read: " + e.what();
+        error = SanitizedText(file) + ": error: the file cannot be read: " + SanitizedText(e.what());
         return false;
     }
     if (load.Loaded()) return true;
@@ -85,7 +85,8 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options)
         try {
             load = LoadVehicleFile(*vehicle, file, "lokomotywa");
         } catch (const std::exception& e) {
-            PrintTo(stdout, file + ": error: the file cannot be read: " + e.what() + "\n");
+            PrintTo(stdout,
+                    SanitizedText(file) + ": error: the file cannot be read: " + SanitizedText(e.what()) + "\n");
             status = ExitFailure;
             continue;
         }
@@ -106,13 +107,37 @@ int RunDump(const std::string& file) {
     return FinishOutput(ExitOk);
 }
 
-int RunPlot(const std::vector<std::string>& files, const QString& output, PlotFormat format, double forceScale,
-            double speedScale) {
+int RunPlot(const std::vector<std::string>& files, const QString& output, const PlotRequest& request) {
     std::vector<VehicleSlot> train;
     if (!LoadTrain(files, train)) return ExitFailure;
+    double forceScale = request.ForceScale;
+    double speedScale = request.SpeedScale;
+    if (request.Fit) {
+        // Fitted on copies, so the plot below runs on the train as loaded.
+        std::vector<VehicleSlot> copies;
+        for (const VehicleSlot& vehicle : train) copies.push_back(std::make_unique<TMoverParameters>(*vehicle));
+        FittedScales fitted;
+        try {
+            fitted = FitPlotScales(*copies.front(), Further(copies), MakePlotDefaults());
+        } catch (const PlotArithmeticError& e) {
+            return Finish(false, std::string("the scales cannot be fitted: ") + e.what());
+        }
+        forceScale = fitted.ForceKn * 1000.0;
+        speedScale = fitted.SpeedKmh;
+        PrintTo(stderr, "rolvega-cli: fitted scales: " + std::to_string(fitted.ForceKn) + " kN, " +
+                            std::to_string(fitted.SpeedKmh) + " km/h\n");
+    }
     std::string error;
-    const bool written = WritePlotFile(output, format, forceScale, speedScale, *train.front(), Further(train),
-                                       MakePlotDefaults(), error);
+    if (request.Bare) {
+        const PlotFormat format = request.Format == ChartFormat::Svg ? PlotFormat::Svg : PlotFormat::Png;
+        return Finish(WritePlotFile(output, format, forceScale, speedScale, *train.front(), Further(train),
+                                    MakePlotDefaults(), error),
+                      error);
+    }
+    std::vector<std::string> notes;
+    const bool written = WriteChartFile(output, request.Format, request.Scale, forceScale, speedScale, *train.front(),
+                                        Further(train), MakePlotDefaults(), notes, error);
+    for (const std::string& note : notes) PrintTo(stderr, "rolvega-cli: note: " + note + "\n");
     return Finish(written, error);
 }
 

@@ -25,8 +25,18 @@ struct CheckOptions {
 int RunCheck(const std::vector<std::string>& files, const CheckOptions& options = CheckOptions{});
 /// The loaded record as JSON on standard output.
 int RunDump(const std::string& file);
-/// The window's plot of the train (first file drives) into output.
-int RunPlot(const std::vector<std::string>& files, const QString& output, PlotFormat format, double forceScale,
-            double speedScale);
+/// What plot draws and how.
+struct PlotRequest {
+    bool Bare = false;                      ///< the window's exact picture (PNG or SVG), not the chart
+    ChartFormat Format = ChartFormat::Png;  ///< of the chart, or of the picture (PNG or SVG only)
+    int Scale = 1;                          ///< a PNG chart's pixels per logical pixel, 1 to MaxChartScale
+    bool Fit = false;                       ///< scales fitted to the train instead of the two below
+    double ForceScale = 300000.0;           ///< N
+    double SpeedScale = 125.0;              ///< km/h
+};
+/// The annotated chart of the train (first file drives), or with Bare the
+/// window's picture, into output. What the chart says about the train
+/// besides its curves (a wagon loaded first) is printed as a note.
+int RunPlot(const std::vector<std::string>& files, const QString& output, const PlotRequest& request);
 /// Every point of that plot run as CSV into output.
 int RunCurves(const std::vector<std::string>& files, const QString& output);

@@ -3,14 +3,17 @@
 //   rolvega-cli check FILE...                 loads each file: its line, then its warnings
 //                [--werror] [--format json]
 //   rolvega-cli dump FILE                     the loaded record as JSON
-//   rolvega-cli plot FILE... -o OUT.png|.svg  the window's plot of the train
+//   rolvega-cli plot FILE... -o OUT.png|.svg|.pdf
+//                                             the annotated chart of the train
+//                                             (--bare: the window's exact picture)
 //   rolvega-cli curves FILE... -o OUT.csv     every point of that plot run
+//   (-o - writes to standard output; the plot there, or to a device, as PNG)
 //
 // Exit status: 0 when everything loaded and was written, 1 when a vehicle did
 // not load or an output could not be written, 2 for a wrong command line.
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -21,15 +24,17 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "mover/load_diagnostics.h"
 #include "mover/mover.h"
+#include "window/output_file.h"
 
 namespace {
 
+// The message may quote what was typed: its control characters are shown as \xNN.
 int UsageError(const QString& message) {
-    const QByteArray text = (QStringLiteral("rolvega-cli: ") + message +
-                             QStringLiteral("\nTry 'rolvega-cli --help' for more information.\n"))
-                                .toLocal8Bit();
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stderr);
+    const std::string text = "rolvega-cli: " + SanitizedText(message.toLocal8Bit().toStdString()) +
+                             "\nTry 'rolvega-cli --help' for more information.\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
     return ExitUsage;
 }
 
@@ -53,11 +58,16 @@ const char* const Description =
     "                       --werror makes a warning fail the file; --format json prints one JSON\n"
     "                       object per file and line (outcome, code, line, message, warnings).\n"
     "  dump FILE            Print the loaded vehicle record as JSON.\n"
-    "  plot FILE... -o OUT  Draw the window's traction plot of the train (the first file drives, the\n"
-    "                       others are the further vehicles) into OUT.png or OUT.svg.\n"
+    "  plot FILE... -o OUT  Draw the traction chart of the train (the first file drives, the others\n"
+    "                       are the further vehicles) into OUT.png, OUT.svg or OUT.pdf: the window's\n"
+    "                       plot with numbered axes, units, a title and a legend. With --bare, the\n"
+    "                       window's exact picture instead (OUT.png or OUT.svg).\n"
     "  curves FILE... -o OUT\n"
     "                       Write every point of that plot run to OUT as CSV: curve, controller\n"
     "                       position, speed in km/h, force in N, overload relay tripped.\n"
+    "\n"
+    "-o - writes to standard output; a device or named pipe is written in place (a plot written to\n"
+    "either is a PNG); an input file is never written over.\n"
     "\n"
     "Exit status: 0 when everything loaded and was written, 1 when a file did not load or an output\n"
     "could not be written, 2 for a wrong command line.";
@@ -65,7 +75,19 @@ const char* const Description =
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication application(argc, argv);
+    // Text on a chart needs fonts, which need a GUI application; it never
+    // opens a window, so it needs no display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Starting it, Qt notes a missing XDG_RUNTIME_DIR (usual for root and in
+    // containers) and goes on with a folder of its own; that note is not for
+    // the user of a command-line tool. Every other message passes.
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
+            previous(type, context, message);
+        });
+    QGuiApplication application(argc, argv);
+    qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("rolvega-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));
 
@@ -88,9 +110,19 @@ int main(int argc, char* argv[]) {
         QStringLiteral("text|json"), QStringLiteral("text"));
     parser.addOption(werror);
     parser.addOption(formatOption);
+    const QCommandLineOption bare(QStringLiteral("bare"),
+                                  QStringLiteral("plot: the window's exact picture (.png or .svg) instead of the chart."));
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("plot: draw a PNG chart at this many pixels per pixel, 1 to 4 (1)."),
+                                   QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption fit(QStringLiteral("fit"),
+                                 QStringLiteral("plot: choose scales that show the whole traction characteristic."));
     parser.addOption(output);
     parser.addOption(forceScale);
     parser.addOption(speedScale);
+    parser.addOption(bare);
+    parser.addOption(scale);
+    parser.addOption(fit);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check, dump, plot or curves."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Characteristics files (*.chk)."),
                                  QStringLiteral("FILE..."));
@@ -130,6 +162,9 @@ int main(int argc, char* argv[]) {
     if (!isPlot && (parser.isSet(forceScale) || parser.isSet(speedScale))) {
         return UsageError(QStringLiteral("only plot takes --force-scale and --speed-scale"));
     }
+    if (!isPlot && (parser.isSet(bare) || parser.isSet(scale) || parser.isSet(fit))) {
+        return UsageError(QStringLiteral("only plot takes --bare, --scale and --fit"));
+    }
 
     const QString formatName = parser.value(formatOption);
     if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
@@ -151,8 +186,36 @@ int main(int argc, char* argv[]) {
     if (out.isEmpty()) return UsageError(QStringLiteral("the output file name is empty"));
     if (isCurves) return RunCurves(files, out);
 
-    const std::optional<PlotFormat> format = PlotFormatOfName(out);
-    if (!format) return UsageError(QStringLiteral("the plot is written as .png or .svg, not '%1'").arg(out));
+    // Standard output, a device or a pipe has no suffix to tell the format: it gets PNG.
+    std::optional<ChartFormat> format = ChartFormatOfName(out);
+    if (!format && IsStreamOutput(QFile::encodeName(out).toStdString())) format = ChartFormat::Png;
+    if (!format) {
+        return UsageError(
+            QStringLiteral("the plot is written as .png or .svg, the chart also as .pdf, not '%1'").arg(out));
+    }
+    PlotRequest request;
+    request.Format = *format;
+    request.Bare = parser.isSet(bare);
+    request.Fit = parser.isSet(fit);
+    if (request.Bare && *format == ChartFormat::Pdf) {
+        return UsageError(QStringLiteral("--bare draws the window's picture as .png or .svg, not '%1'").arg(out));
+    }
+    if (parser.isSet(scale)) {
+        const std::optional<std::int32_t> n = ParseScale(parser.value(scale));
+        if (!n || *n < 1 || *n > MaxChartScale) {
+            return UsageError(QStringLiteral("--scale needs a whole number from 1 to %1, not '%2'")
+                                  .arg(MaxChartScale)
+                                  .arg(parser.value(scale)));
+        }
+        if (request.Bare || *format != ChartFormat::Png) {
+            return UsageError(QStringLiteral("--scale applies to a PNG chart (the picture of --bare and vector "
+                                             "files keep their size)"));
+        }
+        request.Scale = *n;
+    }
+    if (request.Fit && (parser.isSet(forceScale) || parser.isSet(speedScale))) {
+        return UsageError(QStringLiteral("--fit chooses the scales: leave out --force-scale and --speed-scale"));
+    }
     const std::optional<std::int32_t> force = ParseScale(parser.value(forceScale));
     if (!force) {
         return UsageError(QStringLiteral("--force-scale needs a whole number of kN other than 0, not '%1'")
@@ -163,5 +226,7 @@ int main(int argc, char* argv[]) {
         return UsageError(QStringLiteral("--speed-scale needs a whole number of km/h other than 0, not '%1'")
                               .arg(parser.value(speedScale)));
     }
-    return RunPlot(files, out, *format, *force * 1000.0, static_cast<double>(*speed));
+    request.ForceScale = *force * 1000.0;
+    request.SpeedScale = static_cast<double>(*speed);
+    return RunPlot(files, out, request);
 }

@@ -19,8 +19,11 @@
 
 namespace {
 
+// The folder scripts/fuzz.sh makes (and removes) for the input file; a
+// private one when run by hand.
 std::string Directory() {
     static const std::string dir = [] {
+        if (const char* given = std::getenv("ROLVEGA_FUZZ_DIR")) return std::string(given) + "/";
         char pattern[] = "/tmp/rolvega-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
         return std::string(made ? made : "/tmp") + "/";

@@ -3,9 +3,7 @@
 // the two mandatory sections "Param." and "Dimensions:".
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -119,13 +117,11 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
     record.File = vehicle.CharacteristicsPath;
 
     TextFile file;
-    errno = 0;
     if (!file.Open(vehicle.CharacteristicsPath)) {
-        const int error = errno;
         LoadErrorCode = LoadCannotOpen;
         stop.Code = LoadCannotOpen;
         stop.End = ReadEnd::NotOpened;
-        stop.Reason = error != 0 ? std::strerror(error) : "it cannot be read";
+        stop.Reason = file.OpenFailure().empty() ? "it cannot be read" : file.OpenFailure();
         return false;
     }
     LoadErrorCode = LoadOk;

@@ -1,8 +1,12 @@
 #include "mover/text_file.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <memory>
+#include <utility>
 
 #include "mover/mover.h"
 
@@ -17,24 +21,97 @@ bool IsTokenSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c =
 InputError::InputError(const std::string& fileName, std::int32_t line, const std::string& what)
     : std::runtime_error(what), fileName_(fileName), line_(line) {}
 
+namespace {
+
+// What a file that is not a regular one is, as the reason it is not read.
+std::string NotAFile(mode_t mode) {
+    const char* kind = S_ISDIR(mode)    ? "a folder"
+                       : S_ISFIFO(mode) ? "a named pipe"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a regular file";
+    return std::string("it is ") + kind + ", not a file";
+}
+
+std::string TooLarge(std::int64_t size) {
+    constexpr std::int64_t MB = 1024 * 1024;
+    return "it is " + std::to_string((size + MB - 1) / MB) + " MB, more than the " +
+           std::to_string(MaxTextFileSize / MB) + " MB a characteristics file may have";
+}
+
+// The reason a file of this kind and size is not read; empty when it is read.
+std::string Refusal(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return NotAFile(st.st_mode);
+    if (st.st_size > MaxTextFileSize) return TooLarge(st.st_size);
+    return std::string();
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+// The kind and size are looked at before the file is opened, so a pipe or a
+// device is never opened at all; they are looked at again on the opened file
+// in case the name was replaced meanwhile. Opening does not wait (a pipe put
+// there since would otherwise block until a writer comes).
 bool TextFile::Open(const std::string& path) {
     Close();
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return false;
+    openFailure_.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        openFailure_ = std::strerror(errno);
+        return false;
+    }
+    openFailure_ = Refusal(st);
+    if (!openFailure_.empty()) return false;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0) {
+        openFailure_ = std::strerror(errno);
+        return false;
+    }
+    openFailure_ = Refusal(st);
+    if (!openFailure_.empty()) return false;
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+
+    // Read straight into the one buffer; a file that grows while it is read
+    // is still cut off at the limit.
     std::string data;
+    data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-        data.append(buffer, got);
-        if (got < sizeof buffer) break;
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            openFailure_ = std::strerror(errno);
+            return false;
+        }
+        if (got == 0) break;
+        data.append(buffer, static_cast<std::size_t>(got));
+        if (static_cast<std::int64_t>(data.size()) > MaxTextFileSize) {
+            openFailure_ = TooLarge(static_cast<std::int64_t>(data.size()));
+            return false;
+        }
     }
-    if (std::ferror(file.get())) return false;  // a directory, or a failing device
-    OpenText(data, path);
+    OpenText(std::move(data), path);
     return true;
 }
 
-void TextFile::OpenText(const std::string& text, const std::string& name) {
-    data_ = text;
+void TextFile::OpenText(std::string text, const std::string& name) {
+    data_ = std::move(text);
     name_ = name;
     pos_ = 0;
     line_ = 1;

@@ -4,6 +4,10 @@
 // The file ends at its physical end or at the first character 26. A line ends
 // at CR, CR LF or a bare LF; an LF that follows a CR consumed by any read
 // belongs to that line end.
+//
+// Only a regular file of at most MaxTextFileSize bytes is read: a named pipe,
+// a device (a link to /dev/zero among them), a socket or a folder is refused
+// before it is opened, so a read never waits on a pipe nor grows without end.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +28,25 @@ private:
     std::int32_t line_;
 };
 
+/// Largest file Open reads, bytes (256 MB): far above any characteristics
+/// file, and a load needs about twice the file's size in memory.
+inline constexpr std::int64_t MaxTextFileSize = std::int64_t{256} * 1024 * 1024;
+
 class TextFile {
 public:
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    /// Loads the whole file; false when it cannot be opened or read.
+    /// Loads the whole file; false when it cannot be opened or read, is not a
+    /// regular file or is larger than MaxTextFileSize (see OpenFailure).
     bool Open(const std::string& path);
+    /// Why the last Open failed, in words that follow "cannot open NAME: "
+    /// ("No such file or directory", "it is a named pipe, not a file");
+    /// empty after a successful Open.
+    const std::string& OpenFailure() const { return openFailure_; }
     /// Uses text as the file's contents (for tests and in-memory input).
-    void OpenText(const std::string& text, const std::string& name = "<text>");
+    void OpenText(std::string text, const std::string& name = "<text>");
     void Close();
     bool IsOpen() const { return open_; }
 
@@ -65,6 +78,7 @@ private:
 
     std::string data_;
     std::string name_;
+    std::string openFailure_;
     std::size_t pos_ = 0;
     std::int32_t line_ = 1;
     bool afterCR_ = false;  // the last character consumed was a CR

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   xvfb xauth xdotool
+  desktop-file-utils shared-mime-info
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -100,12 +100,12 @@ TEST(LoadDiagnostics, MissingFileGivesTheSystemsReason) {
     EXPECT_EQ(d.Line, 0);
     ExpectContainsAll(d.Message, {"cannot open", "diag_no_such_file.chk", "No such file or directory"});
 
-    // A folder named like a characteristics file opens but cannot be read.
+    // A folder named like a characteristics file is refused as the reader refuses it.
     ChkTestDir dir;
     std::filesystem::create_directory(dir.Directory() + "folder.chk");
     const LoadDiagnosis folder = LoadAndExplain(vehicle, dir.Directory(), "folder");
     EXPECT_EQ(folder.Code, LoadCannotOpen);
-    ExpectContainsAll(folder.Message, {"Is a directory"});
+    ExpectContainsAll(folder.Message, {"it is a folder, not a file"});
 
     // A name without ".chk" leaves the type name empty: the reader opens ".chk".
     const LoadDiagnosis empty = LoadAndExplain(vehicle, dir.Directory(), "");

@@ -1,12 +1,19 @@
 // The text-file input layer: line ends, the end-of-file mark, characters and
 // number tokens.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "chk_test_dir.h"
+#include "mover/mover.h"
 #include "mover/text_file.h"
 
 using namespace std::string_literals;
@@ -208,6 +215,53 @@ TEST(TextFileOpen, FailsForAMissingFileAndForADirectory) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(file.Open(::testing::TempDir()));
     EXPECT_FALSE(file.IsOpen());
+}
+
+// Nothing but a regular file of at most 256 MB is read: the rest is refused
+// from its kind and size alone, so a pipe or a device is never opened, and
+// the reader answers -8 at once with the reason at hand. (A named pipe is
+// tried by the rolvega-cli tests, in a process of its own.)
+TEST(TextFileOpen, RefusesWhatIsNotARegularFileWithTheReason) {
+    ChkTestDir dir;
+    const std::string folder = dir.Directory();
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "zero.chk").c_str()), 0);
+    ASSERT_EQ(::mkdir((folder + "folder.chk").c_str(), 0700), 0);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (folder + "socket.chk").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    dir.Write("huge", "");
+    ASSERT_EQ(::truncate((folder + "huge.chk").c_str(), MaxTextFileSize + 1), 0);  // sparse: nothing on disk
+    dir.Write("empty", "");
+
+    struct Case {
+        const char* TypeName;
+        const char* Reason;  // empty: the file is read
+    };
+    const Case cases[] = {
+        {"zero", "it is a character device, not a file"},
+        {"folder", "it is a folder, not a file"},
+        {"socket", "it is a socket, not a file"},
+        {"huge", "it is 257 MB, more than the 256 MB a characteristics file may have"},
+        {"absent", "No such file or directory"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.TypeName);
+        const std::string path = folder + c.TypeName + ".chk";
+        TextFile file;
+        EXPECT_EQ(file.Open(path), *c.Reason == '\0');
+        EXPECT_EQ(file.OpenFailure(), c.Reason);
+        EXPECT_EQ(file.IsOpen(), *c.Reason == '\0');
+
+        TMoverParameters vehicle;
+        Create(vehicle, Vector3{}, Vector3{}, 0.0, c.TypeName, "lokomotywa", 0, "", 1);
+        EXPECT_FALSE(ReadCharacteristics(vehicle, folder));
+        EXPECT_EQ(LoadErrorCode, *c.Reason == '\0' ? LoadOk : LoadCannotOpen);
+        EXPECT_EQ(LinesRead, 0);
+    }
+    ::close(socket);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QFont>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QToolTip>
 #include <QUrl>
 
 #include <algorithm>
@@ -52,15 +54,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
-// A label grows with its caption (it never gets smaller than laid out), so
-// a growing list of type names or a scale with its unit is never cut off,
-// nor an underscore below the line.
-void SetCaption(QLabel* label, const QString& caption) {
-    label->setText(caption);
-    const QSize design = label->property("designSize").toSize();
-    label->resize(label->sizeHint().expandedTo(design));
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect place) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setObjectName(QString::fromUtf8(name));
@@ -89,6 +82,11 @@ QString Sentence(const std::string& message) {
     return text;
 }
 
+// "The speed scale (km/h) holds "12O", which is not a whole number."
+QString ScaleMessage(const QString& box, const QString& text) {
+    return Sentence(QStringLiteral("%1 holds \"%2\", which is not a whole number.").arg(box, text).toStdString());
+}
+
 // The vehicles of a train after its driving vehicle (empty slots as null,
 // which a plot run passes over).
 std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
@@ -101,15 +99,28 @@ std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
 // its kind gets the suffix of the chosen filter.
 std::optional<QString> AskSaveName(QWidget* parent, TForm1::SaveKind kind) {
     const bool plot = kind == TForm1::SaveKind::Plot;
+    const bool chart = kind == TForm1::SaveKind::Chart;
     const QString png = QStringLiteral("PNG image (*.png)");
     const QString svg = QStringLiteral("SVG image (*.svg)");
+    const QString pdf = QStringLiteral("PDF document (*.pdf)");
     const QString csv = QStringLiteral("CSV file (*.csv)");
-    QString filter = plot ? png : csv;
-    QString name = QFileDialog::getSaveFileName(parent, plot ? QObject::tr("Save plot as") : QObject::tr("Export curves as CSV"),
-                                                QString(), plot ? png + QStringLiteral(";;") + svg : csv, &filter);
+    QString filter = plot || chart ? png : csv;
+    const QString title = chart ? QObject::tr("Save chart as")
+                          : plot ? QObject::tr("Save plot image as")
+                                 : QObject::tr("Export curves as CSV");
+    const QString filters = chart  ? png + QStringLiteral(";;") + svg + QStringLiteral(";;") + pdf
+                            : plot ? png + QStringLiteral(";;") + svg
+                                   : csv;
+    QString name = QFileDialog::getSaveFileName(parent, title, QString(), filters, &filter);
     if (name.isEmpty()) return std::nullopt;
-    if (plot && !PlotFormatOfName(name)) name += filter == svg ? QStringLiteral(".svg") : QStringLiteral(".png");
-    if (!plot && !name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)) name += QStringLiteral(".csv");
+    const QString suffix = filter == svg   ? QStringLiteral(".svg")
+                           : filter == pdf ? QStringLiteral(".pdf")
+                           : filter == csv ? QStringLiteral(".csv")
+                                           : QStringLiteral(".png");
+    const bool named = chart ? ChartFormatOfName(name).has_value()
+                       : plot ? PlotFormatOfName(name).has_value()
+                              : name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    if (!named) name += suffix;
     return name;
 }
 
@@ -117,8 +128,17 @@ std::optional<QString> AskSaveName(QWidget* parent, TForm1::SaveKind kind) {
 
 void SetApplicationTitle() { QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle)); }
 
+// A label grows with its caption (it never gets smaller than laid out), so
+// a growing list of type names or a scale with its unit is never cut off,
+// nor an underscore below the line.
+void SetCaption(QLabel* label, const QString& caption) {
+    label->setText(caption);
+    const QSize design = label->property("designSize").toSize();
+    label->resize(label->sizeHint().expandedTo(design));
+}
+
 ScaleConversionError::ScaleConversionError(const QString& box, const QString& text)
-    : std::runtime_error(QStringLiteral("\"%1\" is not a valid whole number (%2).").arg(text, box).toStdString()),
+    : std::runtime_error(ScaleMessage(box, text).toStdString()),
       box_(box),
       text_(text) {}
 
@@ -126,10 +146,19 @@ TPlotImage::TPlotImage(QWidget* parent) : QWidget(parent) { setMouseTracking(tru
 
 QImage& TPlotImage::Picture() {
     if (picture_.isNull()) {
-        picture_ = QImage(size(), QImage::Format_RGB32);
+        // As many pixels as the screen shows for the widget, so the plot is
+        // sharp on a high-DPI screen; it is drawn in logical pixels all the same.
+        const qreal ratio = devicePixelRatioF();
+        picture_ = QImage(size() * ratio, QImage::Format_RGB32);
+        picture_.setDevicePixelRatio(ratio);
         picture_.fill(Qt::white);
     }
     return picture_;
+}
+
+void TPlotImage::Clear() {
+    picture_ = QImage();
+    update();
 }
 
 void TPlotImage::paintEvent(QPaintEvent*) {
@@ -192,11 +221,15 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     StatusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     // The plot's context menu, usable once a vehicle is loaded.
-    SavePlotAction = new QAction(QStringLiteral("Save plot as\u2026"), Image1);
+    FitAction = new QAction(QStringLiteral("Fit scales to the curves"), Image1);
+    FitAction->setObjectName(QStringLiteral("FitAction"));
+    SaveChartAction = new QAction(QStringLiteral("Save chart as\u2026"), Image1);
+    SaveChartAction->setObjectName(QStringLiteral("SaveChartAction"));
+    SavePlotAction = new QAction(QStringLiteral("Save plot image as\u2026"), Image1);
     SavePlotAction->setObjectName(QStringLiteral("SavePlotAction"));
     ExportCurvesAction = new QAction(QStringLiteral("Export curves as CSV\u2026"), Image1);
     ExportCurvesAction->setObjectName(QStringLiteral("ExportCurvesAction"));
-    for (QAction* action : {SavePlotAction, ExportCurvesAction}) {
+    for (QAction* action : {FitAction, SaveChartAction, SavePlotAction, ExportCurvesAction}) {
         action->setEnabled(false);
         Image1->addAction(action);
     }
@@ -214,13 +247,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(Button1, &QPushButton::clicked, this, [this] { HandleEvent([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { HandleEvent([this] { Button2Click(); }); });
     connect(BStart, &QPushButton::clicked, this, [this] { HandleEvent([this] { BStartClick(); }); });
-    connect(Image1, &TPlotImage::PointerMoved, this,
-            [this](int x, int y) { HandleEvent([this, x, y] { Image1MouseMove(x, y); }); });
+    connect(Image1, &TPlotImage::PointerMoved, this, [this](int x, int y) {
+        HandleEvent([this, x, y] { Image1MouseMove(x, y); });
+        ShowCurveAt(x, y);
+    });
+    connect(FitAction, &QAction::triggered, this, [this] { HandleEvent([this] { FitScalesToCurves(); }); });
+    connect(SaveChartAction, &QAction::triggered, this, [this] { HandleEvent([this] { SaveChartAs(); }); });
     connect(SavePlotAction, &QAction::triggered, this, [this] { HandleEvent([this] { SavePlotAs(); }); });
     connect(ExportCurvesAction, &QAction::triggered, this, [this] { HandleEvent([this] { ExportCurvesAsCsv(); }); });
 
     fileChooser_ = [this]() -> std::optional<QString> {
-        const QString name = QFileDialog::getOpenFileName(this, tr("Open"), QString(),
+        const QString name = QFileDialog::getOpenFileName(this, tr("Open"), DialogFolder(),
                                                           QStringLiteral("Characteristics file (*.chk)"));
         if (name.isEmpty()) return std::nullopt;
         return name;
@@ -230,6 +267,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         box.exec();
     };
     saveChooser_ = [this](SaveKind kind) { return AskSaveName(this, kind); };
+    AddSessionActions();
 
     FormCreate();
 }
@@ -262,6 +300,7 @@ void TForm1::Button1Click() {
 
     const std::optional<QString> chosenName = fileChooser_();
     if (!chosenName) return;  // cancelled: nothing is loaded
+    dialogFolder_ = QFileInfo(*chosenName).absolutePath();
     const std::string chosenFile = LocalName(*chosenName);
     const ChosenFile chosen = SplitChosenFile(chosenFile);
 
@@ -291,9 +330,9 @@ void TForm1::Button1Click() {
         return;
     }
     BStart->setEnabled(true);
-    SavePlotAction->setEnabled(true);
-    ExportCurvesAction->setEnabled(true);
+    for (QAction* action : Image1->actions()) action->setEnabled(true);
     ++VehicleCount;
+    AddTrainFile(*chosenName);
     Label1->setToolTip(QString());
     ShowStatus(ShownName(LoadedLine(chosen.TypeName, *vehicle) + WarningCountText(load.WarningCount())));
     ShowLoadWarnings(chosenFile, load);
@@ -303,13 +342,14 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     DrivingVehicle.reset();
-    SavePlotAction->setEnabled(false);
-    ExportCurvesAction->setEnabled(false);
+    for (QAction* action : Image1->actions()) action->setEnabled(false);
     close();
 }
 
 void TForm1::BStartClick() {
     if (!DrivingVehicle) return;  // closed
+    // The picture is blanked below: the tooltip names no curve until this run ends.
+    curveFinder_.Clear();
     QImageCanvas imageCanvas(Image1->Picture());
     Canvas* canvas = &imageCanvas;
     struct StopForwarding {
@@ -338,7 +378,9 @@ void TForm1::BStartClick() {
         further.push_back(Vehicles[static_cast<std::size_t>(i)].get());
     }
     PlotMapping mapping{canvas->Width(), canvas->Height(), ForceScale, SpeedScale};
-    DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction);
+    // The finder only watches the points; what is drawn stays as it is.
+    DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction, &curveFinder_);
+    curveFinder_.Finish(mapping, *DrivingVehicle);
 }
 
 void TForm1::Image1MouseMove(int x, int y) {
@@ -353,14 +395,14 @@ void TForm1::SavePlotAs() {
     if (!name) return;
     const std::optional<PlotFormat> format = PlotFormatOfName(*name);
     if (!format) {
-        Report(QMessageBox::Warning, tr("Save plot as"),
+        Report(QMessageBox::Warning, tr("Save plot image as"),
                tr("The plot is saved as PNG or SVG: \"%1\" ends in neither .png nor .svg.").arg(*name));
         return;
     }
     std::vector<VehicleSlot> train = CopyTrain();
     std::string error;
     if (!WritePlotFile(*name, *format, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), error)) {
-        Report(QMessageBox::Critical, tr("Save plot as"), Sentence(error));
+        Report(QMessageBox::Critical, tr("Save plot image as"), Sentence(error));
         return;
     }
     ShowStatus(tr("Plot saved to %1").arg(*name));
@@ -377,6 +419,51 @@ void TForm1::ExportCurvesAsCsv() {
         return;
     }
     ShowStatus(tr("Curves written to %1").arg(*name));
+}
+
+void TForm1::SaveChartAs() {
+    if (!DrivingVehicle || !SaveChartAction->isEnabled()) return;
+    const std::optional<QString> name = saveChooser_(SaveKind::Chart);
+    if (!name) return;
+    const std::optional<ChartFormat> format = ChartFormatOfName(*name);
+    if (!format) {
+        Report(QMessageBox::Warning, tr("Save chart as"),
+               tr("The chart is saved as PNG, SVG or PDF: \"%1\" ends in none of .png, .svg and .pdf.").arg(*name));
+        return;
+    }
+    std::vector<VehicleSlot> train = CopyTrain();
+    std::vector<std::string> notes;
+    std::string error;
+    if (!WriteChartFile(*name, *format, 1, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), notes,
+                        error)) {
+        Report(QMessageBox::Critical, tr("Save chart as"), Sentence(error));
+        return;
+    }
+    QString status = tr("Chart saved to %1").arg(*name);
+    for (const std::string& note : notes) status += QStringLiteral(". ") + ShownName(note);
+    ShowStatus(status);
+}
+
+void TForm1::FitScalesToCurves() {
+    if (!DrivingVehicle || !FitAction->isEnabled()) return;
+    std::vector<VehicleSlot> train = CopyTrain();
+    const FittedScales fitted = FitPlotScales(*train.front(), Further(train), Defaults());
+    Edit1->setText(QString::number(fitted.ForceKn));
+    Edit2->setText(QString::number(fitted.SpeedKmh));
+    BStartClick();
+}
+
+void TForm1::ShowCurveAt(int x, int y) {
+    const QString words = QString::fromStdString(curveFinder_.WordsAt(x, y));
+    Image1->setToolTip(words);
+    // A tooltip on show follows the pointer from curve to curve.
+    if (QToolTip::isVisible()) {
+        if (words.isEmpty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(Image1->mapToGlobal(QPoint(x, y)), words, Image1);
+        }
+    }
 }
 
 bool TForm1::LoadFiles(const QStringList& files) {
@@ -411,6 +498,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     if (Button1->isEnabled() && !DroppableFiles(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     } else {
+        if (!DroppableFiles(event->mimeData()).isEmpty()) ShowStatus(DropRefusal());
         event->ignore();
     }
 }
@@ -426,6 +514,7 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 void TForm1::dropEvent(QDropEvent* event) {
     const QStringList files = DroppableFiles(event->mimeData());
     if (!Button1->isEnabled() || files.isEmpty()) {
+        if (!files.isEmpty()) ShowStatus(DropRefusal());
         event->ignore();
         return;
     }
@@ -448,8 +537,7 @@ void TForm1::ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis&
 
 void TForm1::ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load) {
     if (load.WarningCount() == 0) return;
-    constexpr std::size_t shown = 25;  // a tooltip taller than the screen helps nobody
-    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + ShownName(WarningLines(chosenFile, load, shown)));
+    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + ShownName(WarningLines(chosenFile, load)));
 }
 
 std::int32_t TForm1::FurtherCount() const {
@@ -483,7 +571,8 @@ std::int32_t TForm1::ReadScaleBox(QLineEdit* box) const {
     std::int32_t value = 0;
     std::int32_t failPosition = 0;
     if (!ParseWholeNumber(box->text().toStdString(), value, failPosition)) {
-        throw ScaleConversionError(box->objectName(), box->text());
+        const QString scale = box == Edit1 ? tr("the force scale (kN)") : tr("the speed scale (km/h)");
+        throw ScaleConversionError(scale, box->text());
     }
     return value;
 }
@@ -502,6 +591,17 @@ void TForm1::Report(QMessageBox::Icon icon, const QString& title, const QString&
 // The handler edge: whatever escapes an event handler is shown to the user,
 // and the window goes on in the state the handler left.
 void TForm1::HandleEvent(const std::function<void()>& handler) {
+    struct Depth {
+        TForm1& form;
+        explicit Depth(TForm1& f) : form(f) { ++form.handlerDepth_; }
+        ~Depth() {
+            // A change seen by Watch while a handler ran is reloaded once it has ended.
+            if (--form.handlerDepth_ == 0 && form.reloadWaiting_) {
+                form.reloadWaiting_ = false;
+                QMetaObject::invokeMethod(&form, [f = &form] { f->WatchedFilesChanged(); }, Qt::QueuedConnection);
+            }
+        }
+    } depth(*this);
     try {
         handler();
     } catch (const InputError& e) {

@@ -20,6 +20,7 @@
 #include "mover/mover.h"
 #include "window/canvas.h"
 #include "window/chosen_file.h"
+#include "window/curve_tooltip.h"
 #include "window/plot.h"
 
 class QAction;
@@ -33,13 +34,17 @@ class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
 struct LoadDiagnosis;
+class TFileWatch;
 
 /// The application title shown beside the window title.
 inline constexpr const char* ApplicationTitle = "Rolvega TEST";
 /// Sets the application title; call once after the application object exists.
 void SetApplicationTitle();
+/// Sets a label's caption; the label grows with it, never below its laid-out size.
+void SetCaption(QLabel* label, const QString& caption);
 
-/// A scale box whose text is not a whole number.
+/// A scale box whose text is not a whole number; box names the scale in words
+/// ("the force scale (kN)").
 class ScaleConversionError : public std::runtime_error {
 public:
     ScaleConversionError(const QString& box, const QString& text);
@@ -60,6 +65,8 @@ public:
     /// The picture, made white and of the widget's size on first use.
     QImage& Picture();
     bool HasPicture() const { return !picture_.isNull(); }
+    /// Back to no picture, as at start.
+    void Clear();
 
 signals:
     void PointerMoved(int x, int y);
@@ -83,6 +90,7 @@ public:
     enum class SaveKind {
         Plot,    ///< the picture, PNG or SVG
         Curves,  ///< every point of the plot run, CSV
+        Chart,   ///< the annotated chart, PNG, SVG or PDF
     };
     /// Returns the file name to save to, or nothing when the user cancelled.
     using SaveChooser = std::function<std::optional<QString>(SaveKind kind)>;
@@ -112,8 +120,17 @@ public:
     /// Below the plot: what the last load came to, in plain words.
     QLabel* StatusLine = nullptr;
     /// The plot's context menu.
-    QAction* SavePlotAction = nullptr;     ///< "Save plot as…"
+    QAction* FitAction = nullptr;          ///< "Fit scales to the curves"
+    QAction* SaveChartAction = nullptr;    ///< "Save chart as…"
+    QAction* SavePlotAction = nullptr;     ///< "Save plot image as…"
     QAction* ExportCurvesAction = nullptr; ///< "Export curves as CSV…"
+    // Keyboard and menu actions beyond the buttons (window_session.cpp).
+    QAction* LoadAction = nullptr;      ///< Ctrl+O: Load
+    QAction* ReloadAction = nullptr;    ///< F5 and the plot's menu: "Reload and plot"
+    QAction* WatchAction = nullptr;     ///< checkable, in the plot's menu: reload and plot on every change
+    QAction* NewTrainAction = nullptr;  ///< Ctrl+N: "New train"
+    QAction* CloseAction = nullptr;     ///< Ctrl+Q: Close
+    QAction* PlotMenuAction = nullptr;  ///< Shift+F10 and the menu key: opens the plot's menu
 
     // Window state.
     VehicleSlot DrivingVehicle;               ///< the first vehicle, the one plotted
@@ -148,13 +165,40 @@ public:
     /// window's vehicles stay as they are.
     void SavePlotAs();
     void ExportCurvesAsCsv();
+    void SaveChartAs();
+    /// Sets the scale boxes to scales that show the whole traction
+    /// characteristic (fitted on copies of the train) and plots with them.
+    void FitScalesToCurves();
+    /// The tooltip of the plot: the curve of the last run nearest (x, y),
+    /// with its value there; none away from the curves.
+    void ShowCurveAt(int x, int y);
 
     /// Loads the files in order, each as if chosen with Load (the same click,
     /// with the file dialog answering that name). Stops at the first that
     /// adds no vehicle, or when Load is disabled; true when all were loaded.
     bool LoadFiles(const QStringList& files);
+
+    /// Releases every vehicle and returns the window to its state at start.
+    void NewTrain();
+    /// Loads the train's files again into fresh records, in order, as Load
+    /// does. Only when every file loads is the train replaced and plotted with
+    /// the scales in the boxes; otherwise the train and the plot stay as they
+    /// were and the status line says which file failed and why. True when replaced.
+    bool ReloadAndPlot();
+    /// Watch on or off (the same as checking WatchAction).
+    void SetWatching(bool on);
+    /// The files of the train's vehicles, as chosen, driving vehicle first.
+    const QStringList& TrainFiles() const { return trainFiles_; }
+    /// The folder the file dialog opens in: that of the last file chosen,
+    /// at first the folder of the sample vehicles.
+    QString DialogFolder() const;
+
     /// The local files of a drag that end in ".chk", in order.
     static QStringList DroppableFiles(const QMimeData* mime);
+
+signals:
+    /// A reload has ended; replaced is false when the train stayed as it was.
+    void Reloaded(bool replaced);
 
 protected:
     /// Local ".chk" files dropped onto the window load in order, as with
@@ -165,6 +209,8 @@ protected:
 
 private:
     void ShowStatus(const QString& text);
+    /// Why files dropped now cannot be loaded.
+    QString DropRefusal() const;
     void ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis& diagnosis);
     /// The load's warnings listed in the status line's tooltip.
     void ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load);
@@ -184,5 +230,17 @@ private:
     Reporter reporter_;
     SaveChooser saveChooser_;
     RecordingCanvas* recorder_ = nullptr;
+    CurveFinder curveFinder_;      // the curves of the last plot run, for the tooltip
     bool countConverted_ = false;  // the first plot run has lowered VehicleCount
+
+    // New train, reload and watch (window_session.cpp).
+    void AddSessionActions();
+    /// A file has loaded into the train: it is reloaded and watched from now on.
+    void AddTrainFile(const QString& chosenName);
+    void WatchedFilesChanged();
+    QStringList trainFiles_;
+    QString dialogFolder_;  // of the last file chosen; empty before the first
+    TFileWatch* watch_ = nullptr;
+    int handlerDepth_ = 0;        // event handlers running (nested in a dialog)
+    bool reloadWaiting_ = false;  // a watched change came while a handler ran
 };

@@ -11,11 +11,8 @@
 
 #include <algorithm>
 
-namespace {
-
-// Clips the segment (x1, y1)-(x2, y2) to the rectangle [left, right] ×
-// [top, bottom] (Liang–Barsky). False when nothing of it is inside. Works in
-// doubles, so any pair of int coordinates is safe.
+// Liang–Barsky: the segment is P(t) = P1 + t·(P2 − P1), 0 ≤ t ≤ 1; each edge
+// cuts off the t on its outer side, and what is left of [0, 1] is inside.
 bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right,
                  double bottom) {
     const double dx = x2 - x1;
@@ -49,8 +46,6 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, do
     }
     return true;
 }
-
-}  // namespace
 
 QPainterCanvas::QPainterCanvas(QPaintDevice& device, int width, int height)
     : painter_(std::make_unique<QPainter>(&device)), width_(width), height_(height) {
@@ -110,7 +105,12 @@ void QPainterCanvas::LineTo(int x, int y) {
     painter_->drawLine(QLineF(ax, ay, bx, by));
 }
 
-QImageCanvas::QImageCanvas(QImage& image) : QPainterCanvas(image, image.width(), image.height()) {}
+// An image made for a high-DPI screen holds devicePixelRatio² pixels per
+// logical pixel; the plot is drawn in logical pixels all the same, so its
+// primitives are those of a plain image of the logical size.
+QImageCanvas::QImageCanvas(QImage& image)
+    : QPainterCanvas(image, qRound(image.deviceIndependentSize().width()),
+                     qRound(image.deviceIndependentSize().height())) {}
 
 void RecordingCanvas::SetPenColor(Rgb colour) {
     colour_ = colour;

@@ -29,6 +29,12 @@ inline constexpr Rgb Blue{0, 0, 255};
 
 enum class PenStyle { Solid, Dotted };
 
+/// Clips the segment (x1, y1)-(x2, y2) to the rectangle [left, right] ×
+/// [top, bottom] in place. False when nothing of it is inside. Works in
+/// doubles, so any pair of int coordinates is safe.
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right,
+                 double bottom);
+
 /// A drawing surface in pixels: (0, 0) is the top-left corner, y grows
 /// downward. The pen is one pixel wide. Points outside the surface may be
 /// given to every operation; what falls outside is clipped away.
@@ -46,6 +52,9 @@ public:
     virtual void MoveTo(int x, int y) = 0;
     /// Draws from the current point to (x, y), which becomes the current point.
     virtual void LineTo(int x, int y) = 0;
+    /// False for a canvas that draws nothing: a plot run on it needs no
+    /// place on the plot for its points.
+    virtual bool Draws() const { return true; }
 };
 
 /// Draws with QPainter on any paint device of the given size (a QImage, or a
@@ -78,7 +87,9 @@ private:
     int y_ = 0;
 };
 
-/// A QPainterCanvas over a whole image.
+/// A QPainterCanvas over a whole image, in the image's logical pixels (its
+/// device-independent size: an image of a high-DPI screen is drawn sharper,
+/// with the same primitives).
 class QImageCanvas : public QPainterCanvas {
 public:
     explicit QImageCanvas(QImage& image);
@@ -139,6 +150,7 @@ public:
     void FillRect(int, int, int, int) override {}
     void MoveTo(int, int) override {}
     void LineTo(int, int) override {}
+    bool Draws() const override { return false; }
 
 private:
     int width_;

@@ -28,7 +28,7 @@ std::string VehicleSummary(const TMoverParameters& vehicle) {
 }
 
 std::string LoadedLine(const std::string& name, const TMoverParameters& vehicle) {
-    return name + ": ok (" + VehicleSummary(vehicle) + ")";
+    return SanitizedText(name) + ": ok (" + VehicleSummary(vehicle) + ")";
 }
 
 std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis) {
@@ -38,7 +38,7 @@ std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis) 
         if (cannotOpen) {
             diagnosis.File = chosenFile;
         } else {
-            diagnosis.Message += " (the file read for the name \"" + chosenFile + "\")";
+            diagnosis.Message += " (the file read for the name \"" + SanitizedText(chosenFile) + "\")";
         }
     }
     return FormatDiagnosis(diagnosis);

@@ -12,7 +12,7 @@
 /// kind, the axle count and the vehicle's own mass in tonnes.
 std::string VehicleSummary(const TMoverParameters& vehicle);
 
-/// "NAME: ok (SUMMARY)".
+/// "NAME: ok (SUMMARY)", control characters of the name shown as \xNN.
 std::string LoadedLine(const std::string& name, const TMoverParameters& vehicle);
 
 /// The diagnosis as FormatDiagnosis gives it, under the file name the user
@@ -24,6 +24,9 @@ std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis);
 /// ", 1 warning" or ", N warnings" after the outcome; empty for none.
 std::string WarningCountText(std::size_t count);
 
+/// Warnings a tooltip lists: one taller than the screen helps nobody.
+inline constexpr std::size_t TooltipWarnings = 25;
+
 /// The load's first limit warnings as "FILE:LINE:COLUMN: warning: MESSAGE",
 /// one a line (without a final line end), and the count of the others.
-std::string WarningLines(const std::string& file, const VehicleLoad& load, std::size_t limit);
+std::string WarningLines(const std::string& file, const VehicleLoad& load, std::size_t limit = TooltipWarnings);

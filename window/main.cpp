@@ -1,23 +1,27 @@
-// rolvega: the test window.
+// rolvega: the test window. `rolvega --help` lists the options.
 //
-//   rolvega [FILE...]                     opens the window and loads FILE... in
-//                                         order, as if each were chosen with Load
-//   rolvega --screenshot OUT.png FILE...  loads FILE... in order, plots, saves
-//                                         the window's picture and ends
-//   rolvega --quit-after-first-paint [FILE...]
-//                                         ends once the window has painted
-//                                         (for measuring the start-up time)
+//   rolvega [--watch] [FILE...]   opens the window and loads FILE... in order,
+//                                 as if each were chosen with Load; --watch
+//                                 reloads and plots whenever one changes
 //
 // Without a display the window cannot open: the program says so and draws the
 // plot of FILE... (the sample locomotive when none is given) into a PNG file
-// instead, printing its path.
+// instead, the one given with -o or rolvega-plot.png in the current folder
+// (the temporary folder when that is the source tree or cannot be written).
+//
+// Options for tests and measurements, left out of the help:
+//   --screenshot OUT.png FILE...  loads, plots, saves the window's picture, ends
+//   --quit-after-first-paint      ends once the window has painted
 #include <QApplication>
 #include <QByteArray>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -25,57 +29,39 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "window/Unit1.h"
+#include "window/plot_export.h"
+#include "window/samples.h"
 
 namespace {
 
-const char* const SampleLocomotive = "loco_ep3000.chk";
+const char* const HeadlessPictureName = "rolvega-plot.png";
 
-bool HasEnv(const char* name) { return !qEnvironmentVariableIsEmpty(name); }
-
-// An X display given as ":N" or ":N.S" is a local server; it is there when
-// its socket is. Remote displays (host:N) are taken on trust.
-bool XDisplayAvailable() {
-    if (!HasEnv("DISPLAY")) return false;
-    const QString display = qEnvironmentVariable("DISPLAY");
-    if (!display.startsWith(QLatin1Char(':'))) return true;
-    const QString number = display.mid(1).section(QLatin1Char('.'), 0, 0);
-    return QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + number);
+// Platforms that show nothing: the program then draws into a file instead.
+bool ShowsNothing(const QString& platform) {
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-// Whether the platform Qt will use can show a window. Checked before the
-// application object exists, because a platform that cannot connect ends the
-// program there.
-bool DisplayAvailable() {
-    const QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (platforms.isEmpty()) return XDisplayAvailable() || HasEnv("WAYLAND_DISPLAY");
-    for (const QString& entry : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString name = entry.section(QLatin1Char(':'), 0, 0);
-        if (name == QLatin1String("offscreen") || name == QLatin1String("minimal")) continue;
-        if (name == QLatin1String("xcb")) {
-            if (XDisplayAvailable()) return true;
-            continue;
-        }
-        if (name.startsWith(QLatin1String("wayland"))) {
-            if (HasEnv("WAYLAND_DISPLAY")) return true;
-            continue;
-        }
-        return true;  // a framebuffer or another platform with its own screen
+// The platforms Qt tries in order: the user's choice, or Qt's usual ones,
+// always ending with one that needs no display. Qt takes the first that
+// starts, so without a display the program still runs.
+QByteArray PlatformsToTry() {
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty()) platforms = "xcb;wayland";
+    for (const QByteArray& entry : platforms.split(';')) {
+        if (ShowsNothing(QString::fromLatin1(entry.split(':').first()))) return platforms;
     }
-    return false;
+    return platforms + ";offscreen";
 }
 
-// The sample vehicles: installed beside the program, or in the source tree.
-QString ExamplesDirectory() {
-    const QStringList candidates = {
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/rolvega/examples/"),
-        QStringLiteral(ROLVEGA_SOURCE_EXAMPLES),
-    };
-    for (const QString& directory : candidates) {
-        if (QFileInfo::exists(directory + QLatin1String(SampleLocomotive))) return QDir::cleanPath(directory) + '/';
-    }
-    return QStringLiteral(ROLVEGA_SOURCE_EXAMPLES);
+// While the application object starts, the warnings of platforms that could
+// not connect are expected (the next one is tried) and kept from the user.
+QtMessageHandler defaultHandler = nullptr;
+void QuietPlatformTrials(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg && context.category && QByteArray(context.category).startsWith("qt.qpa")) return;
+    defaultHandler(type, context, message);
 }
 
 // Loads the files in order through the window's own Load, then plots once.
@@ -103,11 +89,26 @@ bool LoadAndPlot(TForm1& form, const QStringList& files) {
     return true;
 }
 
-int RenderHeadless(const QStringList& files) {
+// Whether folder lies in the source tree this program was built from.
+bool InSourceTree(const QString& folder) {
+    const QString source = QFileInfo(QStringLiteral(ROLVEGA_SOURCE_DIR)).canonicalFilePath();
+    const QString here = QFileInfo(folder).canonicalFilePath();
+    return !source.isEmpty() && (here == source || here.startsWith(source + QLatin1Char('/')));
+}
+
+// Writes the picture through the one output writer: whole or not at all,
+// never over one of the files it was drawn from; error says why not.
+bool SavePicture(const QImage& picture, const QString& path, const QStringList& files, std::string& error) {
+    std::vector<std::string> inputs;
+    for (const QString& file : files) inputs.push_back(QFile::encodeName(file).toStdString());
+    return WritePngFile(path, picture, inputs, error);
+}
+
+int RenderHeadless(const QStringList& files, const QString& output) {
     std::printf("rolvega: no display is available, so the window cannot open.\n");
     QStringList train = files;
     if (train.isEmpty()) {
-        train << ExamplesDirectory() + QLatin1String(SampleLocomotive);
+        train << SamplesFolder() + QLatin1String(SampleLocomotive);
         std::printf("Drawing the plot of the sample locomotive %s instead.\n", qPrintable(train.first()));
     } else {
         std::printf("Drawing the plot of %s instead.\n", qPrintable(train.join(QLatin1Char(' '))));
@@ -115,12 +116,24 @@ int RenderHeadless(const QStringList& files) {
     TForm1 form;
     if (!LoadAndPlot(form, train)) return EXIT_FAILURE;
     const QImage& picture = form.Image1->Picture();
-    QString path = QDir::current().absoluteFilePath(QStringLiteral("rolvega-plot.png"));
-    if (!picture.save(path, "PNG")) {
-        path = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("rolvega-plot.png"));
-        if (!picture.save(path, "PNG")) {
-            std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(path));
+    QString path;
+    std::string error;
+    if (!output.isEmpty()) {
+        path = QFileInfo(output).absoluteFilePath();
+        if (!SavePicture(picture, path, train, error)) {
+            std::fprintf(stderr, "rolvega: %s\n", error.c_str());
             return EXIT_FAILURE;
+        }
+    } else {
+        const QString temporary = QDir(QDir::tempPath()).absoluteFilePath(QLatin1String(HeadlessPictureName));
+        path = InSourceTree(QDir::currentPath()) ? temporary
+                                                 : QDir::current().absoluteFilePath(QLatin1String(HeadlessPictureName));
+        if (!SavePicture(picture, path, train, error)) {
+            path = temporary;
+            if (!SavePicture(picture, path, train, error)) {
+                std::fprintf(stderr, "rolvega: %s\n", error.c_str());
+                return EXIT_FAILURE;
+            }
         }
     }
     std::printf("Plot written to %s\n", qPrintable(path));
@@ -135,8 +148,9 @@ int Screenshot(const QString& output, const QStringList& files) {
     // A pointer position over the plot, so the readout shows numbers.
     form.Image1MouseMove(380, 259);
     QApplication::processEvents();
-    if (!form.grab().save(output, "PNG")) {
-        std::fprintf(stderr, "rolvega: cannot write %s\n", qPrintable(output));
+    std::string error;
+    if (!SavePicture(form.grab().toImage(), output, files, error)) {
+        std::fprintf(stderr, "rolvega: %s\n", error.c_str());
         return EXIT_FAILURE;
     }
     std::printf("Screenshot written to %s\n", qPrintable(output));
@@ -162,40 +176,63 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool headless = !DisplayAvailable();
-    if (headless) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", PlatformsToTry());
+    defaultHandler = qInstallMessageHandler(QuietPlatformTrials);
     QApplication app(argc, argv);
+    qInstallMessageHandler(defaultHandler);
+    QApplication::setApplicationName(QStringLiteral("rolvega"));
+    QApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));
     SetApplicationTitle();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/rolvega.svg")));
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--screenshot")) {
-        if (arguments.size() < 3) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Rail-vehicle test bench: loads characteristics files (.chk) and plots the first vehicle's\n"
+        "tractive-force curves, the train's running resistance and the adhesion limit."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption watch(QStringLiteral("watch"),
+                                   QStringLiteral("Reload and plot whenever one of the files changes on disk."));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("Without a display: write the plot to <file.png> (default: "
+                                                   "rolvega-plot.png in the current folder)."),
+                                    QStringLiteral("file.png"));
+    QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window's picture and end."),
+                                  QStringLiteral("out.png"));
+    screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption quitAfterFirstPaint(QStringLiteral("quit-after-first-paint"),
+                                           QStringLiteral("End once the window has painted."));
+    quitAfterFirstPaint.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({watch, output, screenshot, quitAfterFirstPaint});
+    parser.addPositionalArgument(QStringLiteral("files"),
+                                 QStringLiteral("Characteristics files to load in order, as if each were chosen "
+                                                "with Load; the first is the driving vehicle."),
+                                 QStringLiteral("[FILE.chk...]"));
+    if (!parser.parse(QApplication::arguments())) {
+        std::fprintf(stderr, "rolvega: %s\nSee 'rolvega --help' for the usage.\n", qPrintable(parser.errorText()));
+        return EXIT_FAILURE;
+    }
+    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(EXIT_SUCCESS);
+    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    const QStringList files = parser.positionalArguments();
+
+    if (parser.isSet(screenshot)) {
+        if (files.isEmpty()) {
             std::fprintf(stderr, "usage: rolvega --screenshot OUT.png FILE.chk...\n");
             return EXIT_FAILURE;
         }
-        return Screenshot(arguments.at(1), arguments.mid(2));
+        return Screenshot(parser.value(screenshot), files);
     }
-    const bool quitAfterFirstPaint = !arguments.isEmpty() && arguments.first() == QLatin1String("--quit-after-first-paint");
-    if (quitAfterFirstPaint) arguments.removeFirst();
-    for (const QString& argument : arguments) {
-        if (!argument.startsWith(QLatin1Char('-'))) continue;
-        std::fprintf(stderr,
-                     "rolvega: unknown option %s\n"
-                     "usage: rolvega [--quit-after-first-paint] [FILE.chk...]\n"
-                     "       rolvega --screenshot OUT.png FILE.chk...\n",
-                     qPrintable(argument));
-        return EXIT_FAILURE;
-    }
-    if (headless) return RenderHeadless(arguments);
+    if (ShowsNothing(QGuiApplication::platformName())) return RenderHeadless(files, parser.value(output));
 
     TForm1 form;
     QuitAfterFirstPaint quitter;
-    if (quitAfterFirstPaint) form.installEventFilter(&quitter);
+    if (parser.isSet(quitAfterFirstPaint)) form.installEventFilter(&quitter);
+    if (parser.isSet(watch)) form.SetWatching(true);
     form.move(26, 55);
     form.show();
     // The files of the command line, each as if chosen with Load; a file that
     // does not load shows its error in the window, as Load would.
-    form.LoadFiles(arguments);
+    form.LoadFiles(files);
     return QApplication::exec();
 }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "window/plot_point_message.h"
 
 namespace {
 
@@ -34,7 +37,24 @@ struct Curve {
     PlotSample::CurveKind Kind = PlotSample::CurveKind::Main;
     int Position = 0;                // the controller position the curve belongs to
     PlotSampleSink* Sink = nullptr;  // observer of every computed point
+    std::span<TMoverParameters* const> Further;  // the rest of the train, for messages
 };
+
+// Whether ForceToY gives a row for the force. A force scale of 0 counts as
+// placing it: ForceToY reports the scale itself.
+bool HasRow(const PlotMapping& m, double force) {
+    return m.ForceScale == 0.0 || std::isfinite(m.Height * force / m.ForceScale);
+}
+
+// The row of a computed point. A force with no row ends a run that draws,
+// with a message naming the point and the value that makes it so large; a
+// canvas that draws nothing needs no row, so the run and its sink go on.
+std::optional<std::int32_t> PointRow(const Canvas& canvas, const PlotMapping& m, const PlotSample& point,
+                                     const TMoverParameters& driving, std::span<TMoverParameters* const> further) {
+    if (HasRow(m, point.Force)) return m.ForceToY(point.Force);
+    if (!canvas.Draws()) return std::nullopt;
+    throw PlotArithmeticError(UnplaceablePointMessage(point, m, driving, further));
+}
 
 // Computes and draws one point of a controller curve at speed v. A point at
 // which the overload relay trips is not drawn: the relay flag is cleared and
@@ -44,7 +64,8 @@ void PlotPoint(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& dri
     SetSpeed(driving, v);
     driving.WheelRps = WheelRevolutions(driving);
     const double force = ComputeTractiveForce(driving, PlotTimeStep);
-    if (curve.Sink) curve.Sink->Add({curve.Kind, curve.Position, v, force, driving.OverloadTripped});
+    const PlotSample point{curve.Kind, curve.Position, v, force, driving.OverloadTripped};
+    if (curve.Sink) curve.Sink->Add(point);
     if (driving.OverloadTripped) {
         driving.OverloadTripped = false;
         curve.NewSegment = true;
@@ -53,11 +74,11 @@ void PlotPoint(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& dri
     const bool noResistance = driving.RList[static_cast<std::size_t>(curve.ColourPosition)].Resistance == 0.0;
     canvas.SetPenColor(noResistance ? Black : Gray);
     const std::int32_t x = mapping.SpeedToX(static_cast<double>(v));
-    const std::int32_t y = mapping.ForceToY(force);
-    if (curve.NewSegment) {
-        canvas.MoveTo(x, y);
-    } else {
-        canvas.LineTo(x, y);
+    const std::optional<std::int32_t> y = PointRow(canvas, mapping, point, driving, curve.Further);
+    if (y && curve.NewSegment) {
+        canvas.MoveTo(x, *y);
+    } else if (y) {
+        canvas.LineTo(x, *y);
     }
     curve.NewSegment = false;
 }
@@ -184,8 +205,11 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
     driving.WheelRps = 0.0;
     AdvanceStep(driving, PlotTimeStep);
 
+    if (sink) sink->BeginPart(PlotPart::Grid);
     DrawGrid(canvas, mapping);
+    if (sink) sink->BeginPart(PlotPart::Ticks);
     DrawSpeedTicks(canvas, mapping, n);
+    if (sink) sink->BeginPart(PlotPart::Curves);
 
     // Controller positions beyond the record's tables are never swept (the
     // reader refuses such files; this keeps every table index inside).
@@ -197,6 +221,7 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
     driving.SecondaryPositionReached = 0;
     Curve curve;
     curve.Sink = sink;
+    curve.Further = further;
     for (int p = 1; p <= mainPositions; ++p) {
         curve.ColourPosition = p;
         curve.Position = p;
@@ -236,32 +261,41 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
         vehicle->Velocity = 0.0;
         sum += ComputeResistance(*vehicle, 0, 0.0);
     }
-    if (sink) sink->Add({PlotSample::CurveKind::Resistance, 0, 0, sum, false});
-    canvas.MoveTo(mapping.SpeedToX(0), mapping.ForceToY(sum));
+    // A point of the resistance or adhesion curve: to the sink, then its row.
+    const auto computed = [&](PlotSample::CurveKind kind, std::int64_t v, double force) {
+        const PlotSample point{kind, 0, v, force, false};
+        if (sink) sink->Add(point);
+        return PointRow(canvas, mapping, point, driving, further);
+    };
+    constexpr auto ResistanceCurve = PlotSample::CurveKind::Resistance;
+    if (const auto y = computed(ResistanceCurve, 0, sum)) canvas.MoveTo(mapping.SpeedToX(0), *y);
     for (std::int64_t v = 1; v <= n; ++v) {
         sum = 0.0;
         for (TMoverParameters* vehicle : train) {
             SetSpeed(*vehicle, v);
             sum += ComputeResistance(*vehicle, 0, 0.0);
         }
-        if (sink) sink->Add({PlotSample::CurveKind::Resistance, 0, v, sum, false});
-        canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), mapping.ForceToY(sum));
+        if (const auto y = computed(ResistanceCurve, v, sum)) {
+            canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), *y);
+        }
     }
 
     // Adhesion limit of the driving vehicle (its own mass, without cargo).
     canvas.SetPenColor(Blue);
+    constexpr auto AdhesionCurve = PlotSample::CurveKind::Adhesion;
     driving.SpeedKmh = 0.0;
     double adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
-    if (sink) sink->Add({PlotSample::CurveKind::Adhesion, 0, 0, adhesion, false});
-    canvas.MoveTo(mapping.SpeedToX(0), mapping.ForceToY(adhesion));
+    if (const auto y = computed(AdhesionCurve, 0, adhesion)) canvas.MoveTo(mapping.SpeedToX(0), *y);
     for (std::int64_t v = 1; v <= n; ++v) {
         SetSpeed(driving, v);
         adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
-        if (sink) sink->Add({PlotSample::CurveKind::Adhesion, 0, v, adhesion, false});
-        canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), mapping.ForceToY(adhesion));
+        if (const auto y = computed(AdhesionCurve, v, adhesion)) {
+            canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), *y);
+        }
     }
 
     // Axes.
+    if (sink) sink->BeginPart(PlotPart::Axes);
     canvas.SetPenColor(Black);
     canvas.SetPenStyle(PenStyle::Solid);
     canvas.MoveTo(mapping.Width, mapping.Height - 2);

@@ -70,11 +70,17 @@ struct PlotSample {
     bool OverloadTripped = false;  ///< the overload relay tripped here, so the point is not drawn
 };
 
+/// The parts of a plot run, in the order it draws them.
+enum class PlotPart { Grid, Ticks, Curves, Axes };
+
 /// Receives every point of a plot run in the order the run computes them.
 class PlotSampleSink {
 public:
     virtual ~PlotSampleSink() = default;
     virtual void Add(const PlotSample& sample) = 0;
+    /// The run begins to draw the given part; a sink that also watches the
+    /// canvas learns from it what the following primitives are.
+    virtual void BeginPart(PlotPart) {}
 };
 
 /// The run after the scales are known, in order: both controllers of the

@@ -1,19 +1,40 @@
 #include "window/plot_export.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QRect>
-#include <QSaveFile>
 #include <QSize>
 #include <QSvgGenerator>
 
 #include <charconv>
+#include <string_view>
+#include <vector>
 
 #include "window/canvas.h"
+#include "window/output_file.h"
 
 namespace {
 
-std::string CannotWrite(const QSaveFile& out) {
-    return "cannot write \"" + out.fileName().toStdString() + "\": " + out.errorString().toStdString();
+// The one place this file writes: complete bytes, through the one output
+// writer, never over one of the inputs.
+bool WriteBytes(const QString& fileName, std::string_view bytes, std::span<const std::string> inputs,
+                std::string& error) {
+    return WriteOutputFile(QFile::encodeName(fileName).toStdString(), bytes, inputs, error);
+}
+
+// The files a train was read from.
+std::vector<std::string> TrainInputs(const TMoverParameters& driving, std::span<TMoverParameters* const> further) {
+    std::vector<std::string> inputs{driving.CharacteristicsPath};
+    for (const TMoverParameters* vehicle : further) {
+        if (vehicle) inputs.push_back(vehicle->CharacteristicsPath);
+    }
+    return inputs;
+}
+
+std::string_view View(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 // Shortest text that reads back as the same double.
@@ -23,16 +44,6 @@ std::string Number(double x) {
     return std::string(text, result.ptr);
 }
 
-const char* CurveWord(PlotSample::CurveKind kind) {
-    switch (kind) {
-        case PlotSample::CurveKind::Main: return "main";
-        case PlotSample::CurveKind::Secondary: return "secondary";
-        case PlotSample::CurveKind::Resistance: return "resistance";
-        case PlotSample::CurveKind::Adhesion: return "adhesion";
-    }
-    return "";
-}
-
 // One CSV row per point; the controller position only for controller curves.
 class CsvSink : public PlotSampleSink {
 public:
@@ -40,7 +51,7 @@ public:
     void Add(const PlotSample& s) override {
         const bool controller =
             s.Curve == PlotSample::CurveKind::Main || s.Curve == PlotSample::CurveKind::Secondary;
-        text_ += CurveWord(s.Curve);
+        text_ += CurveKindWord(s.Curve);
         text_ += ',';
         if (controller) text_ += std::to_string(s.Position);
         text_ += ',' + std::to_string(s.SpeedKmh) + ',' + Number(s.Force) + ',' + (s.OverloadTripped ? "1" : "0") + '\n';
@@ -58,15 +69,19 @@ std::optional<PlotFormat> PlotFormatOfName(const QString& fileName) {
     return std::nullopt;
 }
 
-bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
-                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
-                   const PlotDefaults& defaults, std::string& error) {
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = CannotWrite(out);
-        return false;
-    }
+std::optional<ChartFormat> ChartFormatOfName(const QString& fileName) {
+    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) return ChartFormat::Png;
+    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return ChartFormat::Svg;
+    if (fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return ChartFormat::Pdf;
+    return std::nullopt;
+}
+
+QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, TMoverParameters& driving,
+                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error) {
     const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     try {
         if (format == PlotFormat::Png) {
             QImage image(PlotWidth, PlotHeight, QImage::Format_RGB32);
@@ -76,13 +91,13 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
                 ClearPlot(canvas);
                 DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction);
             }
-            if (!image.save(&out, "PNG")) {
-                error = CannotWrite(out);
-                return false;
+            if (!image.save(&buffer, "PNG")) {
+                error = "the picture cannot be encoded as PNG";
+                return {};
             }
         } else {
             QSvgGenerator generator;
-            generator.setOutputDevice(&out);
+            generator.setOutputDevice(&buffer);
             generator.setSize(QSize(PlotWidth, PlotHeight));
             generator.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
             generator.setTitle(
@@ -95,22 +110,63 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
         }
     } catch (const PlotArithmeticError& e) {
         error = std::string("the plot cannot be drawn: ") + e.what();
-        return false;
+        return {};
     }
-    if (!out.commit()) {
-        error = CannotWrite(out);
-        return false;
+    return bytes;
+}
+
+bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
+                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                   const PlotDefaults& defaults, std::string& error) {
+    const QByteArray bytes = RenderPlot(format, forceScale, speedScale, driving, further, defaults, error);
+    return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
+}
+
+QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
+                       TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                       const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
+    if (scale < 1 || scale > MaxChartScale) {
+        error = "the chart is drawn at a scale from 1 to " + std::to_string(MaxChartScale);
+        return {};
     }
-    return true;
+    const TrainSummary train = SummariseTrain(driving, further);
+    const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
+    ChartSpec spec;
+    try {
+        spec = TractionChart(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), train);
+    } catch (const PlotArithmeticError& e) {
+        error = std::string("the plot cannot be drawn: ") + e.what();
+        return {};
+    }
+    notes = spec.Notes;
+    const ChartLayout layout = LayoutChart(spec);
+    QByteArray bytes;
+    switch (format) {
+        case ChartFormat::Png: bytes = ChartPng(spec, layout, scale); break;
+        case ChartFormat::Svg: bytes = ChartSvg(spec, layout); break;
+        case ChartFormat::Pdf: bytes = ChartPdf(spec, layout); break;
+    }
+    if (bytes.isEmpty()) error = "the chart cannot be encoded";
+    return bytes;
+}
+
+bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
+                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                    const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
+    const QByteArray bytes =
+        RenderChart(format, scale, forceScale, speedScale, driving, further, defaults, notes, error);
+    return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
+}
+
+FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                           const PlotDefaults& defaults) {
+    // The points do not depend on the scales; the start scales map every one.
+    const PlotMapping mapping{PlotWidth, PlotHeight, 300000.0, 125.0};
+    return FitScales(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), driving.Vmax);
 }
 
 bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                      const PlotDefaults& defaults, std::string& error) {
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = CannotWrite(out);
-        return false;
-    }
     std::string text = CurvesHeader;
     CsvSink sink(text);
     NullCanvas canvas(PlotWidth, PlotHeight);
@@ -122,10 +178,17 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
         error = std::string("the plot run cannot be completed: ") + e.what();
         return false;
     }
-    if (out.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !out.commit()) {
-        error = CannotWrite(out);
+    return WriteBytes(fileName, text, TrainInputs(driving, further), error);
+}
+
+bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
+                  std::string& error) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        error = "cannot encode the picture as PNG";
         return false;
     }
-    return true;
+    return WriteBytes(fileName, View(bytes), inputs, error);
 }

@@ -1,19 +1,26 @@
 // The plot of a train and the points of its plot run written to files: the
-// picture as PNG or SVG, the curves as CSV. rolvega-cli and the window's
-// context menu both write through these, so the same train gives the same
-// bytes from either. A file appears only complete: everything is written to
-// a temporary file beside it, which replaces the file when all is in.
+// exact picture as PNG or SVG, the annotated chart as PNG, SVG or PDF, the
+// curves as CSV. rolvega-cli and the window's context menu both write through
+// these, so the same train gives the same bytes from either. Each file is
+// made in memory and then written through WriteOutputFile
+// (window/output_file.h): complete or not at all, never over a file the train
+// was read from, in place for devices and pipes, "-" for standard output.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "mover/mover.h"
 #include "window/plot.h"
+#include "window/traction_chart.h"
+
+class QImage;
 
 /// The image of a plot run, as in the window.
 inline constexpr int PlotWidth = 945;   ///< pixels
@@ -27,6 +34,42 @@ enum class PlotFormat { Png, Svg };
 /// case); nothing for any other name.
 std::optional<PlotFormat> PlotFormatOfName(const QString& fileName);
 
+enum class ChartFormat { Png, Svg, Pdf };
+
+/// The chart format a file name asks for by its suffix (".png", ".svg" or
+/// ".pdf", any case); nothing for any other name.
+std::optional<ChartFormat> ChartFormatOfName(const QString& fileName);
+
+/// The largest --scale of a PNG chart.
+inline constexpr int MaxChartScale = 4;
+
+/// The exact picture of the plot run on the train in memory (what
+/// WritePlotFile writes). Empty with a message when it cannot be drawn.
+QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, TMoverParameters& driving,
+                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error);
+
+/// The annotated chart of the plot run on the train in memory: the exact
+/// picture framed by numbered axes with units, a title with the driving
+/// vehicle's type name and the train's vehicle count and mass, a legend and
+/// the position numbers at the curves' ends. A PNG is drawn at scale (1 to
+/// MaxChartScale) times its size. notes receives what the chart says about the
+/// train besides (a driving vehicle without tractive force). Empty with a
+/// message when it cannot be drawn.
+QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
+                       TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                       const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
+
+/// RenderChart written to fileName through the one output writer.
+bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
+                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                    const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
+
+/// Scales that show the whole traction characteristic of the train (see
+/// FitScales), from a plot run on it; the records change as in any run.
+/// Throws PlotArithmeticError as the run does.
+FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                           const PlotDefaults& defaults);
+
 /// The first line of every curves file.
 inline constexpr const char* CurvesHeader = "curve,position,speed_kmh,force_n,overload_tripped\n";
 
@@ -34,7 +77,8 @@ inline constexpr const char* CurvesHeader = "curve,position,speed_kmh,force_n,ov
 /// with the given scales in newtons and km/h on a PlotWidth × PlotHeight
 /// picture and writes it to fileName. The records change as in any plot run.
 /// False with a message ("cannot write ...", "the plot cannot be drawn: ...")
-/// when nothing was written; the file is then left as it was.
+/// when the picture could not be drawn or not all of it written; a regular
+/// file is then left as it was.
 bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error);
@@ -43,8 +87,16 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
 /// CurvesHeader, then one row per point in the run's order: the curve (main,
 /// secondary, resistance, adhesion), the controller position (controller
 /// curves only), the speed in km/h, the force in N (shortest text that reads
-/// back exactly), 1 where the overload relay tripped or 0. The points do not
-/// depend on the scales; the run uses the start scales 300 kN and 125 km/h.
-/// False with a message when nothing was written.
+/// back exactly; "inf", "-inf" or "nan" for a force that is no finite
+/// number), 1 where the overload relay tripped or 0. The points do not
+/// depend on the scales, and a point the picture could not place is written
+/// all the same. False with a message when not all was written.
 bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                      const PlotDefaults& defaults, std::string& error);
+
+/// A picture as PNG through the same writer (the window program's screenshot
+/// and the plot it draws without a display): encoded in memory first, never
+/// written over one of inputs (the files it was made from). False with a
+/// message when not all was written.
+bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
+                  std::string& error);

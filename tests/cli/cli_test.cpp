@@ -210,7 +210,7 @@ TEST(CliUsage, ExitStatusAndMessages) {
         {{"dump", loco, loco}, 2, "dump takes one file"},
         {{"plot", loco}, 2, "plot needs -o"},
         {{"curves", loco}, 2, "curves needs -o"},
-        {{"plot", loco, "-o", "plot.jpg"}, 2, ".png or .svg"},
+        {{"plot", loco, "-o", "plot.jpg"}, 2, ".png or .svg, the chart also as .pdf"},
         {{"plot", loco, "-o", "plot.png", "--force-scale", "3x"}, 2, "--force-scale needs a whole number"},
         {{"plot", loco, "-o", "plot.png", "--speed-scale", "0"}, 2, "--speed-scale needs a whole number"},
         {{"plot", loco, "-o", "plot.png", "--speed-scale", "12.5"}, 2, "not '12.5'"},
@@ -453,7 +453,8 @@ TEST(CliPlot, PngEqualsThePlotDrawnHerePixelForPixel) {
     for (const Case& c : cases) {
         SCOPED_TRACE((c.files + c.scales).join(QLatin1Char(' ')).toStdString());
         const QString output = dir.filePath(QStringLiteral("plot.png"));
-        const CliRun run = RunCli(QStringList{QStringLiteral("plot")} + c.files + QStringList{"-o", output} + c.scales);
+        const CliRun run =
+            RunCli(QStringList{QStringLiteral("plot"), QStringLiteral("--bare")} + c.files + QStringList{"-o", output} + c.scales);
         ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
         const QImage written = QImage(output).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(written.size(), QSize(945, 521));
@@ -480,7 +481,8 @@ TEST(CliPlot, PngEqualsThePlotDrawnHerePixelForPixel) {
 TEST(CliPlot, SvgIsAValidPictureOfThePlotSize) {
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("plot.svg"));
-    const CliRun run = RunCli({QStringLiteral("plot"), Example("loco_ep3000.chk"), QStringLiteral("-o"), output});
+    const CliRun run = RunCli(
+        {QStringLiteral("plot"), QStringLiteral("--bare"), Example("loco_ep3000.chk"), QStringLiteral("-o"), output});
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     QFile svg(output);
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));

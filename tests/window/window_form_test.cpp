@@ -300,8 +300,7 @@ TEST_F(FormTest, ScaleBoxWithoutAWholeNumberIsReportedOnLoad) {
     Load(Fixture("window_loco.chk"));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Icon, QMessageBox::Critical);
-    EXPECT_TRUE(reports[0].Text.contains("Edit1")) << reports[0].Text.toStdString();
-    EXPECT_TRUE(reports[0].Text.contains("\"3x0\"")) << reports[0].Text.toStdString();
+    EXPECT_EQ(reports[0].Text, "The force scale (kN) holds \"3x0\", which is not a whole number.");
     // The vehicle is loaded and counted; the labels keep their old text.
     EXPECT_EQ(form->VehicleCount, 1);
     EXPECT_TRUE(form->BStart->isEnabled());
@@ -316,7 +315,7 @@ TEST_F(FormTest, ScaleBoxWithoutAWholeNumberIsReportedOnLoad) {
     form->Edit2->setText("12.5");
     Load(Fixture("window_wagon.chk"));
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_TRUE(reports[1].Text.contains("Edit2")) << reports[1].Text.toStdString();
+    EXPECT_EQ(reports[1].Text, "The speed scale (km/h) holds \"12.5\", which is not a whole number.");
     EXPECT_EQ(form->VehicleCount, 2);
     EXPECT_EQ(form->ForceScale, 200000.0);
     EXPECT_EQ(form->SpeedScale, 125.0);

@@ -351,8 +351,7 @@ TEST_F(PlotRunTest, ScaleBoxWithoutAWholeNumberStopsTheRunAfterTheBlankImage) {
     Plot();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].Title, "Conversion error");
-    EXPECT_TRUE(reports[0].Text.contains("Edit2")) << reports[0].Text.toStdString();
-    EXPECT_TRUE(reports[0].Text.contains("\"fast\"")) << reports[0].Text.toStdString();
+    EXPECT_EQ(reports[0].Text, "The speed scale (km/h) holds \"fast\", which is not a whole number.");
     EXPECT_EQ(recorder.Ops().size(), 1u);
     EXPECT_FALSE(form->Button1->isEnabled());
     EXPECT_EQ(form->VehicleCount, 1);

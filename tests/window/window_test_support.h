@@ -70,9 +70,10 @@ protected:
         form->SetFileChooser([this]() -> std::optional<QString> {
             ++dialogsShown;
             if (choices.empty()) return std::nullopt;
-            std::optional<QString> choice = choices.front();
+            const bool chosen = choices.front().has_value();
+            const QString choice = chosen ? *choices.front() : QString();
             choices.pop_front();
-            return choice;
+            return chosen ? std::optional<QString>(choice) : std::nullopt;
         });
         form->SetReporter([this](QMessageBox::Icon icon, const QString& title, const QString& text) {
             reports.push_back({icon, title, text});

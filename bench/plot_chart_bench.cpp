@@ -1,0 +1,91 @@
+// The sample locomotive's PNG as rolvega-cli makes it, in memory: the
+// window's bare picture and the annotated chart around it, in the same run.
+// The chart's goal is at most twice the bare picture's time; the third
+// benchmark times both alternately and reports that ratio as "chart/bare".
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QGuiApplication>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "mover/mover.h"
+#include "window/plot_export.h"
+
+namespace {
+
+// Text needs a GUI application; it never opens a window.
+void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "plot_chart_bench";
+    static char* argv[] = {name, nullptr};
+    if (QGuiApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(argc, argv);
+}
+
+TMoverParameters LoadSampleLocomotive() {
+    RandomEventsDisabled = true;
+    TMoverParameters vehicle;
+    Create(vehicle, Vector3{}, Vector3{}, 0.0, "loco_ep3000", "lokomotywa", 0, "", 1);
+    if (!ReadCharacteristics(vehicle, ROLVEGA_EXAMPLES) || !CheckAfterLoad(vehicle, 1)) vehicle.Mass = 0.0;
+    return vehicle;
+}
+
+QByteArray Bare(const TMoverParameters& loaded) {
+    TMoverParameters driving = loaded;
+    std::string error;
+    return RenderPlot(PlotFormat::Png, 300000.0, 125.0, driving, {}, MakePlotDefaults(), error);
+}
+
+QByteArray Annotated(const TMoverParameters& loaded) {
+    TMoverParameters driving = loaded;
+    std::vector<std::string> notes;
+    std::string error;
+    return RenderChart(ChartFormat::Png, 1, 300000.0, 125.0, driving, {}, MakePlotDefaults(), notes, error);
+}
+
+template <typename Render>
+void RunPng(benchmark::State& state, Render render) {
+    EnsureApplication();
+    const TMoverParameters loaded = LoadSampleLocomotive();
+    if (!(loaded.Mass > 0.0)) {
+        state.SkipWithError("the sample locomotive does not load");
+        return;
+    }
+    for (auto _ : state) {
+        const QByteArray png = render(loaded);
+        if (png.isEmpty()) state.SkipWithError("nothing was drawn");
+        benchmark::DoNotOptimize(png.constData());
+    }
+}
+
+void BM_BarePng(benchmark::State& state) { RunPng(state, Bare); }
+BENCHMARK(BM_BarePng)->Unit(benchmark::kMillisecond);
+
+void BM_AnnotatedPng(benchmark::State& state) { RunPng(state, Annotated); }
+BENCHMARK(BM_AnnotatedPng)->Unit(benchmark::kMillisecond);
+
+void BM_AnnotatedOverBare(benchmark::State& state) {
+    EnsureApplication();
+    const TMoverParameters loaded = LoadSampleLocomotive();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration bare{};
+    Clock::duration annotated{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(Bare(loaded).constData());
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(Annotated(loaded).constData());
+        const auto t2 = Clock::now();
+        bare += t1 - t0;
+        annotated += t2 - t1;
+    }
+    state.counters["chart/bare"] =
+        std::chrono::duration<double>(annotated).count() / std::chrono::duration<double>(bare).count();
+}
+BENCHMARK(BM_AnnotatedOverBare)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Feeds arbitrary bytes to the one load path as a .chk file and, when the
+// vehicle loads and passes the post-load check, runs the whole plot run on it
+// as the window does (start scales, the test track), through a canvas that takes
+// every coordinate. A point the plot cannot place must end the run with its
+// message, never with a float-to-integer overflow (UBSan watches).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "mover/mover.h"
+#include "mover/vehicle_load.h"
+#include "window/canvas.h"
+#include "window/plot.h"
+
+namespace {
+
+// The folder scripts/fuzz.sh makes (and removes) for the input file; a
+// private one when run by hand.
+std::string Directory() {
+    static const std::string dir = [] {
+        if (const char* given = std::getenv("ROLVEGA_FUZZ_DIR")) return std::string(given) + "/";
+        char pattern[] = "/tmp/rolvega-fuzz-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp") + "/";
+    }();
+    return dir;
+}
+
+// Draws nothing, but says it draws: the run computes every coordinate.
+class CoordinateCanvas : public Canvas {
+public:
+    int Width() const override { return 945; }
+    int Height() const override { return 521; }
+    void SetPenColor(Rgb) override {}
+    void SetPenStyle(PenStyle) override {}
+    void FillRect(int, int, int, int) override {}
+    void MoveTo(int x, int y) override { sum_ += x ^ y; }
+    void LineTo(int x, int y) override { sum_ += x ^ y; }
+
+private:
+    volatile unsigned sum_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string dir = Directory();
+    const std::string path = dir + "plot.chk";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    } else {
+        return 0;
+    }
+    auto vehicle = std::make_unique<TMoverParameters>();
+    if (!LoadVehicleFile(*vehicle, path, "lokomotywa").Loaded()) return 0;
+    CoordinateCanvas canvas;
+    const PlotMapping mapping{945, 521, 300000.0, 125.0};
+    try {
+        ClearPlot(canvas);
+        DrawTractionPlot(canvas, mapping, *vehicle, {}, MakePlotDefaults(), PlotRailFriction);
+    } catch (const PlotArithmeticError&) {
+        // a force with no place on the plot: reported to the user, not a fault
+    }
+    return 0;
+}

@@ -1,0 +1,256 @@
+// rolvega-cli plot as a user runs it for a chart: the annotated chart by
+// default (PNG, SVG, PDF by the suffix, --scale for print), --bare for the
+// window's picture, --fit, a wagon loaded first, and the command line's
+// mistakes.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mover/mover.h"
+#include "window/chosen_file.h"
+#include "window/plot_export.h"
+
+namespace {
+
+// The seed the random source starts from in every process (mover/numeric.cpp).
+constexpr std::uint64_t ProcessStartSeed = 20240917u;
+
+// Text measuring needs a GUI application; it never opens a window.
+class GuiEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "cli_chart_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+const ::testing::Environment* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
+
+struct CliRun {
+    int Exit = -1;
+    bool Crashed = false;
+    QString Out;
+    QString Err;
+};
+
+CliRun RunCli(const QStringList& arguments, const QString& workingDirectory = QString()) {
+    QProcess process;
+    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(ROLVEGA_CLI), arguments);
+    CliRun run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "rolvega-cli did not finish: " << arguments.join(QLatin1Char(' ')).toStdString();
+    }
+    run.Crashed = process.exitStatus() != QProcess::NormalExit;
+    run.Exit = process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
+
+QByteArray ReadAll(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return in.readAll();
+}
+
+// The train as a fresh rolvega-cli loads it.
+std::vector<VehicleSlot> LoadTrainHere(const QStringList& files) {
+    ReseedRandom(ProcessStartSeed);
+    std::vector<VehicleSlot> train;
+    for (int i = 0; i < files.size(); ++i) {
+        RandomEventsDisabled = true;
+        const ChosenFile chosen = SplitChosenFile(QFile::encodeName(files[i]).toStdString());
+        auto vehicle = std::make_unique<TMoverParameters>();
+        Create(*vehicle, Vector3{}, Vector3{}, 0.0, chosen.TypeName, i == 0 ? "lokomotywa" : "wagon", 0, "", 1);
+        EXPECT_TRUE(ReadCharacteristics(*vehicle, chosen.Directory) && CheckAfterLoad(*vehicle, 1));
+        train.push_back(std::move(vehicle));
+    }
+    return train;
+}
+
+std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
+    std::vector<TMoverParameters*> further;
+    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
+    return further;
+}
+
+TEST(CliChart, PlotDrawsTheChartInTheFormatOfTheSuffix) {
+    const QStringList train = {Example("loco_ep3000.chk"), Example("wagon_freight.chk")};
+    struct Case {
+        const char* Name;
+        QStringList Options;
+        ChartFormat Format;
+        int Scale;
+        double ForceKn;
+        double SpeedKmh;
+    };
+    const Case cases[] = {
+        {"chart.png", {}, ChartFormat::Png, 1, 300, 125},
+        {"chart.PNG", {"--scale", "2", "--force-scale", "450", "--speed-scale", "150"}, ChartFormat::Png, 2, 450, 150},
+        {"chart.svg", {}, ChartFormat::Svg, 1, 300, 125},
+        {"chart.Pdf", {"--force-scale=100"}, ChartFormat::Pdf, 1, 100, 125},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString output = dir.filePath(QString::fromUtf8(c.Name));
+        const CliRun run = RunCli(QStringList{QStringLiteral("plot")} + train + QStringList{"-o", output} + c.Options);
+        ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+        const QByteArray written = ReadAll(output);
+
+        // The chart of the same train made here.
+        std::vector<VehicleSlot> here = LoadTrainHere(train);
+        std::vector<std::string> notes;
+        std::string error;
+        const QByteArray expected = RenderChart(c.Format, c.Scale, c.ForceKn * 1000.0, c.SpeedKmh, *here.front(),
+                                                Further(here), MakePlotDefaults(), notes, error);
+        ASSERT_FALSE(expected.isEmpty()) << error;
+        switch (c.Format) {
+            case ChartFormat::Png: {
+                const QImage picture = QImage::fromData(written, "PNG");
+                EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
+                          QImage::fromData(expected, "PNG").convertToFormat(QImage::Format_RGB32));
+                EXPECT_GT(picture.width(), c.Scale * PlotWidth);
+                EXPECT_GT(picture.height(), c.Scale * PlotHeight);
+                break;
+            }
+            case ChartFormat::Svg: EXPECT_EQ(written, expected); break;
+            case ChartFormat::Pdf:
+                EXPECT_TRUE(written.startsWith("%PDF-"));
+                EXPECT_TRUE(written.trimmed().endsWith("%%EOF"));
+                break;
+        }
+    }
+}
+
+TEST(CliChart, FitPrintsTheScalesItChoseAndPlotsWithThem) {
+    struct Case {
+        QStringList Files;
+        const char* Line;
+        double ForceKn;
+        double SpeedKmh;
+    };
+    const Case cases[] = {
+        {{Example("loco_ep3000.chk")}, "rolvega-cli: fitted scales: 300 kN, 125 km/h", 300, 125},
+        {{Example("shunter_dumb.chk"), Example("coach_passenger.chk")}, "rolvega-cli: fitted scales: 70 kN, 40 km/h",
+         70, 40},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        const QString output = dir.filePath(QStringLiteral("fit.png"));
+        const CliRun run =
+            RunCli(QStringList{QStringLiteral("plot"), QStringLiteral("--fit"), QStringLiteral("--bare")} + c.Files +
+                   QStringList{"-o", output});
+        ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.trimmed(), QString::fromUtf8(c.Line));
+
+        // Here: fitted on copies, then plotted with those scales.
+        std::vector<VehicleSlot> here = LoadTrainHere(c.Files);
+        std::vector<VehicleSlot> copies;
+        for (const VehicleSlot& v : here) copies.push_back(std::make_unique<TMoverParameters>(*v));
+        const FittedScales fitted = FitPlotScales(*copies.front(), Further(copies), MakePlotDefaults());
+        EXPECT_EQ(fitted.ForceKn, c.ForceKn);
+        EXPECT_EQ(fitted.SpeedKmh, c.SpeedKmh);
+        std::string error;
+        const QByteArray expected = RenderPlot(PlotFormat::Png, c.ForceKn * 1000.0, c.SpeedKmh, *here.front(),
+                                               Further(here), MakePlotDefaults(), error);
+        EXPECT_EQ(QImage(output).convertToFormat(QImage::Format_RGB32),
+                  QImage::fromData(expected, "PNG").convertToFormat(QImage::Format_RGB32));
+    }
+}
+
+TEST(CliChart, AWagonLoadedFirstIsNamedOnTheChartAndInTheOutput) {
+    QTemporaryDir dir;
+    const QString output = dir.filePath(QStringLiteral("wagon.svg"));
+    const CliRun run =
+        RunCli({QStringLiteral("plot"), Example("wagon_freight.chk"), Example("loco_ep3000.chk"), "-o", output});
+    EXPECT_EQ(run.Exit, 0) << "the chart is written all the same";
+    const QString note = QStringLiteral(
+        "wagon_freight has no controller positions, so there are no tractive-force curves: the first vehicle loaded "
+        "drives the train; load a locomotive first.");
+    EXPECT_EQ(run.Err.trimmed(), QStringLiteral("rolvega-cli: note: ") + note);
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(output)).contains(QStringLiteral("<text class=\"note\"")));
+    EXPECT_TRUE(QString::fromUtf8(ReadAll(output)).contains(note));
+}
+
+TEST(CliChart, LongTypeNameAndThirtyFurtherVehicles) {
+    QTemporaryDir dir;
+    const QString longName = dir.filePath(QString(200, QLatin1Char('L')) + QStringLiteral(".chk"));
+    ASSERT_TRUE(QFile::copy(Example("loco_ep3000.chk"), longName));
+    QStringList thirty;
+    for (int i = 0; i < 30; ++i) thirty << Example("wagon_freight.chk");
+    struct Case {
+        const char* Title;
+        QStringList Files;
+    };
+    const Case cases[] = {
+        {"a type name of 200 characters", {longName}},
+        {"31 vehicles", QStringList{Example("loco_ep3000.chk")} + thirty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        const QString output = dir.filePath(QStringLiteral("chart.png"));
+        const CliRun run = RunCli(QStringList{QStringLiteral("plot")} + c.Files + QStringList{"-o", output});
+        EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+        EXPECT_FALSE(run.Crashed);
+        const QImage chart(output);
+        EXPECT_GT(chart.width(), PlotWidth);
+        EXPECT_LT(chart.width(), PlotWidth + 200) << "a long title is shortened, not widening the chart";
+    }
+}
+
+TEST(CliChart, MistakesOnTheCommandLine) {
+    const QString loco = Example("loco_ep3000.chk");
+    struct Case {
+        QStringList Arguments;
+        const char* Words;
+    };
+    const Case cases[] = {
+        {{"plot", loco, "-o", "c.pdf", "--bare"}, "--bare draws the window's picture as .png or .svg"},
+        {{"plot", loco, "-o", "c.png", "--scale", "0"}, "--scale needs a whole number from 1 to 4, not '0'"},
+        {{"plot", loco, "-o", "c.png", "--scale", "5"}, "not '5'"},
+        {{"plot", loco, "-o", "c.png", "--scale", "2x"}, "not '2x'"},
+        {{"plot", loco, "-o", "c.svg", "--scale", "2"}, "--scale applies to a PNG chart"},
+        {{"plot", loco, "-o", "c.png", "--scale", "2", "--bare"}, "--scale applies to a PNG chart"},
+        {{"plot", loco, "-o", "c.png", "--fit", "--force-scale", "300"}, "--fit chooses the scales"},
+        {{"curves", loco, "-o", "c.csv", "--fit"}, "only plot takes --bare, --scale and --fit"},
+        {{"check", loco, "--bare"}, "only plot takes --bare, --scale and --fit"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(QLatin1Char(' ')).toStdString());
+        const CliRun run = RunCli(c.Arguments, dir.path());
+        EXPECT_EQ(run.Exit, 2);
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Words))) << run.Err.toStdString();
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+
+    const CliRun help = RunCli({QStringLiteral("--help")});
+    for (const char* word : {"--bare", "--scale", "--fit", ".pdf"}) {
+        EXPECT_TRUE(help.Out.contains(QString::fromUtf8(word))) << word;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,390 @@
+// Reload and plot, and Watch, through the real TForm1: a train loaded again
+// from its files replaces the old one only when every file loads; Watch
+// follows a file written in place, saved by rename, deleted, replaced by a
+// folder or emptied, and a flood of writes gives a few reloads a second.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "tests/window/window_test_support.h"
+#include "window/file_watch.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return in.readAll();
+}
+
+// Writes the file in place (truncate and write, the same inode).
+void WriteInPlace(const QString& file, const QByteArray& text) {
+    std::ofstream out(QFile::encodeName(file).toStdString(), std::ios::binary | std::ios::trunc);
+    out.write(text.constData(), text.size());
+}
+
+// Saves as an editor that writes a new file and renames it over the old one.
+void SaveByRename(const QString& file, const QByteArray& text) {
+    const QString temporary = file + QStringLiteral(".new");
+    WriteInPlace(temporary, text);
+    ASSERT_EQ(std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(file).constData()), 0);
+}
+
+// The test locomotive with the given number of main-controller positions.
+QByteArray LocoWithPositions(int mcpn) {
+    QByteArray text = ReadAll(Fixture("window_loco.chk"));
+    text.replace("MCPN=3", "MCPN=" + QByteArray::number(mcpn));
+    return text;
+}
+
+class ReloadTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        SetRandomSource([] { return 0.5; });  // the adhesion curve without scatter
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    /// A copy of a fixture in the temporary folder, under name.
+    QString Copy(const char* fixture, const QString& name) {
+        const QString copy = folder.filePath(name);
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(Fixture(fixture), copy));
+        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return copy;
+    }
+
+    /// The primitives a fresh window draws for these files with this force scale.
+    static std::vector<CanvasOp> FreshPlot(const QStringList& files, const char* forceScale) {
+        TForm1 fresh;
+        fresh.Edit1->setText(QString::fromUtf8(forceScale));
+        RecordingCanvas recorder(0, 0);
+        fresh.SetPlotRecorder(&recorder);
+        EXPECT_TRUE(fresh.LoadFiles(files));
+        fresh.BStartClick();
+        fresh.SetPlotRecorder(nullptr);
+        return recorder.Ops();
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ReloadTest, ReloadDrawsWhatAFreshWindowDrawsForTheFilesAsTheyAreNow) {
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    const QString wagon = Copy("window_wagon.chk", "wagon.chk");
+    ASSERT_TRUE(form->LoadFiles({loco, wagon}));
+    form->Edit1->setText("200");
+    Plot();
+
+    WriteInPlace(loco, LocoWithPositions(2));
+    const TMoverParameters* before = form->DrivingVehicle.get();
+    RecordingCanvas recorder(0, 0);
+    form->SetPlotRecorder(&recorder);
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+    form->ReloadAction->trigger();
+    form->SetPlotRecorder(nullptr);
+
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_TRUE(spy[0][0].toBool());
+    EXPECT_NE(form->DrivingVehicle.get(), before) << "a fresh record";
+    EXPECT_EQ(form->DrivingVehicle->MCPN, 2);
+    EXPECT_EQ(form->DrivingVehicle->Name, "lokomotywa");
+    EXPECT_EQ(form->Vehicles[1]->Name, "wagon");
+    EXPECT_EQ(form->VehicleCount, 1);
+    EXPECT_EQ(form->Label1->text(), " loco wagon");
+    EXPECT_EQ(form->LabelFmax->text(), "200 kN") << "the scales in the boxes";
+    EXPECT_TRUE(form->StatusLine->text().contains("loco: ok (train, ElectricSeriesMotor, 4 axles, 80 t); wagon: ok"))
+        << form->StatusLine->text().toStdString();
+    EXPECT_TRUE(reports.empty());
+
+    EXPECT_EQ(recorder.Ops(), FreshPlot({loco, wagon}, "200"));
+}
+
+TEST_F(ReloadTest, ReloadWhileLoadingPlotsAndEndsLoading) {
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    Load(loco);
+    Load(Fixture("window_wagon.chk"));
+    EXPECT_TRUE(form->ReloadAndPlot());
+    EXPECT_TRUE(form->Image1->HasPicture());
+    EXPECT_FALSE(form->Button1->isEnabled()) << "a reload is a plot run";
+    EXPECT_EQ(form->VehicleCount, 1);
+    EXPECT_TRUE(form->ReloadAndPlot());
+    EXPECT_EQ(form->VehicleCount, 1) << "converted once";
+}
+
+TEST_F(ReloadTest, AFailingFileKeepsTheWholeTrainAndPlot) {
+    struct Case {
+        const char* Title;
+        std::function<void(const QString&)> Break;
+        const char* Words;  // in the status line after the failing file's line
+        bool LoadReadsIt;   // Load reads this file too (a pipe would hold it up)
+    };
+    const Case cases[] = {
+        {"a letter in a number",
+         [](const QString& f) { WriteInPlace(f, "Param. Category=train M=2x000 Vmax=30\nDimensions: L=1\n"); },
+         "[code 2]", true},
+        {"a malformed table number",
+         [](const QString& f) { WriteInPlace(f, ReadAll(Fixture("window_bad_table.chk"))); }, "[input error]", true},
+        {"deleted", [](const QString& f) { QFile::remove(f); }, "The file is gone (deleted or renamed away).", true},
+        {"a folder in its place",
+         [](const QString& f) {
+             QFile::remove(f);
+             QDir().mkdir(f);
+         },
+         "A folder stands in its place.", true},
+        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty (it may be being written).",
+         true},
+        {"a pipe in its place, which would never end a read",
+         [](const QString& f) {
+             QFile::remove(f);
+             ::mkfifo(QFile::encodeName(f).constData(), 0600);
+         },
+         "not a regular file [code -8]", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        SetRandomSource([] { return 0.5; });
+        // A train of 30 vehicles; the 17th file is the one that breaks.
+        QStringList files = {Copy("window_loco.chk", "loco.chk")};
+        for (int i = 2; i <= 30; ++i) files << Copy("window_wagon.chk", QStringLiteral("wagon%1.chk").arg(i));
+        ASSERT_TRUE(form->LoadFiles(files));
+        Plot();
+        const QImage picture = form->Image1->Picture().copy();
+        std::vector<const TMoverParameters*> records = {form->DrivingVehicle.get()};
+        for (int i = 1; i < 30; ++i) records.push_back(form->Vehicles[static_cast<std::size_t>(i)].get());
+        const QString caption = form->Label1->text();
+
+        c.Break(files[16]);
+        QSignalSpy spy(form.get(), &TForm1::Reloaded);
+        form->ReloadAction->trigger();
+        ASSERT_EQ(spy.size(), 1);
+        EXPECT_FALSE(spy[0][0].toBool());
+
+        EXPECT_EQ(form->DrivingVehicle.get(), records[0]);
+        for (int i = 1; i < 30; ++i)
+            EXPECT_EQ(form->Vehicles[static_cast<std::size_t>(i)].get(), records[static_cast<std::size_t>(i)]);
+        EXPECT_TRUE(form->Image1->Picture() == picture) << "the plot stays";
+        EXPECT_EQ(form->Label1->text(), caption);
+        const QString status = form->StatusLine->text();
+        EXPECT_TRUE(status.startsWith("Reload stopped at file 17 of 30; the train and the plot stay as they were. " +
+                                      files[16]))
+            << status.toStdString();
+        EXPECT_TRUE(status.contains(QString::fromUtf8(c.Words))) << status.toStdString();
+        EXPECT_TRUE(reports.empty()) << "a reload explains in the status line only";
+        if (c.LoadReadsIt) {
+            TForm1 load;  // the same words as Load's for the file
+            load.SetReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+            load.LoadFiles({files[16]});
+            EXPECT_TRUE(status.contains(load.StatusLine->text())) << load.StatusLine->text().toStdString();
+        }
+
+        // The next reload tries again.
+        QDir(files[16]).removeRecursively();
+        QFile::remove(files[16]);
+        ASSERT_TRUE(QFile::copy(Fixture("window_wagon.chk"), files[16]));
+        form->ReloadAction->trigger();
+        ASSERT_EQ(spy.size(), 2);
+        EXPECT_TRUE(spy[1][0].toBool());
+        EXPECT_NE(form->Vehicles[16].get(), records[16]);
+    }
+}
+
+TEST_F(ReloadTest, AScaleBoxWithoutAWholeNumberStopsTheReloadBeforeAnythingChanges) {
+    Load(Fixture("window_loco.chk"));
+    Plot();
+    const TMoverParameters* before = form->DrivingVehicle.get();
+    form->Edit2->setText("12O");
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+    form->ReloadAction->trigger();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].Text, "The speed scale (km/h) holds \"12O\", which is not a whole number.");
+    EXPECT_EQ(form->DrivingVehicle.get(), before);
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_FALSE(spy[0][0].toBool());
+}
+
+TEST_F(ReloadTest, NothingToReloadBeforeALoadOrAfterANewTrain) {
+    EXPECT_FALSE(form->ReloadAction->isEnabled());
+    EXPECT_FALSE(form->ReloadAndPlot());
+    EXPECT_TRUE(form->StatusLine->text().startsWith("Nothing to reload")) << form->StatusLine->text().toStdString();
+    Load(Fixture("window_bad_value.chk"));
+    EXPECT_FALSE(form->ReloadAction->isEnabled()) << "a failed load adds no file";
+    form->NewTrain();
+    Load(Fixture("window_loco.chk"));
+    EXPECT_TRUE(form->ReloadAction->isEnabled());
+    EXPECT_EQ(form->TrainFiles(), QStringList{Fixture("window_loco.chk")});
+    form->NewTrain();
+    EXPECT_FALSE(form->ReloadAction->isEnabled());
+    EXPECT_FALSE(form->ReloadAndPlot());
+    EXPECT_FALSE(form->Image1->HasPicture());
+}
+
+// --- Watch ------------------------------------------------------------------
+
+class WatchTest : public ReloadTest {
+protected:
+    /// Waits for the next reload; its result, or nothing when none came.
+    std::optional<bool> NextReload(QSignalSpy& spy) {
+        const qsizetype seen = spy.size();
+        while (spy.size() == seen) {
+            if (!spy.wait(10000)) return std::nullopt;
+        }
+        return spy[seen][0].toBool();
+    }
+    /// Waits for reloads until one replaces the train.
+    bool ReloadedWith(QSignalSpy& spy, int mcpn) {
+        for (int i = 0; i < 20; ++i) {
+            const std::optional<bool> result = NextReload(spy);
+            if (!result) return false;
+            if (*result && form->DrivingVehicle->MCPN == mcpn) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(WatchTest, FollowsWritesInPlaceAndSavesByRename) {
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    Load(loco);
+    Load(Fixture("window_wagon.chk"));
+    form->WatchAction->trigger();
+    EXPECT_TRUE(form->WatchAction->isChecked());
+    EXPECT_TRUE(form->StatusLine->text().startsWith("Watching ")) << form->StatusLine->text().toStdString();
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+
+    WriteInPlace(loco, LocoWithPositions(2));
+    ASSERT_TRUE(ReloadedWith(spy, 2));
+    EXPECT_TRUE(form->Image1->HasPicture()) << "reloaded and plotted";
+    SaveByRename(loco, LocoWithPositions(1));
+    ASSERT_TRUE(ReloadedWith(spy, 1));
+    // The watch now follows the new file at the name.
+    WriteInPlace(loco, LocoWithPositions(3));
+    ASSERT_TRUE(ReloadedWith(spy, 3));
+    SaveByRename(loco, LocoWithPositions(2));
+    ASSERT_TRUE(ReloadedWith(spy, 2));
+    EXPECT_TRUE(reports.empty());
+
+    // Off: files are no longer watched.
+    form->WatchAction->trigger();
+    EXPECT_FALSE(form->WatchAction->isChecked());
+    EXPECT_EQ(form->StatusLine->text(), "Watch is off.");
+}
+
+TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBack) {
+    struct Case {
+        const char* Title;
+        std::function<void(const QString&)> Break;
+        const char* Words;
+    };
+    const QString away = QStringLiteral("/renamed-away.chk");
+    const Case cases[] = {
+        {"deleted", [](const QString& f) { QFile::remove(f); },
+         "The file is gone (deleted or renamed away). It is loaded again when it comes back."},
+        {"renamed away", [&away](const QString& f) { QFile::rename(f, QFileInfo(f).absolutePath() + away); },
+         "The file is gone (deleted or renamed away)."},
+        {"a folder in its place",
+         [](const QString& f) {
+             QFile::remove(f);
+             QDir().mkdir(f);
+         },
+         "A folder stands in its place. It is loaded again when it comes back."},
+        {"emptied", [](const QString& f) { WriteInPlace(f, ""); }, "The file is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        SetRandomSource([] { return 0.5; });
+        const QString loco = Copy("window_loco.chk", "loco.chk");
+        form->SetWatching(true);
+        Load(loco);
+        Plot();
+        const TMoverParameters* good = form->DrivingVehicle.get();
+        const QImage picture = form->Image1->Picture().copy();
+        QSignalSpy spy(form.get(), &TForm1::Reloaded);
+
+        c.Break(loco);
+        const std::optional<bool> failed = NextReload(spy);
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_FALSE(*failed);
+        EXPECT_EQ(form->DrivingVehicle.get(), good);
+        EXPECT_TRUE(form->Image1->Picture() == picture);
+        EXPECT_TRUE(form->StatusLine->text().contains(QString::fromUtf8(c.Words)))
+            << form->StatusLine->text().toStdString();
+
+        // It comes back, by a save by rename.
+        QDir(loco).removeRecursively();
+        QFile::remove(QFileInfo(loco).absolutePath() + away);
+        SaveByRename(loco, LocoWithPositions(2));
+        ASSERT_TRUE(ReloadedWith(spy, 2));
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+TEST_F(WatchTest, AChangeDuringADialogIsReloadedOnceTheDialogHasClosed) {
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    form->SetWatching(true);
+    Load(loco);
+    auto* watch = form->findChild<TFileWatch*>();
+    ASSERT_NE(watch, nullptr);
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+    bool reloadedDuringDialog = true;
+    // The file changes while Load's dialog is open: the watch sees it, the
+    // reload waits, as the Load in progress would otherwise be overtaken.
+    form->SetFileChooser([&]() -> std::optional<QString> {
+        WriteInPlace(loco, LocoWithPositions(2));
+        QSignalSpy seen(watch, &TFileWatch::Changed);
+        EXPECT_TRUE(seen.wait(10000));
+        reloadedDuringDialog = !spy.isEmpty();
+        return std::nullopt;
+    });
+    Click(form->Button1);
+    EXPECT_FALSE(reloadedDuringDialog);
+    ASSERT_TRUE(ReloadedWith(spy, 2));
+    EXPECT_EQ(form->VehicleCount, 0) << "the reload plotted";
+}
+
+TEST_F(WatchTest, AFloodOfWritesGivesAFewReloadsASecondAndEndsOnTheLastWrite) {
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    form->SetWatching(true);
+    Load(loco);
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+
+    // Another program rewrites the file about 1000 times a second for a while.
+    std::atomic<bool> done{false};
+    QElapsedTimer flood;
+    flood.start();
+    std::thread writer([&] {
+        for (int i = 0; i < 500; ++i) {
+            WriteInPlace(loco, LocoWithPositions(i % 2 == 0 ? 1 : 3));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        WriteInPlace(loco, LocoWithPositions(2));
+        done = true;
+    });
+    while (!done) spy.wait(50);  // the window's event loop runs meanwhile
+    writer.join();
+    const qint64 lasted = flood.elapsed();
+    const qsizetype duringFlood = spy.size();
+    RecordProperty("flood_ms", static_cast<int>(lasted));
+    RecordProperty("reloads_during_flood", static_cast<int>(duringFlood));
+
+    // One report per burst, a burst lasting at most LongestBurstMs.
+    EXPECT_LE(duringFlood, lasted / TFileWatch::LongestBurstMs + 2) << lasted << " ms";
+    EXPECT_GE(duringFlood, 1) << "reloaded during the flood, not only after it";
+    ASSERT_TRUE(ReloadedWith(spy, 2)) << "the last write is the train shown";
+    EXPECT_TRUE(reports.empty());
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+#include "window/chart.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "mover/mover.h"
+#include "window/chart_text.h"
+
+namespace {
+
+constexpr double Pad = 10.0;         // px around the whole chart
+constexpr double TickLength = 4.0;   // px of a tick mark outside the frame
+constexpr double NumberGap = 3.0;    // px between a tick mark and its number
+constexpr double NumberSpace = 6.0;  // px at least between two numbers of the x axis
+constexpr double LegendSample = 24.0;  // px of the line before a legend entry
+constexpr double LegendGap = 18.0;     // px between two legend entries in a row
+constexpr Rgb FrameColour{160, 160, 160};
+constexpr Rgb GridColour{200, 200, 200};
+constexpr Rgb TextColour{0, 0, 0};
+constexpr Rgb NoteColour{170, 0, 0};
+
+QFontMetricsF Metrics(ChartText::Role role) { return QFontMetricsF(ChartFont(role)); }
+
+double LineHeight(ChartText::Role role) {
+    const QFontMetricsF m = Metrics(role);
+    return m.ascent() + m.descent();
+}
+
+// A horizontal text with its anchor on the baseline at (x, y).
+ChartText MakeText(ChartText::Role role, const QString& text, double x, double y, ChartText::Anchor align,
+                   Rgb colour) {
+    const QFontMetricsF m = Metrics(role);
+    const double width = m.horizontalAdvance(text);
+    const double left = align == ChartText::Anchor::Start ? x : align == ChartText::Anchor::Middle ? x - width / 2 : x - width;
+    ChartText t;
+    t.Kind = role;
+    t.Text = text.toStdString();
+    t.X = x;
+    t.Y = y;
+    t.Align = align;
+    t.Colour = colour;
+    t.Box = {left, y - m.ascent(), width, m.ascent() + m.descent()};
+    return t;
+}
+
+// A box grown by margin on every side.
+ChartBox Grown(const ChartBox& box, double margin) {
+    return {box.Left - margin, box.Top - margin, box.Width + 2 * margin, box.Height + 2 * margin};
+}
+
+bool OverlapsAny(const ChartBox& box, const std::vector<ChartText>& placed, double margin) {
+    const ChartBox grown = Grown(box, margin);
+    return std::any_of(placed.begin(), placed.end(), [&](const ChartText& t) { return grown.Overlaps(t.Box); });
+}
+
+// The ticks in order of priority, the first given first among equals.
+std::vector<ChartTick> ByPriority(std::vector<ChartTick> ticks) {
+    std::stable_sort(ticks.begin(), ticks.end(),
+                     [](const ChartTick& a, const ChartTick& b) { return a.Priority > b.Priority; });
+    return ticks;
+}
+
+// Whether a segment of a named curve crosses the box (plot-area px).
+bool CurveCrosses(const ChartSpec& spec, const ChartBox& box) {
+    for (const ChartCurve& curve : spec.Curves) {
+        if (curve.Id.empty()) continue;  // grid lines and axes may pass behind a label
+        for (std::size_t i = 1; i < curve.Points.size(); ++i) {
+            if (curve.Points[i].Move) continue;
+            double x1 = curve.Points[i - 1].X;
+            double y1 = curve.Points[i - 1].Y;
+            double x2 = curve.Points[i].X;
+            double y2 = curve.Points[i].Y;
+            if (ClipSegment(x1, y1, x2, y2, box.Left, box.Top, box.Right(), box.Bottom())) return true;
+        }
+    }
+    return false;
+}
+
+QColor ToQColor(Rgb c) { return QColor(c.Red, c.Green, c.Blue); }
+
+// The plot's pen: one pixel, flat ends, solid or dotted (as the plot canvas draws).
+QPen LinePen(Rgb colour, PenStyle style, int width) {
+    QPen pen(ToQColor(colour));
+    pen.setWidth(width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setStyle(style == PenStyle::Dotted ? Qt::DotLine : Qt::SolidLine);
+    return pen;
+}
+
+void PaintCurve(QPainter& painter, const ChartCurve& curve, double width, double height) {
+    painter.setPen(LinePen(curve.Colour, curve.Style, 1));
+    for (std::size_t i = 1; i < curve.Points.size(); ++i) {
+        if (curve.Points[i].Move) continue;
+        double x1 = curve.Points[i - 1].X;
+        double y1 = curve.Points[i - 1].Y;
+        double x2 = curve.Points[i].X;
+        double y2 = curve.Points[i].Y;
+        // The plot canvas's margin of one pixel, so a clipped line is the same line.
+        if (!ClipSegment(x1, y1, x2, y2, -1.0, -1.0, width, height)) continue;
+        painter.drawLine(QLineF(x1, y1, x2, y2));
+    }
+}
+
+}  // namespace
+
+bool ChartBox::Overlaps(const ChartBox& other) const {
+    return Left < other.Right() && other.Left < Right() && Top < other.Bottom() && other.Top < Bottom();
+}
+
+std::string AxisNumber(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
+    std::string s = text;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+// step = 1, 2 or 5 × 10^e, the smallest for which the multiples of step in
+// [min, max] number at most maxCount: ⌊max / step⌋ − ⌈min / step⌉ + 1 ≤ maxCount.
+std::vector<ChartTick> LinearTicks(double min, double max, double length, bool reversed, int maxCount) {
+    std::vector<ChartTick> ticks;
+    if (!std::isfinite(min) || !std::isfinite(max) || !(max > min) || !(length > 0.0) || maxCount < 1) return ticks;
+    const double range = max - min;
+    if (!std::isfinite(range)) return ticks;  // bounds too far apart for a double
+    // Tolerance for values that land on a bound up to rounding.
+    const auto count = [&](double step) {
+        return std::floor(max / step + 1e-9) - std::ceil(min / step - 1e-9) + 1.0;
+    };
+    double step = 0.0;
+    // A step below range / maxCount gives more than maxCount numbers; start a decade below it.
+    const double lowest = std::floor(std::log10(range / maxCount)) - 1.0;
+    for (double exponent = lowest; exponent <= lowest + 3.0 && step == 0.0; exponent += 1.0) {
+        for (const double mantissa : {1.0, 2.0, 5.0}) {
+            const double candidate = mantissa * std::pow(10.0, exponent);
+            if (count(candidate) <= maxCount) {
+                step = candidate;
+                break;
+            }
+        }
+    }
+    if (!(step > 0.0) || !std::isfinite(step)) return ticks;
+    const int decimals = std::max(0, -TruncateToInt<int>(std::floor(std::log10(step))));
+    const double first = std::ceil(min / step - 1e-9) * step;
+    for (int k = 0; k <= maxCount; ++k) {
+        const double value = first + k * step;
+        if (value > max + step * 1e-9) break;
+        const double along = (value - min) / range * length;
+        ticks.push_back({reversed ? length - along : along, AxisNumber(value, decimals), 0});
+    }
+    return ticks;
+}
+
+ChartLayout LayoutChart(const ChartSpec& spec) {
+    using Role = ChartText::Role;
+    using Anchor = ChartText::Anchor;
+    ChartLayout layout;
+    layout.PlotWidth = std::max(1, spec.PlotWidth);
+    layout.PlotHeight = std::max(1, spec.PlotHeight);
+
+    const QFontMetricsF numbers = Metrics(Role::XNumber);
+    const QFontMetricsF axisTitle = Metrics(Role::AxisTitle);
+    const QFontMetricsF endLabel = Metrics(Role::EndLabel);
+
+    // Widths of the margins from the widest texts that go in them.
+    double yNumberWidth = 0.0;
+    for (const ChartTick& t : spec.Y.Ticks) {
+        yNumberWidth = std::max(yNumberWidth, numbers.horizontalAdvance(ChartString(t.Text)));
+    }
+    double xNumberHalf = 0.0;
+    for (const ChartTick& t : spec.X.Ticks) {
+        xNumberHalf = std::max(xNumberHalf, numbers.horizontalAdvance(ChartString(t.Text)) / 2);
+    }
+    double endLabelWidth = 0.0;
+    for (const ChartEndLabel& l : spec.EndLabels) {
+        if (l.AtRightEdge) endLabelWidth = std::max(endLabelWidth, endLabel.horizontalAdvance(ChartString(l.Text)));
+    }
+    const double left = Pad + LineHeight(Role::AxisTitle) + 6.0 + yNumberWidth + NumberGap + TickLength + 1.0;
+    double right = std::max(Pad, xNumberHalf + Pad);
+    if (endLabelWidth > 0.0) right = std::max(right, 1.0 + TickLength + endLabelWidth + Pad);
+    layout.PlotLeft = static_cast<int>(std::ceil(left));
+    layout.Width = layout.PlotLeft + layout.PlotWidth + static_cast<int>(std::ceil(right));
+    const double textWidth = layout.Width - 2 * Pad;
+
+    // The title block, each line shortened to the chart's width.
+    double y = Pad;
+    const auto titleLine = [&](Role role, const std::string& text, Rgb colour) {
+        const QFontMetricsF m = Metrics(role);
+        const QString shown = m.elidedText(ChartString(text), Qt::ElideRight, textWidth);
+        layout.Texts.push_back(MakeText(role, shown, Pad, y + m.ascent(), Anchor::Start, colour));
+        y += m.ascent() + m.descent() + 2.0;
+    };
+    titleLine(Role::Title, spec.Title, TextColour);
+    if (!spec.Subtitle.empty()) titleLine(Role::Subtitle, spec.Subtitle, TextColour);
+    for (const std::string& note : spec.Notes) titleLine(Role::Note, note, NoteColour);
+    y += 6.0 + LineHeight(Role::YNumber) / 2;  // the top number stands out above the plot area
+    layout.PlotTop = static_cast<int>(std::ceil(y));
+
+    const double plotLeft = layout.PlotLeft;
+    const double plotTop = layout.PlotTop;
+    const double plotRight = plotLeft + layout.PlotWidth;
+    const double plotBottom = plotTop + layout.PlotHeight;
+
+    // The frame one pixel outside the plot area, so nothing of the plot is covered.
+    const double fl = plotLeft - 1;
+    const double ft = plotTop - 1;
+    layout.Marks.push_back({fl, ft, plotRight, ft, FrameColour});
+    layout.Marks.push_back({plotRight, ft, plotRight, plotBottom, FrameColour});
+    layout.Marks.push_back({plotRight, plotBottom, fl, plotBottom, FrameColour});
+    layout.Marks.push_back({fl, plotBottom, fl, ft, FrameColour});
+
+    // Numbers of the y axis, right-aligned beside their tick marks.
+    std::vector<ChartText> placed;
+    const double yNumberRight = fl - TickLength - NumberGap;
+    for (const ChartTick& tick : ByPriority(spec.Y.Ticks)) {
+        if (!(tick.Position >= -3.0 && tick.Position <= layout.PlotHeight + 2.0)) continue;
+        const double row = plotTop + tick.Position;
+        ChartText t = MakeText(Role::YNumber, ChartString(tick.Text), yNumberRight,
+                               row + (numbers.ascent() - numbers.descent()) / 2, Anchor::End, TextColour);
+        if (OverlapsAny(t.Box, placed, 1.0)) continue;
+        placed.push_back(t);
+        layout.YShown.push_back(tick.Position);
+        layout.Marks.push_back({fl, row, fl - TickLength, row, TextColour});
+    }
+
+    // Numbers of the x axis, centred under their tick marks.
+    const double xBaseline = plotBottom + TickLength + NumberGap + numbers.ascent();
+    for (const ChartTick& tick : ByPriority(spec.X.Ticks)) {
+        if (!(tick.Position >= -3.0 && tick.Position <= layout.PlotWidth + 3.0)) continue;
+        const double column = plotLeft + tick.Position;
+        ChartText t = MakeText(Role::XNumber, ChartString(tick.Text), column, xBaseline, Anchor::Middle, TextColour);
+        if (OverlapsAny(t.Box, placed, NumberSpace / 2)) continue;
+        placed.push_back(t);
+        layout.XShown.push_back(tick.Position);
+        layout.Marks.push_back({column, plotBottom, column, plotBottom + TickLength, TextColour});
+    }
+
+    // Axis titles: the x title under the numbers, the y title turned upright at the left.
+    const QString xTitle = ChartString(spec.X.Title + (spec.X.Unit.empty() ? "" : " (" + spec.X.Unit + ")"));
+    const double xTitleBaseline = xBaseline + numbers.descent() + 4.0 + axisTitle.ascent();
+    placed.push_back(MakeText(Role::AxisTitle, axisTitle.elidedText(xTitle, Qt::ElideRight, layout.PlotWidth),
+                              plotLeft + layout.PlotWidth / 2.0, xTitleBaseline, Anchor::Middle, TextColour));
+    {
+        const QString yTitle = ChartString(spec.Y.Title + (spec.Y.Unit.empty() ? "" : " (" + spec.Y.Unit + ")"));
+        const QString shown = axisTitle.elidedText(yTitle, Qt::ElideRight, layout.PlotHeight);
+        const double width = axisTitle.horizontalAdvance(shown);
+        ChartText t;
+        t.Kind = Role::AxisTitle;
+        t.Text = shown.toStdString();
+        t.X = Pad + axisTitle.ascent();
+        t.Y = plotTop + layout.PlotHeight / 2.0;
+        t.Align = Anchor::Middle;
+        t.Vertical = true;
+        t.Colour = TextColour;
+        t.Box = {Pad, t.Y - width / 2, axisTitle.ascent() + axisTitle.descent(), width};
+        placed.push_back(t);
+    }
+
+    // Labels at the ends of curves, in order of priority, where there is room.
+    for (const ChartEndLabel& label : spec.EndLabels) {
+        if (!std::isfinite(label.X) || !std::isfinite(label.Y)) continue;
+        if (label.Y < 0.0 || label.Y > layout.PlotHeight) continue;
+        const QString text = ChartString(label.Text);
+        const double baseline = plotTop + label.Y + (endLabel.ascent() - endLabel.descent()) / 2;
+        if (label.AtRightEdge) {
+            ChartText t = MakeText(Role::EndLabel, text, plotRight + 1.0 + TickLength, baseline, Anchor::Start,
+                                   label.Colour);
+            if (OverlapsAny(t.Box, placed, 0.5)) continue;
+            placed.push_back(t);
+            continue;
+        }
+        ChartText t = MakeText(Role::EndLabel, text, plotLeft + label.X + 4.0, baseline, Anchor::Start, label.Colour);
+        const ChartBox inPlot{t.Box.Left - plotLeft, t.Box.Top - plotTop, t.Box.Width, t.Box.Height};
+        if (inPlot.Left < 0.0 || inPlot.Top < 0.0 || inPlot.Right() > layout.PlotWidth ||
+            inPlot.Bottom() > layout.PlotHeight) {
+            continue;
+        }
+        if (OverlapsAny(t.Box, placed, 0.5) || CurveCrosses(spec, Grown(inPlot, 1.0))) continue;
+        placed.push_back(t);
+    }
+
+    // The legend under everything, its entries in rows as wide as the chart.
+    const QFontMetricsF legend = Metrics(Role::Legend);
+    double rowTop = xTitleBaseline + axisTitle.descent() + 10.0;
+    double x = Pad;
+    const double rowHeight = LineHeight(Role::Legend) + 4.0;
+    bool rowUsed = false;
+    for (const ChartLegendEntry& entry : spec.Legend) {
+        const QString name =
+            legend.elidedText(ChartString(entry.Name), Qt::ElideRight, textWidth - LegendSample - 6.0);
+        const double width = LegendSample + 6.0 + legend.horizontalAdvance(name);
+        if (rowUsed && x + width > layout.Width - Pad) {
+            rowTop += rowHeight;
+            x = Pad;
+        }
+        const double middle = rowTop + rowHeight / 2;
+        layout.Marks.push_back({x, std::round(middle), x + LegendSample, std::round(middle), entry.Colour, entry.Style, 2});
+        placed.push_back(MakeText(Role::Legend, name, x + LegendSample + 6.0,
+                                  middle + (legend.ascent() - legend.descent()) / 2, Anchor::Start, TextColour));
+        x += width + LegendGap;
+        rowUsed = true;
+    }
+    if (rowUsed) rowTop += rowHeight;
+    layout.Height = static_cast<int>(std::ceil(rowTop + Pad));
+
+    layout.Texts.insert(layout.Texts.end(), placed.begin(), placed.end());
+    return layout;
+}
+
+void PaintChart(QPainter& painter, const ChartSpec& spec, const ChartLayout& layout) {
+    painter.save();
+    painter.fillRect(QRectF(0, 0, layout.Width, layout.Height), Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    // The plot area: its grid, then the curves, clipped to it.
+    painter.save();
+    painter.translate(layout.PlotLeft, layout.PlotTop);
+    painter.setClipRect(QRect(0, 0, layout.PlotWidth, layout.PlotHeight));
+    painter.setPen(LinePen(GridColour, PenStyle::Dotted, 1));
+    if (spec.X.Grid) {
+        for (const double x : layout.XShown) painter.drawLine(QLineF(x, 0, x, layout.PlotHeight));
+    }
+    if (spec.Y.Grid) {
+        for (const double y : layout.YShown) painter.drawLine(QLineF(0, y, layout.PlotWidth, y));
+    }
+    for (const ChartCurve& curve : spec.Curves) PaintCurve(painter, curve, layout.PlotWidth, layout.PlotHeight);
+    painter.restore();
+
+    for (const ChartMark& mark : layout.Marks) {
+        painter.setPen(LinePen(mark.Colour, mark.Style, mark.Width));
+        painter.drawLine(QLineF(mark.X1, mark.Y1, mark.X2, mark.Y2));
+    }
+
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    for (const ChartText& text : layout.Texts) {
+        painter.setFont(ChartFont(text.Kind));
+        painter.setPen(ToQColor(text.Colour));
+        const QString shown = QString::fromStdString(text.Text);
+        const double width = QFontMetricsF(painter.font()).horizontalAdvance(shown);
+        const double shift = text.Align == ChartText::Anchor::Start ? 0.0
+                             : text.Align == ChartText::Anchor::Middle ? width / 2
+                                                                       : width;
+        if (text.Vertical) {
+            painter.save();
+            painter.translate(text.X, text.Y);
+            painter.rotate(-90.0);
+            painter.drawText(QPointF(-shift, 0.0), shown);
+            painter.restore();
+        } else {
+            painter.drawText(QPointF(text.X - shift, text.Y), shown);
+        }
+    }
+    painter.restore();
+}
+
+QByteArray ChartPng(const ChartSpec& spec, const ChartLayout& layout, int scale) {
+    if (scale < 1 || scale > 4) return {};
+    QImage image(layout.Width * scale, layout.Height * scale, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        PaintChart(painter, spec, layout);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) return {};
+    return bytes;
+}
+
+QByteArray ChartPdf(const ChartSpec& spec, const ChartLayout& layout) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("Rolvega"));
+        writer.setTitle(ChartString(spec.Title));
+        writer.setResolution(72);  // one logical pixel is one point
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(layout.Width, layout.Height), QPageSize::Point),
+                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter(&writer);
+        PaintChart(painter, spec, layout);
+    }
+    return bytes;
+}

@@ -1,0 +1,174 @@
+// Charts that stand on their own: a plot area framed by two numbered axes
+// with their titles and units, a title, notes, a legend and labels at the
+// ends of curves. No widgets: the window and rolvega-cli make the same chart.
+//
+// How to make one:
+//   1. Describe it in a ChartSpec: the plot area's size in logical pixels,
+//      the curves in plot-area pixels ((0, 0) is the plot area's top-left
+//      corner, y grows downward), the numbers of both axes at their pixel
+//      positions (LinearTicks makes round ones for a linear axis), the legend
+//      entries and the end labels.
+//   2. LayoutChart places every text and mark around the plot area; no text
+//      overlaps another or enters the plot area, a number that would is left
+//      out, a title too long for the chart is shortened with "…".
+//   3. Draw the layout: PaintChart on any QPainter (ChartPng, ChartPdf wrap
+//      it), or ChartSvg for an SVG document with one <path> per curve (its
+//      class, id and <title>) and every text as <text>.
+// Curves are drawn in their order, clipped to the plot area, with a one-pixel
+// pen and no antialiasing, so integer coordinates fall on whole pixels.
+#pragma once
+
+#include <QByteArray>
+
+#include <string>
+#include <vector>
+
+#include "window/canvas.h"
+
+class QPainter;
+
+/// A point of a curve in plot-area pixels.
+struct ChartPoint {
+    double X = 0.0;     ///< px from the plot area's left edge
+    double Y = 0.0;     ///< px from the plot area's top edge, downward
+    bool Move = false;  ///< starts a new polyline (no line from the previous point)
+};
+
+/// A curve, a set of grid lines or any other line work inside the plot area.
+struct ChartCurve {
+    std::string Class;  ///< its kind, as the SVG class ("main", "resistance", "grid", …)
+    std::string Id;     ///< unique in the chart, as the SVG id ("main-23"); empty for none
+    std::string Title;  ///< what it is, in words, as the SVG <title>; empty for none
+    Rgb Colour;
+    PenStyle Style = PenStyle::Solid;
+    std::vector<ChartPoint> Points;  ///< the first point should be a move
+};
+
+/// A number on an axis.
+struct ChartTick {
+    double Position = 0.0;  ///< px along the axis: from the plot area's left edge (x) or top edge (y)
+    std::string Text;       ///< the number as shown, without the unit
+    int Priority = 0;       ///< higher ones are placed first; one that would overlap a placed one is left out
+};
+
+/// One axis: its title with the unit, and its numbers.
+struct ChartAxis {
+    std::string Title;  ///< "Speed"
+    std::string Unit;   ///< "km/h"; the axis reads "Speed (km/h)"
+    std::vector<ChartTick> Ticks;
+    /// Dotted light grid lines across the plot area at every number shown
+    /// (for charts whose curves bring no grid of their own).
+    bool Grid = false;
+};
+
+/// Round numbers for a linear axis: the multiples of step that lie in
+/// [min, max], where step is 1, 2 or 5 × 10^e, the smallest that gives at
+/// most maxCount numbers. The value v lies at (v − min) / (max − min) ·
+/// length px, counted from the other end when reversed (a y axis, whose
+/// values grow upward). Nothing when max ≤ min, length ≤ 0, or a bound or
+/// their difference is not finite.
+std::vector<ChartTick> LinearTicks(double min, double max, double length, bool reversed, int maxCount);
+
+/// A number as an axis shows it: at most `decimals` decimals, no trailing
+/// zeros, no "-0".
+std::string AxisNumber(double value, int decimals);
+
+struct ChartLegendEntry {
+    std::string Name;  ///< what the curves of this colour and style are
+    Rgb Colour;
+    PenStyle Style = PenStyle::Solid;
+};
+
+/// A short text at the end of a curve: in the right margin beside the plot
+/// area when the curve leaves it there, otherwise right of the end point
+/// when no curve passes through the text. Left out where there is no room.
+struct ChartEndLabel {
+    std::string Text;  ///< "36"
+    Rgb Colour;
+    double X = 0.0;  ///< the curve's last point inside the plot area, plot-area px
+    double Y = 0.0;
+    bool AtRightEdge = false;  ///< the curve goes on beyond the right edge at this point
+};
+
+struct ChartSpec {
+    std::string Title;
+    std::string Subtitle;            ///< second line of the title; may be empty
+    std::vector<std::string> Notes;  ///< warnings under the title, in dark red
+    int PlotWidth = 0;               ///< logical px, at least 1
+    int PlotHeight = 0;              ///< logical px, at least 1
+    ChartAxis X;                     ///< below the plot area
+    ChartAxis Y;                     ///< left of the plot area
+    std::vector<ChartCurve> Curves;  ///< drawn in order
+    std::vector<ChartLegendEntry> Legend;
+    std::vector<ChartEndLabel> EndLabels;  ///< in order of priority
+};
+
+/// A rectangle in chart pixels.
+struct ChartBox {
+    double Left = 0.0;
+    double Top = 0.0;
+    double Width = 0.0;
+    double Height = 0.0;
+    double Right() const { return Left + Width; }
+    double Bottom() const { return Top + Height; }
+    bool Overlaps(const ChartBox& other) const;
+};
+
+/// A placed text.
+struct ChartText {
+    enum class Role { Title, Subtitle, Note, XNumber, YNumber, AxisTitle, Legend, EndLabel };
+    enum class Anchor { Start, Middle, End };
+    Role Kind = Role::Title;
+    std::string Text;
+    double X = 0.0;  ///< chart px of the anchor on the baseline
+    double Y = 0.0;
+    Anchor Align = Anchor::Start;
+    bool Vertical = false;  ///< runs upward, turned a quarter left about (X, Y)
+    Rgb Colour;
+    ChartBox Box;  ///< the space it takes, chart px
+};
+
+/// A placed line outside the plot area: the frame, a tick mark, a legend sample.
+struct ChartMark {
+    double X1 = 0.0;  ///< chart px
+    double Y1 = 0.0;
+    double X2 = 0.0;
+    double Y2 = 0.0;
+    Rgb Colour;
+    PenStyle Style = PenStyle::Solid;
+    int Width = 1;  ///< px
+};
+
+struct ChartLayout {
+    int Width = 0;     ///< the whole chart, logical px
+    int Height = 0;
+    int PlotLeft = 0;  ///< the plot area's top-left corner, chart px
+    int PlotTop = 0;
+    int PlotWidth = 0;
+    int PlotHeight = 0;
+    std::vector<ChartText> Texts;
+    std::vector<ChartMark> Marks;
+    std::vector<double> XShown;  ///< plot-area px of the x numbers shown (for grid lines)
+    std::vector<double> YShown;  ///< plot-area px of the y numbers shown
+};
+
+/// Places everything around the plot area.
+ChartLayout LayoutChart(const ChartSpec& spec);
+
+/// Draws the chart with its top-left corner at the painter's origin, in
+/// logical pixels, on a white background.
+void PaintChart(QPainter& painter, const ChartSpec& spec, const ChartLayout& layout);
+
+/// The chart as a PNG image of scale × the layout's size (scale 1 to 4),
+/// drawn in logical pixels at that pixel ratio. Empty when the image cannot
+/// be made.
+QByteArray ChartPng(const ChartSpec& spec, const ChartLayout& layout, int scale);
+
+/// The chart as a one-page PDF document whose page is the layout's size in
+/// points, text as text.
+QByteArray ChartPdf(const ChartSpec& spec, const ChartLayout& layout);
+
+/// The chart as an SVG document: one <path> per curve with its class, id and
+/// <title>, every text as <text>; bytes that are not UTF-8 and control
+/// characters are replaced.
+QByteArray ChartSvg(const ChartSpec& spec, const ChartLayout& layout);

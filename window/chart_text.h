@@ -1,0 +1,20 @@
+// The fonts and the text of a chart, shared by its layout, its painting and
+// its SVG writer, so a text is measured in the font it is drawn in.
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+#include "window/chart.h"
+
+/// The font of a kind of chart text, in pixels (DejaVu Sans or a sans serif
+/// that stands in for it).
+QFont ChartFont(ChartText::Role role);
+
+/// The text as shown: UTF-8, with bytes that are not UTF-8 and control
+/// characters replaced by U+FFFD, so odd bytes in a file name never reach a
+/// picture or an XML document as they are.
+QString ChartString(const std::string& text);

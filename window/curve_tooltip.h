@@ -1,0 +1,42 @@
+// The curve under the pointer: the points of the window's last plot run, kept
+// as the run computes them, and the words that name the curve nearest a pixel
+// with its value there ("main position 23, with starting resistance: 182.4 kN
+// at 51 km/h"). Watching a run changes nothing it draws.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "mover/mover.h"
+#include "window/plot.h"
+#include "window/traction_chart.h"
+
+class CurveFinder : public PlotSampleSink {
+public:
+    /// How near the pointer a curve must pass to be named, px.
+    static constexpr double Reach = 6.0;
+
+    /// Forgets the curves; call before a run.
+    void Clear();
+    void Add(const PlotSample& sample) override;
+    /// The run has ended: its mapping places the points, the driving vehicle
+    /// tells which main positions have a starting resistance.
+    void Finish(const PlotMapping& mapping, const TMoverParameters& driving);
+
+    /// Words for the curve passing nearest the pixel (x, y), within Reach, at
+    /// its computed point nearest the pixel; empty when no curve is that near
+    /// or no run has ended since the last Clear.
+    std::string WordsAt(int x, int y) const;
+
+private:
+    struct Placed {
+        double X = 0.0;  ///< px
+        double Y = 0.0;
+        bool Move = false;  ///< no line from the previous point (a gap or the start)
+        std::size_t Sample = 0;  ///< index into the curve's samples
+    };
+    std::vector<TractionCurve> curves_;
+    std::vector<std::vector<Placed>> placed_;  ///< per curve, its drawn points
+    std::int32_t mainPositionOfShunting_ = 0;
+    bool finished_ = false;
+};
