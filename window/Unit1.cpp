@@ -561,8 +561,7 @@ void TForm1::ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis&
 
 void TForm1::ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load) {
     if (load.WarningCount() == 0) return;
-    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') +
-                           ShownName(WarningLines(chosenFile, load, WarningsInTooltip)));
+    StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + ShownName(WarningLines(chosenFile, load)));
 }
 
 std::int32_t TForm1::FurtherCount() const {

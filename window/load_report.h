@@ -24,10 +24,9 @@ std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis);
 /// ", 1 warning" or ", N warnings" after the outcome; empty for none.
 std::string WarningCountText(std::size_t count);
 
-/// Warnings a tooltip lists before it counts the rest: a tooltip taller than
-/// the screen helps nobody.
-inline constexpr std::size_t WarningsInTooltip = 25;
+/// Warnings a tooltip lists: one taller than the screen helps nobody.
+inline constexpr std::size_t TooltipWarnings = 25;
 
 /// The load's first limit warnings as "FILE:LINE:COLUMN: warning: MESSAGE",
 /// one a line (without a final line end), and the count of the others.
-std::string WarningLines(const std::string& file, const VehicleLoad& load, std::size_t limit);
+std::string WarningLines(const std::string& file, const VehicleLoad& load, std::size_t limit = TooltipWarnings);
