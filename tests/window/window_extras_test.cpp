@@ -27,8 +27,6 @@ constexpr std::uint64_t ProcessStartSeed = 20240917u;
 
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
 
-ProcessRun RunCli(const QStringList& arguments) { return RunProgram(QStringLiteral(ROLVEGA_CLI), arguments); }
-
 QByteArray ReadAll(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return {};
