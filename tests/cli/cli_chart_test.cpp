@@ -16,13 +16,11 @@
 
 #include "mover/mover.h"
 #include "tests/window/process_run.h"
+#include "tests/window/train_here.h"
 #include "window/chosen_file.h"
 #include "window/plot_export.h"
 
 namespace {
-
-// The seed the random source starts from in every process (mover/numeric.cpp).
-constexpr std::uint64_t ProcessStartSeed = 20240917u;
 
 // Text measuring needs a GUI application; it never opens a window.
 class GuiEnvironment : public ::testing::Environment {
@@ -47,27 +45,6 @@ QByteArray ReadAll(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) return {};
     return in.readAll();
-}
-
-// The train as a fresh rolvega-cli loads it.
-std::vector<VehicleSlot> LoadTrainHere(const QStringList& files) {
-    ReseedRandom(ProcessStartSeed);
-    std::vector<VehicleSlot> train;
-    for (int i = 0; i < files.size(); ++i) {
-        RandomEventsDisabled = true;
-        const ChosenFile chosen = SplitChosenFile(QFile::encodeName(files[i]).toStdString());
-        auto vehicle = std::make_unique<TMoverParameters>();
-        Create(*vehicle, Vector3{}, Vector3{}, 0.0, chosen.TypeName, i == 0 ? "lokomotywa" : "wagon", 0, "", 1);
-        EXPECT_TRUE(ReadCharacteristics(*vehicle, chosen.Directory) && CheckAfterLoad(*vehicle, 1));
-        train.push_back(std::move(vehicle));
-    }
-    return train;
-}
-
-std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
-    std::vector<TMoverParameters*> further;
-    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
-    return further;
 }
 
 TEST(CliChart, PlotDrawsTheChartInTheFormatOfTheSuffix) {

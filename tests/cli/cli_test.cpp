@@ -25,40 +25,15 @@
 
 #include "mover/mover.h"
 #include "tests/window/process_run.h"
+#include "tests/window/train_here.h"
 #include "window/canvas.h"
 #include "window/chosen_file.h"
 #include "window/plot.h"
 
 namespace {
 
-// The seed the random source starts from in every process (mover/numeric.cpp).
-constexpr std::uint64_t ProcessStartSeed = 20240917u;
-
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
 QString Fixture(const char* name) { return QStringLiteral(ROLVEGA_FIXTURES) + QString::fromUtf8(name); }
-
-// Loads files in order as rolvega-cli and the window do, after starting the
-// random source where a fresh process starts it.
-std::vector<VehicleSlot> LoadTrainHere(const QStringList& files) {
-    ReseedRandom(ProcessStartSeed);
-    std::vector<VehicleSlot> train;
-    for (int i = 0; i < files.size(); ++i) {
-        RandomEventsDisabled = true;
-        const ChosenFile chosen = SplitChosenFile(QFile::encodeName(files[i]).toStdString());
-        auto vehicle = std::make_unique<TMoverParameters>();
-        Create(*vehicle, Vector3{}, Vector3{}, 0.0, chosen.TypeName, i == 0 ? "lokomotywa" : "wagon", 0, "", 1);
-        EXPECT_TRUE(ReadCharacteristics(*vehicle, chosen.Directory) && CheckAfterLoad(*vehicle, 1))
-            << files[i].toStdString();
-        train.push_back(std::move(vehicle));
-    }
-    return train;
-}
-
-std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
-    std::vector<TMoverParameters*> further;
-    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
-    return further;
-}
 
 TEST(CliCheck, SampleVehicles) {
     const QStringList samples = {Example("broken_vmax.chk"), Example("coach_passenger.chk"),

@@ -15,15 +15,13 @@
 #include <tuple>
 
 #include "tests/window/process_run.h"
+#include "tests/window/train_here.h"
 #include "tests/window/window_test_support.h"
 #include "window/chart.h"
 #include "window/plot_export.h"
 #include "window/traction_chart.h"
 
 namespace {
-
-// The seed the random source starts from in every process (mover/numeric.cpp).
-constexpr std::uint64_t ProcessStartSeed = 20240917u;
 
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
 
