@@ -41,12 +41,6 @@ const ::testing::Environment* const guiEnvironment = ::testing::AddGlobalTestEnv
 
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
 
-QByteArray ReadAll(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    return in.readAll();
-}
-
 TEST(CliChart, PlotDrawsTheChartInTheFormatOfTheSuffix) {
     const QStringList train = {Example("loco_ep3000.chk"), Example("wagon_freight.chk")};
     struct Case {

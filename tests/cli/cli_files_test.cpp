@@ -40,11 +40,6 @@ ProcessRun RunIn(const QStringList& arguments, const QString& folder, const QStr
     return RunProgram(program, arguments, folder, {}, HangMilliseconds, stdoutFile);
 }
 
-QByteArray ReadAll(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void Copy(const char* example, const QString& to) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(example), to));
 }

@@ -1,9 +1,11 @@
-// Running the programs of the build (rolvega, rolvega-cli) from a test.
+// Running the programs of the build (rolvega, rolvega-cli) from a test, and
+// reading the files they wrote.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QProcess>
@@ -59,6 +61,13 @@ inline ProcessRun RunProgram(const QString& program, const QStringList& argument
     run.Out = QString::fromUtf8(run.RawOut);
     run.Err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+/// The whole file; empty when it cannot be read.
+inline QByteArray ReadAll(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    return in.readAll();
 }
 
 #ifdef ROLVEGA_CLI
