@@ -5,6 +5,7 @@
 
 #include <QImage>
 
+#include "bench/sample_locomotive.h"
 #include "mover/mover.h"
 #include "window/canvas.h"
 #include "window/plot.h"
@@ -13,14 +14,6 @@ namespace {
 
 constexpr int ImageWidth = 945;
 constexpr int ImageHeight = 521;
-
-TMoverParameters LoadSampleLocomotive() {
-    RandomEventsDisabled = true;
-    TMoverParameters vehicle;
-    Create(vehicle, Vector3{}, Vector3{}, 0.0, "loco_ep3000", "lokomotywa", 0, "", 1);
-    if (!ReadCharacteristics(vehicle, ROLVEGA_EXAMPLES) || !CheckAfterLoad(vehicle, 1)) vehicle.Mass = 0.0;
-    return vehicle;
-}
 
 PlotMapping StartMapping() { return PlotMapping{ImageWidth, ImageHeight, 300000.0, 125.0}; }
 

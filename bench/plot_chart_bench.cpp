@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_locomotive.h"
 #include "mover/mover.h"
 #include "window/plot_export.h"
 
@@ -24,14 +25,6 @@ void EnsureApplication() {
     if (QGuiApplication::instance()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication application(argc, argv);
-}
-
-TMoverParameters LoadSampleLocomotive() {
-    RandomEventsDisabled = true;
-    TMoverParameters vehicle;
-    Create(vehicle, Vector3{}, Vector3{}, 0.0, "loco_ep3000", "lokomotywa", 0, "", 1);
-    if (!ReadCharacteristics(vehicle, ROLVEGA_EXAMPLES) || !CheckAfterLoad(vehicle, 1)) vehicle.Mass = 0.0;
-    return vehicle;
 }
 
 QByteArray Bare(const TMoverParameters& loaded) {

@@ -3,32 +3,17 @@
 // as the window does (start scales, the test track), through a canvas that takes
 // every coordinate. A point the plot cannot place must end the run with its
 // message, never with a float-to-integer overflow (UBSan watches).
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "mover/mover.h"
 #include "mover/vehicle_load.h"
 #include "window/canvas.h"
 #include "window/plot.h"
 
 namespace {
-
-// The folder scripts/fuzz.sh makes (and removes) for the input file; a
-// private one when run by hand.
-std::string Directory() {
-    static const std::string dir = [] {
-        if (const char* given = std::getenv("ROLVEGA_FUZZ_DIR")) return std::string(given) + "/";
-        char pattern[] = "/tmp/rolvega-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/";
-    }();
-    return dir;
-}
 
 // Draws nothing, but says it draws: the run computes every coordinate.
 class CoordinateCanvas : public Canvas {
@@ -38,8 +23,8 @@ public:
     void SetPenColor(Rgb) override {}
     void SetPenStyle(PenStyle) override {}
     void FillRect(int, int, int, int) override {}
-    void MoveTo(int x, int y) override { sum_ += x ^ y; }
-    void LineTo(int x, int y) override { sum_ += x ^ y; }
+    void MoveTo(int x, int y) override { sum_ = sum_ + static_cast<unsigned>(x ^ y); }
+    void LineTo(int x, int y) override { sum_ = sum_ + static_cast<unsigned>(x ^ y); }
 
 private:
     volatile unsigned sum_ = 0;
@@ -48,14 +33,8 @@ private:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string dir = Directory();
-    const std::string path = dir + "plot.chk";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    const std::string path = fuzz_input::WriteInput("plot.chk", data, size);
+    if (path.empty()) return 0;
     auto vehicle = std::make_unique<TMoverParameters>();
     if (!LoadVehicleFile(*vehicle, path, "lokomotywa").Loaded()) return 0;
     CoordinateCanvas canvas;

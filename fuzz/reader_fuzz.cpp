@@ -3,8 +3,6 @@
 // and the warnings. Asserts on every input that a failure is explained from
 // the read's record (never from the code's meaning alone), and that a second
 // read with the warnings turned off ends exactly as the first.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,23 +11,12 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/fuzz_input.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "mover/vehicle_load.h"
 
 namespace {
-
-// The folder scripts/fuzz.sh makes (and removes) for the input file; a
-// private one when run by hand.
-std::string Directory() {
-    static const std::string dir = [] {
-        if (const char* given = std::getenv("ROLVEGA_FUZZ_DIR")) return std::string(given) + "/";
-        char pattern[] = "/tmp/rolvega-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/";
-    }();
-    return dir;
-}
 
 [[noreturn]] void Finding(const char* what) {
     std::fprintf(stderr, "finding: %s\n", what);
@@ -61,14 +48,8 @@ bool SameRecord(const TMoverParameters& a, const TMoverParameters& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string dir = Directory();
-    const std::string path = dir + "input.chk";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    const std::string path = fuzz_input::WriteInput("input.chk", data, size);
+    if (path.empty()) return 0;
 
     SetLoadWarnings(true);
     ReseedRandom(1);

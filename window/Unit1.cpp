@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFont>
 #include <QKeySequence>
@@ -25,8 +24,8 @@
 
 #include "mover/load_diagnostics.h"
 #include "mover/text_file.h"
+#include "window/form_internal.h"
 #include "window/load_report.h"
-#include "window/plot_export.h"
 #include "window/run_window.h"
 
 namespace {
@@ -72,57 +71,9 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const char* text, QRect p
     return edit;
 }
 
-std::string LocalName(const QString& name) { return QFile::encodeName(name).toStdString(); }
-QString ShownName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
-
-// A message of the plot files as a sentence: "cannot write ..." becomes
-// "Cannot write ...".
-QString Sentence(const std::string& message) {
-    QString text = QString::fromStdString(message);
-    if (!text.isEmpty()) text[0] = text[0].toUpper();
-    return text;
-}
-
 // "The speed scale (km/h) holds "12O", which is not a whole number."
 QString ScaleMessage(const QString& box, const QString& text) {
     return Sentence(QStringLiteral("%1 holds \"%2\", which is not a whole number.").arg(box, text).toStdString());
-}
-
-// The vehicles of a train after its driving vehicle (empty slots as null,
-// which a plot run passes over).
-std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
-    std::vector<TMoverParameters*> further;
-    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
-    return further;
-}
-
-// The save dialog of the plot's context menu. A name without the suffix of
-// its kind gets the suffix of the chosen filter.
-std::optional<QString> AskSaveName(QWidget* parent, TForm1::SaveKind kind) {
-    const bool plot = kind == TForm1::SaveKind::Plot;
-    const bool chart = kind == TForm1::SaveKind::Chart;
-    const QString png = QStringLiteral("PNG image (*.png)");
-    const QString svg = QStringLiteral("SVG image (*.svg)");
-    const QString pdf = QStringLiteral("PDF document (*.pdf)");
-    const QString csv = QStringLiteral("CSV file (*.csv)");
-    QString filter = plot || chart ? png : csv;
-    const QString title = chart ? QObject::tr("Save chart as")
-                          : plot ? QObject::tr("Save plot image as")
-                                 : QObject::tr("Export curves as CSV");
-    const QString filters = chart  ? png + QStringLiteral(";;") + svg + QStringLiteral(";;") + pdf
-                            : plot ? png + QStringLiteral(";;") + svg
-                                   : csv;
-    QString name = QFileDialog::getSaveFileName(parent, title, QString(), filters, &filter);
-    if (name.isEmpty()) return std::nullopt;
-    const QString suffix = filter == svg   ? QStringLiteral(".svg")
-                           : filter == pdf ? QStringLiteral(".pdf")
-                           : filter == csv ? QStringLiteral(".csv")
-                                           : QStringLiteral(".png");
-    const bool named = chart ? ChartFormatOfName(name).has_value()
-                       : plot ? PlotFormatOfName(name).has_value()
-                              : name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    if (!named) name += suffix;
-    return name;
 }
 
 }  // namespace
@@ -397,38 +348,6 @@ void TForm1::Image1MouseMove(int x, int y) {
     SetCaption(LabelYMouse, QString::number(mapping.YToForce(y)));
 }
 
-void TForm1::SavePlotAs() {
-    if (!DrivingVehicle || !SavePlotAction->isEnabled()) return;
-    const std::optional<QString> name = saveChooser_(SaveKind::Plot);
-    if (!name) return;
-    const std::optional<PlotFormat> format = PlotFormatOfName(*name);
-    if (!format) {
-        Report(QMessageBox::Warning, tr("Save plot image as"),
-               tr("The plot is saved as PNG or SVG: \"%1\" ends in neither .png nor .svg.").arg(*name));
-        return;
-    }
-    std::vector<VehicleSlot> train = CopyTrain();
-    std::string error;
-    if (!WritePlotFile(*name, *format, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), error)) {
-        Report(QMessageBox::Critical, tr("Save plot image as"), Sentence(error));
-        return;
-    }
-    ShowStatus(tr("Plot saved to %1").arg(*name));
-}
-
-void TForm1::ExportCurvesAsCsv() {
-    if (!DrivingVehicle || !ExportCurvesAction->isEnabled()) return;
-    const std::optional<QString> name = saveChooser_(SaveKind::Curves);
-    if (!name) return;
-    std::vector<VehicleSlot> train = CopyTrain();
-    std::string error;
-    if (!WriteCurvesFile(*name, *train.front(), Further(train), Defaults(), error)) {
-        Report(QMessageBox::Critical, tr("Export curves as CSV"), Sentence(error));
-        return;
-    }
-    ShowStatus(tr("Curves written to %1").arg(*name));
-}
-
 void TForm1::RunTrain() {
     if (!DrivingVehicle || !RunAction->isEnabled()) return;
     std::vector<VehicleSlot> train = CopyTrain();
@@ -439,38 +358,6 @@ void TForm1::RunTrain() {
     runWindow_ = std::make_unique<TRunWindow>(records);
     runWindow_->show();
     runWindow_->raise();
-}
-
-void TForm1::SaveChartAs() {
-    if (!DrivingVehicle || !SaveChartAction->isEnabled()) return;
-    const std::optional<QString> name = saveChooser_(SaveKind::Chart);
-    if (!name) return;
-    const std::optional<ChartFormat> format = ChartFormatOfName(*name);
-    if (!format) {
-        Report(QMessageBox::Warning, tr("Save chart as"),
-               tr("The chart is saved as PNG, SVG or PDF: \"%1\" ends in none of .png, .svg and .pdf.").arg(*name));
-        return;
-    }
-    std::vector<VehicleSlot> train = CopyTrain();
-    std::vector<std::string> notes;
-    std::string error;
-    if (!WriteChartFile(*name, *format, 1, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), notes,
-                        error)) {
-        Report(QMessageBox::Critical, tr("Save chart as"), Sentence(error));
-        return;
-    }
-    QString status = tr("Chart saved to %1").arg(*name);
-    for (const std::string& note : notes) status += QStringLiteral(". ") + ShownName(note);
-    ShowStatus(status);
-}
-
-void TForm1::FitScalesToCurves() {
-    if (!DrivingVehicle || !FitAction->isEnabled()) return;
-    std::vector<VehicleSlot> train = CopyTrain();
-    const FittedScales fitted = FitPlotScales(*train.front(), Further(train), Defaults());
-    Edit1->setText(QString::number(fitted.ForceKn));
-    Edit2->setText(QString::number(fitted.SpeedKmh));
-    BStartClick();
 }
 
 std::array<QAction*, 5> TForm1::TrainActions() const {

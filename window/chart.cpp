@@ -81,13 +81,9 @@ std::vector<ChartTick> ByPriority(std::vector<ChartTick> ticks) {
 bool CurveCrosses(const ChartSpec& spec, const ChartBox& box) {
     for (const ChartCurve& curve : spec.Curves) {
         if (curve.Id.empty()) continue;  // grid lines and axes may pass behind a label
-        for (std::size_t i = 1; i < curve.Points.size(); ++i) {
-            if (curve.Points[i].Move) continue;
-            double x1 = curve.Points[i - 1].X;
-            double y1 = curve.Points[i - 1].Y;
-            double x2 = curve.Points[i].X;
-            double y2 = curve.Points[i].Y;
-            if (ClipSegment(x1, y1, x2, y2, box.Left, box.Top, box.Right(), box.Bottom())) return true;
+        if (ForEachClippedLine(curve, box.Left, box.Top, box.Right(), box.Bottom(),
+                               [](double, double, double, double) { return true; })) {
+            return true;
         }
     }
     return false;
@@ -106,16 +102,11 @@ QPen LinePen(Rgb colour, PenStyle style, int width) {
 
 void PaintCurve(QPainter& painter, const ChartCurve& curve, double width, double height) {
     painter.setPen(LinePen(curve.Colour, curve.Style, 1));
-    for (std::size_t i = 1; i < curve.Points.size(); ++i) {
-        if (curve.Points[i].Move) continue;
-        double x1 = curve.Points[i - 1].X;
-        double y1 = curve.Points[i - 1].Y;
-        double x2 = curve.Points[i].X;
-        double y2 = curve.Points[i].Y;
-        // The plot canvas's margin of one pixel, so a clipped line is the same line.
-        if (!ClipSegment(x1, y1, x2, y2, -1.0, -1.0, width, height)) continue;
+    // The plot canvas's margin of one pixel, so a clipped line is the same line.
+    ForEachClippedLine(curve, -1.0, -1.0, width, height, [&](double x1, double y1, double x2, double y2) {
         painter.drawLine(QLineF(x1, y1, x2, y2));
-    }
+        return false;
+    });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,24 @@ struct ChartCurve {
     PenStyle Style = PenStyle::Solid;
     std::vector<ChartPoint> Points;  ///< the first point should be a move
 };
+
+/// Calls line(x1, y1, x2, y2) for each line of the curve (to every point
+/// that is not a move, from the point before it) clipped to the rectangle
+/// left…right × top…bottom px; a line wholly outside it is left out. Stops at
+/// the first call that returns true, and then returns true.
+template <typename Line>
+bool ForEachClippedLine(const ChartCurve& curve, double left, double top, double right, double bottom, Line&& line) {
+    for (std::size_t i = 1; i < curve.Points.size(); ++i) {
+        if (curve.Points[i].Move) continue;
+        double x1 = curve.Points[i - 1].X;
+        double y1 = curve.Points[i - 1].Y;
+        double x2 = curve.Points[i].X;
+        double y2 = curve.Points[i].Y;
+        if (!ClipSegment(x1, y1, x2, y2, left, top, right, bottom)) continue;
+        if (line(x1, y1, x2, y2)) return true;
+    }
+    return false;
+}
 
 /// A number on an axis.
 struct ChartTick {

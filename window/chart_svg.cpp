@@ -67,13 +67,7 @@ std::string PathData(const ChartCurve& curve, double width, double height) {
     bool have = false;
     double lastX = 0.0;
     double lastY = 0.0;
-    for (std::size_t i = 1; i < curve.Points.size(); ++i) {
-        if (curve.Points[i].Move) continue;
-        double x1 = curve.Points[i - 1].X;
-        double y1 = curve.Points[i - 1].Y;
-        double x2 = curve.Points[i].X;
-        double y2 = curve.Points[i].Y;
-        if (!ClipSegment(x1, y1, x2, y2, -1.0, -1.0, width, height)) continue;
+    ForEachClippedLine(curve, -1.0, -1.0, width, height, [&](double x1, double y1, double x2, double y2) {
         if (!have || x1 != lastX || y1 != lastY) {
             if (!d.empty()) d += ' ';
             d += "M" + Num(x1) + " " + Num(y1);
@@ -82,7 +76,8 @@ std::string PathData(const ChartCurve& curve, double width, double height) {
         have = true;
         lastX = x2;
         lastY = y2;
-    }
+        return false;
+    });
     return d;
 }
 

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
@@ -17,13 +16,11 @@
 
 #include "window/Unit1.h"
 #include "window/file_watch.h"
+#include "window/form_internal.h"
 #include "window/fresh_load.h"
 #include "window/samples.h"
 
 namespace {
-
-std::string LocalName(const QString& name) { return QFile::encodeName(name).toStdString(); }
-QString ShownName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
 
 // The file the reader opens for a chosen name: directory + type name + ".chk".
 QString ReadFile(const QString& chosenName) {

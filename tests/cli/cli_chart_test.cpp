@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -16,13 +15,12 @@
 #include <vector>
 
 #include "mover/mover.h"
+#include "tests/window/process_run.h"
+#include "tests/window/train_here.h"
 #include "window/chosen_file.h"
 #include "window/plot_export.h"
 
 namespace {
-
-// The seed the random source starts from in every process (mover/numeric.cpp).
-constexpr std::uint64_t ProcessStartSeed = 20240917u;
 
 // Text measuring needs a GUI application; it never opens a window.
 class GuiEnvironment : public ::testing::Environment {
@@ -41,58 +39,7 @@ private:
 };
 const ::testing::Environment* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
 
-struct CliRun {
-    int Exit = -1;
-    bool Crashed = false;
-    QString Out;
-    QString Err;
-};
-
-CliRun RunCli(const QStringList& arguments, const QString& workingDirectory = QString()) {
-    QProcess process;
-    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(ROLVEGA_CLI), arguments);
-    CliRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "rolvega-cli did not finish: " << arguments.join(QLatin1Char(' ')).toStdString();
-    }
-    run.Crashed = process.exitStatus() != QProcess::NormalExit;
-    run.Exit = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
-
-QByteArray ReadAll(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    return in.readAll();
-}
-
-// The train as a fresh rolvega-cli loads it.
-std::vector<VehicleSlot> LoadTrainHere(const QStringList& files) {
-    ReseedRandom(ProcessStartSeed);
-    std::vector<VehicleSlot> train;
-    for (int i = 0; i < files.size(); ++i) {
-        RandomEventsDisabled = true;
-        const ChosenFile chosen = SplitChosenFile(QFile::encodeName(files[i]).toStdString());
-        auto vehicle = std::make_unique<TMoverParameters>();
-        Create(*vehicle, Vector3{}, Vector3{}, 0.0, chosen.TypeName, i == 0 ? "lokomotywa" : "wagon", 0, "", 1);
-        EXPECT_TRUE(ReadCharacteristics(*vehicle, chosen.Directory) && CheckAfterLoad(*vehicle, 1));
-        train.push_back(std::move(vehicle));
-    }
-    return train;
-}
-
-std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
-    std::vector<TMoverParameters*> further;
-    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
-    return further;
-}
 
 TEST(CliChart, PlotDrawsTheChartInTheFormatOfTheSuffix) {
     const QStringList train = {Example("loco_ep3000.chk"), Example("wagon_freight.chk")};
@@ -114,7 +61,8 @@ TEST(CliChart, PlotDrawsTheChartInTheFormatOfTheSuffix) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString output = dir.filePath(QString::fromUtf8(c.Name));
-        const CliRun run = RunCli(QStringList{QStringLiteral("plot")} + train + QStringList{"-o", output} + c.Options);
+        const ProcessRun run =
+            RunCli(QStringList{QStringLiteral("plot")} + train + QStringList{"-o", output} + c.Options);
         ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
         const QByteArray written = ReadAll(output);
@@ -160,7 +108,7 @@ TEST(CliChart, FitPrintsTheScalesItChoseAndPlotsWithThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Line);
         const QString output = dir.filePath(QStringLiteral("fit.png"));
-        const CliRun run =
+        const ProcessRun run =
             RunCli(QStringList{QStringLiteral("plot"), QStringLiteral("--fit"), QStringLiteral("--bare")} + c.Files +
                    QStringList{"-o", output});
         ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
@@ -184,7 +132,7 @@ TEST(CliChart, FitPrintsTheScalesItChoseAndPlotsWithThem) {
 TEST(CliChart, AWagonLoadedFirstIsNamedOnTheChartAndInTheOutput) {
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("wagon.svg"));
-    const CliRun run =
+    const ProcessRun run =
         RunCli({QStringLiteral("plot"), Example("wagon_freight.chk"), Example("loco_ep3000.chk"), "-o", output});
     EXPECT_EQ(run.Exit, 0) << "the chart is written all the same";
     const QString note = QStringLiteral(
@@ -212,7 +160,7 @@ TEST(CliChart, LongTypeNameAndThirtyFurtherVehicles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
         const QString output = dir.filePath(QStringLiteral("chart.png"));
-        const CliRun run = RunCli(QStringList{QStringLiteral("plot")} + c.Files + QStringList{"-o", output});
+        const ProcessRun run = RunCli(QStringList{QStringLiteral("plot")} + c.Files + QStringList{"-o", output});
         EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
         EXPECT_FALSE(run.Crashed);
         const QImage chart(output);
@@ -241,13 +189,13 @@ TEST(CliChart, MistakesOnTheCommandLine) {
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.join(QLatin1Char(' ')).toStdString());
-        const CliRun run = RunCli(c.Arguments, dir.path());
+        const ProcessRun run = RunCli(c.Arguments, dir.path());
         EXPECT_EQ(run.Exit, 2);
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Words))) << run.Err.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
-    const CliRun help = RunCli({QStringLiteral("--help")});
+    const ProcessRun help = RunCli({QStringLiteral("--help")});
     for (const char* word : {"--bare", "--scale", "--fit", ".pdf"}) {
         EXPECT_TRUE(help.Out.contains(QString::fromUtf8(word))) << word;
     }

@@ -3,9 +3,8 @@
 // pipes and sockets where files are expected, a full disk, a huge file.
 // Every run is a separate process under a timeout, so a hang fails the test
 // instead of stopping the suite.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,10 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -30,44 +26,18 @@
 #include <thread>
 #include <vector>
 
+#include "tests/window/process_run.h"
+
 namespace {
 
 // Longer than any answer takes; a run that needs it has hung.
 constexpr int HangMilliseconds = 5000;
 
-struct CliRun {
-    int Exit = -1;
-    bool Finished = false;
-    QByteArray Out;
-    QString Err;
-};
-
 // Runs program (rolvega-cli unless given) in folder; stdoutFile, when given,
 // takes its standard output (appended to).
-CliRun RunCli(const QStringList& arguments, const QString& folder, const QString& stdoutFile = QString(),
-              const QString& program = QStringLiteral(ROLVEGA_CLI)) {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));  // the window never opens
-    process.setProcessEnvironment(environment);
-    if (!stdoutFile.isEmpty()) process.setStandardOutputFile(stdoutFile, QIODevice::Append);
-    process.start(program, arguments);
-    CliRun run;
-    run.Finished = process.waitForFinished(HangMilliseconds);
-    if (!run.Finished) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.Exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = process.readAllStandardOutput();
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QByteArray ReadAll(const QString& name) {
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+ProcessRun RunIn(const QStringList& arguments, const QString& folder, const QString& stdoutFile = QString(),
+                 const QString& program = QStringLiteral(ROLVEGA_CLI)) {
+    return RunProgram(program, arguments, folder, {}, HangMilliseconds, stdoutFile);
 }
 
 void Copy(const char* example, const QString& to) {
@@ -129,8 +99,8 @@ TEST(CliOutputTargets, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
             ASSERT_EQ(::link(Local(train.Path(c.To)).c_str(), Local(train.Path(c.HardLink)).c_str()), 0);
         }
         const bool window = !arguments.contains(QStringLiteral("curves")) && !arguments.contains(QStringLiteral("plot"));
-        const CliRun run = RunCli(arguments, train.Dir.path(), c.StandardOutput ? train.Path("loco.chk") : QString(),
-                                  window ? QStringLiteral(ROLVEGA_WINDOW) : QStringLiteral(ROLVEGA_CLI));
+        const ProcessRun run = RunIn(arguments, train.Dir.path(), c.StandardOutput ? train.Path("loco.chk") : QString(),
+                                     window ? QStringLiteral(ROLVEGA_WINDOW) : QStringLiteral(ROLVEGA_CLI));
         ASSERT_TRUE(run.Finished);
         EXPECT_EQ(run.Exit, 1);
         EXPECT_TRUE(run.Err.contains(QStringLiteral("is the input file"))) << run.Err.toStdString();
@@ -168,7 +138,7 @@ struct PipeReader {
 
 TEST(CliOutputTargets, DevicesPipesAndStandardOutputAreWrittenInPlace) {
     Train train;
-    const CliRun reference = RunCli({"curves", "loco.chk", "-o", "reference.csv"}, train.Dir.path());
+    const ProcessRun reference = RunIn({"curves", "loco.chk", "-o", "reference.csv"}, train.Dir.path());
     ASSERT_EQ(reference.Exit, 0) << reference.Err.toStdString();
     const QByteArray csv = ReadAll(train.Path("reference.csv"));
     ASSERT_TRUE(csv.startsWith("curve,position,"));
@@ -198,12 +168,12 @@ TEST(CliOutputTargets, DevicesPipesAndStandardOutputAreWrittenInPlace) {
         SCOPED_TRACE(c.Title);
         std::unique_ptr<PipeReader> reader;
         if (c.Pipe) reader = std::make_unique<PipeReader>(Local(train.Path("pipe")));
-        const CliRun run = RunCli({QString::fromUtf8(c.Command), "loco.chk", "-o", c.Output}, train.Dir.path());
+        const ProcessRun run = RunIn({QString::fromUtf8(c.Command), "loco.chk", "-o", c.Output}, train.Dir.path());
         const QByteArray piped = reader ? reader->Finish() : QByteArray();
         ASSERT_TRUE(run.Finished);
         EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
-        const QByteArray& got = c.Pipe ? piped : run.Out;
+        const QByteArray& got = c.Pipe ? piped : run.RawOut;
         if (c.Pipe || c.Output == QLatin1String("-")) {
             if (std::string(c.Command) == "curves") {
                 EXPECT_EQ(got, csv);
@@ -239,7 +209,7 @@ TEST(CliOutputTargets, FailuresNameTheSystemsReasonAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
-        const CliRun run = RunCli(c.Arguments, train.Dir.path());
+        const ProcessRun run = RunIn(c.Arguments, train.Dir.path());
         ASSERT_TRUE(run.Finished);
         EXPECT_EQ(run.Exit, 1);
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Words))) << run.Err.toStdString();
@@ -278,7 +248,7 @@ TEST(CliOutputTargets, AFullDiskKeepsTheOldFile) {
         SCOPED_TRACE(name);
         const QString out = QStringLiteral("small/") + QString::fromUtf8(name);
         const bool csv = QString::fromUtf8(name).endsWith(QLatin1String(".csv"));
-        const CliRun run = RunCli({csv ? "curves" : "plot", "loco.chk", "-o", out}, train.Dir.path());
+        const ProcessRun run = RunIn({csv ? "curves" : "plot", "loco.chk", "-o", out}, train.Dir.path());
         ASSERT_TRUE(run.Finished);
         EXPECT_EQ(run.Exit, 1);
         EXPECT_TRUE(run.Err.contains(QStringLiteral("No space left on device"))) << run.Err.toStdString();
@@ -356,10 +326,10 @@ TEST(CliInputs, WhatIsNotAFileIsRefusedAtOnceWithTheReason) {
         };
         for (const Run& r : runs) {
             SCOPED_TRACE(std::string(c.File) + ", " + r.Title);
-            const CliRun run = RunCli(r.Arguments, dir.path(), QString(), r.Program);
+            const ProcessRun run = RunIn(r.Arguments, dir.path(), QString(), r.Program);
             ASSERT_TRUE(run.Finished) << "no answer: the program hangs";
             EXPECT_EQ(run.Exit, 1);
-            const QString said = r.OnStandardOutput ? QString::fromUtf8(run.Out) : run.Err;
+            const QString said = r.OnStandardOutput ? run.Out : run.Err;
             EXPECT_TRUE(said.contains(line)) << said.toStdString();
             EXPECT_FALSE(QFile::exists(path("out.png")));
         }
@@ -393,9 +363,9 @@ TEST(CliNames, ControlCharactersInNamesAreShownEscapedOnEveryPath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
-        const CliRun run = RunCli(c.Arguments, dir.path());
+        const ProcessRun run = RunIn(c.Arguments, dir.path());
         ASSERT_TRUE(run.Finished);
-        const QString said = c.OnStandardOutput ? QString::fromUtf8(run.Out) : run.Err;
+        const QString said = c.OnStandardOutput ? run.Out : run.Err;
         EXPECT_TRUE(said.startsWith(c.Line)) << said.toStdString();
         EXPECT_EQ(said.count(QLatin1Char('\n')), c.OnStandardOutput ? 1 : said.count(QStringLiteral("Try ")) + 1)
             << said.toStdString();

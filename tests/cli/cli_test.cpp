@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -25,71 +24,22 @@
 #include <vector>
 
 #include "mover/mover.h"
+#include "tests/window/process_run.h"
+#include "tests/window/train_here.h"
 #include "window/canvas.h"
 #include "window/chosen_file.h"
 #include "window/plot.h"
 
 namespace {
 
-// The seed the random source starts from in every process (mover/numeric.cpp).
-constexpr std::uint64_t ProcessStartSeed = 20240917u;
-
-struct CliRun {
-    int Exit = -1;
-    bool Crashed = false;
-    QString Out;
-    QString Err;
-    QStringList OutLines() const { return Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
-};
-
-CliRun RunCli(const QStringList& arguments, const QString& workingDirectory = QString()) {
-    QProcess process;
-    if (!workingDirectory.isEmpty()) process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(ROLVEGA_CLI), arguments);
-    CliRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "rolvega-cli did not finish: " << arguments.join(QLatin1Char(' ')).toStdString();
-    }
-    run.Crashed = process.exitStatus() != QProcess::NormalExit;
-    run.Exit = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
 QString Fixture(const char* name) { return QStringLiteral(ROLVEGA_FIXTURES) + QString::fromUtf8(name); }
-
-// Loads files in order as rolvega-cli and the window do, after starting the
-// random source where a fresh process starts it.
-std::vector<VehicleSlot> LoadTrainHere(const QStringList& files) {
-    ReseedRandom(ProcessStartSeed);
-    std::vector<VehicleSlot> train;
-    for (int i = 0; i < files.size(); ++i) {
-        RandomEventsDisabled = true;
-        const ChosenFile chosen = SplitChosenFile(QFile::encodeName(files[i]).toStdString());
-        auto vehicle = std::make_unique<TMoverParameters>();
-        Create(*vehicle, Vector3{}, Vector3{}, 0.0, chosen.TypeName, i == 0 ? "lokomotywa" : "wagon", 0, "", 1);
-        EXPECT_TRUE(ReadCharacteristics(*vehicle, chosen.Directory) && CheckAfterLoad(*vehicle, 1))
-            << files[i].toStdString();
-        train.push_back(std::move(vehicle));
-    }
-    return train;
-}
-
-std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
-    std::vector<TMoverParameters*> further;
-    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
-    return further;
-}
 
 TEST(CliCheck, SampleVehicles) {
     const QStringList samples = {Example("broken_vmax.chk"), Example("coach_passenger.chk"),
                                  Example("loco_ep3000.chk"), Example("shunter_dumb.chk"),
                                  Example("wagon_freight.chk")};
-    const CliRun all = RunCli(QStringList{QStringLiteral("check")} + samples);
+    const ProcessRun all = RunCli(QStringList{QStringLiteral("check")} + samples);
     EXPECT_EQ(all.Exit, 1);
     EXPECT_TRUE(all.Err.isEmpty()) << all.Err.toStdString();
     const QStringList lines = all.OutLines();
@@ -102,13 +52,13 @@ TEST(CliCheck, SampleVehicles) {
         EXPECT_TRUE(lines[i].startsWith(samples[i] + QStringLiteral(": ok (train, "))) << lines[i].toStdString();
     }
 
-    const CliRun good = RunCli(QStringList{QStringLiteral("check")} + samples.mid(1));
+    const ProcessRun good = RunCli(QStringList{QStringLiteral("check")} + samples.mid(1));
     EXPECT_EQ(good.Exit, 0);
     EXPECT_EQ(good.OutLines().size(), 4);
 }
 
 // The first line check prints for each file, without the warnings after it.
-QStringList OutcomeLines(const CliRun& run) {
+QStringList OutcomeLines(const ProcessRun& run) {
     QStringList lines;
     for (const QString& line : run.OutLines()) {
         if (!line.contains(QStringLiteral(": warning: "))) lines << line;
@@ -147,7 +97,7 @@ TEST(CliCheck, OneLinePerOutcomeCode) {
     };
     QStringList arguments{QStringLiteral("check")};
     for (const Case& c : cases) arguments << Fixture(c.file);
-    const CliRun run = RunCli(arguments);
+    const ProcessRun run = RunCli(arguments);
     EXPECT_EQ(run.Exit, 1);
     EXPECT_FALSE(run.Crashed);
     const QStringList lines = OutcomeLines(run);
@@ -183,7 +133,7 @@ TEST(CliCheck, AnyFileGivesALineAndNoCrash) {
         dir.path(),  // a folder
         dir.filePath(QStringLiteral("Capitals.CHK")),
     };
-    const CliRun run = RunCli(QStringList{QStringLiteral("check")} + files);
+    const ProcessRun run = RunCli(QStringList{QStringLiteral("check")} + files);
     EXPECT_FALSE(run.Crashed);
     EXPECT_EQ(run.Exit, 1);
     const QStringList lines = OutcomeLines(run);
@@ -223,7 +173,7 @@ TEST(CliUsage, ExitStatusAndMessages) {
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const CliRun run = RunCli(c.arguments, dir.path());
+        const ProcessRun run = RunCli(c.arguments, dir.path());
         EXPECT_EQ(run.Exit, c.exit);
         EXPECT_TRUE(run.Out.isEmpty()) << run.Out.toStdString();
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.stderrWords))) << run.Err.toStdString();
@@ -231,12 +181,12 @@ TEST(CliUsage, ExitStatusAndMessages) {
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
-    const CliRun help = RunCli({QStringLiteral("--help")});
+    const ProcessRun help = RunCli({QStringLiteral("--help")});
     EXPECT_EQ(help.Exit, 0);
     for (const char* word : {"check", "dump", "plot", "curves", "--force-scale", "--speed-scale", "Exit status"}) {
         EXPECT_TRUE(help.Out.contains(QString::fromUtf8(word))) << word;
     }
-    const CliRun version = RunCli({QStringLiteral("--version")});
+    const ProcessRun version = RunCli({QStringLiteral("--version")});
     EXPECT_EQ(version.Exit, 0);
     EXPECT_TRUE(version.Out.startsWith(QStringLiteral("rolvega-cli "))) << version.Out.toStdString();
 }
@@ -262,7 +212,7 @@ std::vector<std::string> DeclaredMembers() {
 
 TEST(CliDump, RoundTripOfTheRecord) {
     const QString loco = Example("loco_ep3000.chk");
-    const CliRun run = RunCli({QStringLiteral("dump"), loco});
+    const ProcessRun run = RunCli({QStringLiteral("dump"), loco});
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(run.Out.toUtf8(), &error);
@@ -335,14 +285,14 @@ TEST(CliDump, TextIsEscapedAndAFailedLoadPrintsNothing) {
     file.write("Param. Category=train M=1000 Vmax=10\nDimensions: L=1 H=1 W=1\n"
                "Load: LoadAccepted=coal MaxLoad=1 LoadQ=a\"b\\c\td\xc3\xa9\xe9 LoadSpeed=1 UnLoadSpeed=1\n");
     file.close();
-    const CliRun run = RunCli({QStringLiteral("dump"), file.fileName()});
+    const ProcessRun run = RunCli({QStringLiteral("dump"), file.fileName()});
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     QJsonParseError error;
     const QJsonObject json = QJsonDocument::fromJson(run.Out.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     EXPECT_EQ(json["LoadQ"].toString(), QStringLiteral(u"a\"b\\c\td\u00e9\u00e9"));
 
-    const CliRun broken = RunCli({QStringLiteral("dump"), Example("broken_vmax.chk")});
+    const ProcessRun broken = RunCli({QStringLiteral("dump"), Example("broken_vmax.chk")});
     EXPECT_EQ(broken.Exit, 1);
     EXPECT_TRUE(broken.Out.isEmpty());
     EXPECT_TRUE(broken.Err.contains(QStringLiteral("[code 3]"))) << broken.Err.toStdString();
@@ -380,7 +330,7 @@ TEST(CliCurves, EveryPointOfThePlotRun) {
     for (const QStringList& files : trains) {
         SCOPED_TRACE(files.join(QLatin1Char(' ')).toStdString());
         const QString output = dir.filePath(QStringLiteral("curves.csv"));
-        const CliRun run = RunCli(QStringList{QStringLiteral("curves")} + files + QStringList{"-o", output});
+        const ProcessRun run = RunCli(QStringList{QStringLiteral("curves")} + files + QStringList{"-o", output});
         ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
         QFile csv(output);
         ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
@@ -453,8 +403,8 @@ TEST(CliPlot, PngEqualsThePlotDrawnHerePixelForPixel) {
     for (const Case& c : cases) {
         SCOPED_TRACE((c.files + c.scales).join(QLatin1Char(' ')).toStdString());
         const QString output = dir.filePath(QStringLiteral("plot.png"));
-        const CliRun run =
-            RunCli(QStringList{QStringLiteral("plot"), QStringLiteral("--bare")} + c.files + QStringList{"-o", output} + c.scales);
+        const ProcessRun run = RunCli(QStringList{QStringLiteral("plot"), QStringLiteral("--bare")} + c.files +
+                                      QStringList{"-o", output} + c.scales);
         ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
         const QImage stored(output);
         // 100 dpi whatever the screen, so the same train always gives the same bytes.
@@ -485,7 +435,7 @@ TEST(CliPlot, PngEqualsThePlotDrawnHerePixelForPixel) {
 TEST(CliPlot, SvgIsAValidPictureOfThePlotSize) {
     QTemporaryDir dir;
     const QString output = dir.filePath(QStringLiteral("plot.svg"));
-    const CliRun run = RunCli(
+    const ProcessRun run = RunCli(
         {QStringLiteral("plot"), QStringLiteral("--bare"), Example("loco_ep3000.chk"), QStringLiteral("-o"), output});
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     QFile svg(output);
@@ -526,7 +476,7 @@ TEST(CliOutput, NothingPartialIsLeftBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
-        const CliRun run = RunCli(c.arguments, dir.path());
+        const ProcessRun run = RunCli(c.arguments, dir.path());
         EXPECT_EQ(run.Exit, 1);
         EXPECT_FALSE(run.Crashed);
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.stderrWords))) << run.Err.toStdString();
@@ -537,7 +487,7 @@ TEST(CliOutput, NothingPartialIsLeftBehind) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept.png"});
 
     // A successful run replaces the file whole.
-    const CliRun run = RunCli({QStringLiteral("plot"), loco, QStringLiteral("-o"), existing});
+    const ProcessRun run = RunCli({QStringLiteral("plot"), loco, QStringLiteral("-o"), existing});
     EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
     EXPECT_FALSE(QImage(existing).isNull());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept.png"});
@@ -547,7 +497,7 @@ TEST(CliOutput, NothingPartialIsLeftBehind) {
 TEST(CliCheck, WarningsFollowTheFileLineAndWerrorFailsOnThem) {
     const QString warned = Fixture("warn_unknown_key.chk");
     const QString clean = Example("loco_ep3000.chk");
-    const CliRun plain = RunCli({QStringLiteral("check"), warned, clean});
+    const ProcessRun plain = RunCli({QStringLiteral("check"), warned, clean});
     EXPECT_EQ(plain.Exit, 0);
     const QStringList lines = plain.OutLines();
     ASSERT_EQ(lines.size(), 3) << plain.Out.toStdString();
@@ -558,7 +508,7 @@ TEST(CliCheck, WarningsFollowTheFileLineAndWerrorFailsOnThem) {
 
     EXPECT_EQ(RunCli({QStringLiteral("check"), QStringLiteral("--werror"), warned}).Exit, 1);
     EXPECT_EQ(RunCli({QStringLiteral("check"), QStringLiteral("--werror"), clean}).Exit, 0);
-    const CliRun usage = RunCli({QStringLiteral("dump"), QStringLiteral("--werror"), clean});
+    const ProcessRun usage = RunCli({QStringLiteral("dump"), QStringLiteral("--werror"), clean});
     EXPECT_EQ(usage.Exit, 2);
     EXPECT_TRUE(usage.Err.contains(QStringLiteral("only check takes --werror and --format")));
     EXPECT_EQ(RunCli({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("xml"), clean}).Exit, 2);
@@ -567,8 +517,8 @@ TEST(CliCheck, WarningsFollowTheFileLineAndWerrorFailsOnThem) {
 TEST(CliCheck, JsonGivesOneObjectPerFileAndLine) {
     const QStringList files = {Fixture("warn_keyword.chk"), Example("broken_vmax.chk"), Fixture("diag_axle_rule.chk"),
                                Fixture("diag_bad_table_number.chk")};
-    const CliRun run = RunCli(QStringList{QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")} +
-                              files);
+    const ProcessRun run =
+        RunCli(QStringList{QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json")} + files);
     EXPECT_EQ(run.Exit, 1);
     const QStringList lines = run.OutLines();
     ASSERT_EQ(lines.size(), files.size()) << run.Out.toStdString();

@@ -9,36 +9,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <string>
 
+#include "tests/window/process_run.h"
+
 namespace {
-
-struct CliRun {
-    int Exit = -1;
-    bool Crashed = false;
-    QString Out;
-    QString Err;
-};
-
-CliRun RunCli(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(ROLVEGA_CLI), arguments);
-    CliRun run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "rolvega-cli did not finish: " << arguments.join(QLatin1Char(' ')).toStdString();
-    }
-    run.Crashed = process.exitStatus() != QProcess::NormalExit;
-    run.Exit = process.exitCode();
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
 
@@ -54,9 +32,10 @@ TEST(RunCli, RunsTheSampleTrainOnTheClimbAndWritesEveryOutput) {
     const QString csv = dir.filePath(QStringLiteral("run.csv"));
     const QString png = dir.filePath(QStringLiteral("run.png"));
     const QString json = dir.filePath(QStringLiteral("summary.json"));
-    const CliRun run = RunCli(QStringList{QStringLiteral("run")} + LocoAndWagons(10) +
-                              QStringList{QStringLiteral("--route"), Example("route_climb.csv"), QStringLiteral("-o"),
-                                          csv, QStringLiteral("--chart"), png, QStringLiteral("--summary-json"), json});
+    const ProcessRun run =
+        RunCli(QStringList{QStringLiteral("run")} + LocoAndWagons(10) +
+               QStringList{QStringLiteral("--route"), Example("route_climb.csv"), QStringLiteral("-o"), csv,
+                           QStringLiteral("--chart"), png, QStringLiteral("--summary-json"), json});
     ASSERT_FALSE(run.Crashed);
     EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
     for (const char* phrase : {"Train: loco_ep3000 + 10 \u00d7 wagon_freight: 11 vehicles, 300.0 t",
@@ -93,9 +72,10 @@ TEST(RunCli, WritesTheChartAsSvgAndPdf) {
     for (const char* name : {"run.svg", "run.pdf"}) {
         SCOPED_TRACE(name);
         const QString chart = dir.filePath(QString::fromLatin1(name));
-        const CliRun run = RunCli(QStringList{QStringLiteral("run")} + LocoAndWagons(2) +
-                                  QStringList{QStringLiteral("--time"), QStringLiteral("60"), QStringLiteral("-o"),
-                                              dir.filePath(QStringLiteral("r.csv")), QStringLiteral("--chart"), chart});
+        const ProcessRun run =
+            RunCli(QStringList{QStringLiteral("run")} + LocoAndWagons(2) +
+                   QStringList{QStringLiteral("--time"), QStringLiteral("60"), QStringLiteral("-o"),
+                               dir.filePath(QStringLiteral("r.csv")), QStringLiteral("--chart"), chart});
         EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
         QFile file(chart);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -133,8 +113,8 @@ TEST(RunCli, NeverWritesOverTheFilesItRan) {
         ASSERT_TRUE(before.open(QIODevice::ReadOnly));
         const QByteArray original = before.readAll();
         before.close();
-        const CliRun run = RunCli({QStringLiteral("run"), loco, QStringLiteral("--route"), route,
-                                   QStringLiteral("--time"), QStringLiteral("10"), QStringLiteral("-o"), target});
+        const ProcessRun run = RunCli({QStringLiteral("run"), loco, QStringLiteral("--route"), route,
+                                       QStringLiteral("--time"), QStringLiteral("10"), QStringLiteral("-o"), target});
         EXPECT_EQ(run.Exit, 1) << run.Err.toStdString();
         QFile after(target);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -185,7 +165,7 @@ TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = RunCli(QStringList{QStringLiteral("run")} + c.files + c.arguments);
+        const ProcessRun run = RunCli(QStringList{QStringLiteral("run")} + c.files + c.arguments);
         EXPECT_FALSE(run.Crashed);
         EXPECT_EQ(run.Exit, c.exit) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.phrase))) << run.Err.toStdString();

@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "tests/window/process_run.h"
+#include "tests/window/train_here.h"
 #include "tests/window/window_test_support.h"
 #include "window/chart.h"
 #include "window/plot_export.h"
@@ -22,18 +23,7 @@
 
 namespace {
 
-// The seed the random source starts from in every process (mover/numeric.cpp).
-constexpr std::uint64_t ProcessStartSeed = 20240917u;
-
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
-
-ProcessRun RunCli(const QStringList& arguments) { return RunProgram(QStringLiteral(ROLVEGA_CLI), arguments); }
-
-QByteArray ReadAll(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    return in.readAll();
-}
 
 // Pixels that differ between two pictures of the same size.
 int DifferingPixels(const QImage& a, const QImage& b) {

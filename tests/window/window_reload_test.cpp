@@ -18,16 +18,11 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/window/process_run.h"
 #include "tests/window/window_test_support.h"
 #include "window/file_watch.h"
 
 namespace {
-
-QByteArray ReadAll(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    return in.readAll();
-}
 
 // Writes the file in place (truncate and write, the same inode).
 void WriteInPlace(const QString& file, const QByteArray& text) {
