@@ -44,8 +44,9 @@ python3 "$here/tests/diff/make_corpus.py" "$work/corpus" "$count" "$seed" \
     "$old"/examples/*.chk "$old"/tests/fixtures/*.chk "$new"/examples/*.chk "$new"/tests/fixtures/*.chk || exit 2
 ls -d "$work"/corpus/*.chk > "$work/list.txt"
 "$work/harness_old" < "$work/list.txt" > "$work/out_old.txt" &
-"$work/harness_new" < "$work/list.txt" > "$work/out_new.txt"
-wait
+oldRun=$!
+"$work/harness_new" < "$work/list.txt" > "$work/out_new.txt" || exit 2
+wait "$oldRun" || exit 2
 files=$(wc -l < "$work/list.txt")
 {
     echo "reader: $files files"
@@ -71,6 +72,11 @@ for name in a:
 PY
     fi
 } > "$work/report.txt"
+
+if [ "$plots" -le 0 ]; then
+    cat "$work/report.txt"
+    exit $status
+fi
 
 # Plots: every n-th file that loads, and trains made of them.
 awk '/^=== /{f=$2} /^read=1 .*check=1/{print f}' "$work/out_old.txt" > "$work/loaded.txt"
