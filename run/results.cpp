@@ -23,7 +23,7 @@ std::string Fixed(double x, int decimals) {
 
 std::string Duration(double seconds) {
     if (seconds < 60.0) return Fixed(seconds, 1) + " s";
-    const long whole = std::lround(seconds);
+    const std::int64_t whole = TruncateToInt<std::int64_t>(std::round(seconds));
     return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s (" + Fixed(seconds, 1) + " s)";
 }
 

@@ -140,14 +140,14 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
         }
         if (std::fabs(stretch.GradientPermille) > MaxGradientPermille) {
             return fail("a gradient of " + fields[1] + " per mille is steeper than a railway can run (at most " +
-                        std::to_string(static_cast<int>(MaxGradientPermille)) + " per mille either way)");
+                        std::to_string(TruncateToInt<int>(MaxGradientPermille)) + " per mille either way)");
         }
         if (!(stretch.SpeedLimitKmh > 0.0)) {
             return fail("the speed limit must be above 0 km/h, not " + fields[2]);
         }
         if (stretch.LineVoltageV < 0.0 || stretch.LineVoltageV > MaxLineVoltageV) {
             return fail("the line voltage must lie between 0 and " +
-                        std::to_string(static_cast<int>(MaxLineVoltageV)) + " V, not " + fields[3]);
+                        std::to_string(TruncateToInt<int>(MaxLineVoltageV)) + " V, not " + fields[3]);
         }
         parsed.Stretches.push_back(stretch);
     }

@@ -101,7 +101,7 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings)
     : train_(std::move(train)), route_(std::move(route)), settings_(settings), random_(settings.Seed) {
     motion_ = StartMotion(train_);
     driver_.Settings = settings_.Driving;
-    sampleEvery_ = std::max<std::int64_t>(1, std::llround(settings_.SampleIntervalS / settings_.Dt));
+    sampleEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(settings_.SampleIntervalS / settings_.Dt)));
     // Limits given replace the route's end; without any the run ends there.
     const RunLimits& limits = settings_.Limits;
     const bool limited = limits.UntilSpeedKmh > 0.0 || limits.TimeS > 0.0;

@@ -189,8 +189,8 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
     const double left = Pad + LineHeight(Role::AxisTitle) + 6.0 + yNumberWidth + NumberGap + TickLength + 1.0;
     double right = std::max(Pad, xNumberHalf + Pad);
     if (endLabelWidth > 0.0) right = std::max(right, 1.0 + TickLength + endLabelWidth + Pad);
-    layout.PlotLeft = static_cast<int>(std::ceil(left));
-    layout.Width = layout.PlotLeft + layout.PlotWidth + static_cast<int>(std::ceil(right));
+    layout.PlotLeft = TruncateToInt<int>(std::ceil(left));
+    layout.Width = layout.PlotLeft + layout.PlotWidth + TruncateToInt<int>(std::ceil(right));
     const double textWidth = layout.Width - 2 * Pad;
 
     // The title block, each line shortened to the chart's width.
@@ -205,7 +205,7 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
     if (!spec.Subtitle.empty()) titleLine(Role::Subtitle, spec.Subtitle, TextColour);
     for (const std::string& note : spec.Notes) titleLine(Role::Note, note, NoteColour);
     y += 6.0 + LineHeight(Role::YNumber) / 2;  // the top number stands out above the plot area
-    layout.PlotTop = static_cast<int>(std::ceil(y));
+    layout.PlotTop = TruncateToInt<int>(std::ceil(y));
 
     const double plotLeft = layout.PlotLeft;
     const double plotTop = layout.PlotTop;
@@ -317,7 +317,7 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
         rowUsed = true;
     }
     if (rowUsed) rowTop += rowHeight;
-    layout.Height = static_cast<int>(std::ceil(rowTop + Pad));
+    layout.Height = TruncateToInt<int>(std::ceil(rowTop + Pad));
 
     layout.Texts.insert(layout.Texts.end(), placed.begin(), placed.end());
     return layout;

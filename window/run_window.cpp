@@ -172,7 +172,7 @@ void TRunWindow::StartRun(Route route) {
 void TRunWindow::Slice() {
     if (!run_) return;
     const bool more = run_->Advance(StepsPerSlice);
-    Progress->setValue(static_cast<int>(std::lround(run_->Progress() * 1000.0)));
+    Progress->setValue(TruncateToInt<int>(std::round(run_->Progress() * 1000.0)));
     Chart->update();
     if (!more) Finish(QString());
 }
