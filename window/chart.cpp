@@ -78,8 +78,8 @@ std::vector<ChartTick> ByPriority(std::vector<ChartTick> ticks) {
 }
 
 // Whether a segment of a named curve crosses the box (plot-area px).
-bool CurveCrosses(const ChartSpec& spec, const ChartBox& box) {
-    for (const ChartCurve& curve : spec.Curves) {
+bool CurveCrosses(const ChartPlan& plan, const ChartBox& box) {
+    for (const ChartCurve& curve : plan.Curves) {
         if (curve.Id.empty()) continue;  // grid lines and axes may pass behind a label
         if (ForEachClippedLine(curve, box.Left, box.Top, box.Right(), box.Bottom(),
                                [](double, double, double, double) { return true; })) {
@@ -162,12 +162,12 @@ std::vector<ChartTick> LinearTicks(double min, double max, double length, bool r
     return ticks;
 }
 
-ChartLayout LayoutChart(const ChartSpec& spec) {
+ChartLayout LayoutChart(const ChartPlan& plan) {
     using Role = ChartText::Role;
     using Anchor = ChartText::Anchor;
     ChartLayout layout;
-    layout.PlotWidth = std::max(1, spec.PlotWidth);
-    layout.PlotHeight = std::max(1, spec.PlotHeight);
+    layout.PlotWidth = std::max(1, plan.PlotWidth);
+    layout.PlotHeight = std::max(1, plan.PlotHeight);
 
     const QFontMetricsF numbers = Metrics(Role::XNumber);
     const QFontMetricsF axisTitle = Metrics(Role::AxisTitle);
@@ -175,15 +175,15 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
 
     // Widths of the margins from the widest texts that go in them.
     double yNumberWidth = 0.0;
-    for (const ChartTick& t : spec.Y.Ticks) {
+    for (const ChartTick& t : plan.Y.Ticks) {
         yNumberWidth = std::max(yNumberWidth, numbers.horizontalAdvance(ChartString(t.Text)));
     }
     double xNumberHalf = 0.0;
-    for (const ChartTick& t : spec.X.Ticks) {
+    for (const ChartTick& t : plan.X.Ticks) {
         xNumberHalf = std::max(xNumberHalf, numbers.horizontalAdvance(ChartString(t.Text)) / 2);
     }
     double endLabelWidth = 0.0;
-    for (const ChartEndLabel& l : spec.EndLabels) {
+    for (const ChartEndLabel& l : plan.EndLabels) {
         if (l.AtRightEdge) endLabelWidth = std::max(endLabelWidth, endLabel.horizontalAdvance(ChartString(l.Text)));
     }
     const double left = Pad + LineHeight(Role::AxisTitle) + 6.0 + yNumberWidth + NumberGap + TickLength + 1.0;
@@ -201,9 +201,9 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
         layout.Texts.push_back(MakeText(role, shown, Pad, y + m.ascent(), Anchor::Start, colour));
         y += m.ascent() + m.descent() + 2.0;
     };
-    titleLine(Role::Title, spec.Title, TextColour);
-    if (!spec.Subtitle.empty()) titleLine(Role::Subtitle, spec.Subtitle, TextColour);
-    for (const std::string& note : spec.Notes) titleLine(Role::Note, note, NoteColour);
+    titleLine(Role::Title, plan.Title, TextColour);
+    if (!plan.Subtitle.empty()) titleLine(Role::Subtitle, plan.Subtitle, TextColour);
+    for (const std::string& note : plan.Notes) titleLine(Role::Note, note, NoteColour);
     y += 6.0 + LineHeight(Role::YNumber) / 2;  // the top number stands out above the plot area
     layout.PlotTop = TruncateToInt<int>(std::ceil(y));
 
@@ -223,7 +223,7 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
     // Numbers of the y axis, right-aligned beside their tick marks.
     std::vector<ChartText> placed;
     const double yNumberRight = fl - TickLength - NumberGap;
-    for (const ChartTick& tick : ByPriority(spec.Y.Ticks)) {
+    for (const ChartTick& tick : ByPriority(plan.Y.Ticks)) {
         if (!(tick.Position >= -3.0 && tick.Position <= layout.PlotHeight + 2.0)) continue;
         const double row = plotTop + tick.Position;
         ChartText t = MakeText(Role::YNumber, ChartString(tick.Text), yNumberRight,
@@ -236,7 +236,7 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
 
     // Numbers of the x axis, centred under their tick marks.
     const double xBaseline = plotBottom + TickLength + NumberGap + numbers.ascent();
-    for (const ChartTick& tick : ByPriority(spec.X.Ticks)) {
+    for (const ChartTick& tick : ByPriority(plan.X.Ticks)) {
         if (!(tick.Position >= -3.0 && tick.Position <= layout.PlotWidth + 3.0)) continue;
         const double column = plotLeft + tick.Position;
         ChartText t = MakeText(Role::XNumber, ChartString(tick.Text), column, xBaseline, Anchor::Middle, TextColour);
@@ -247,12 +247,12 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
     }
 
     // Axis titles: the x title under the numbers, the y title turned upright at the left.
-    const QString xTitle = ChartString(spec.X.Title + (spec.X.Unit.empty() ? "" : " (" + spec.X.Unit + ")"));
+    const QString xTitle = ChartString(plan.X.Title + (plan.X.Unit.empty() ? "" : " (" + plan.X.Unit + ")"));
     const double xTitleBaseline = xBaseline + numbers.descent() + 4.0 + axisTitle.ascent();
     placed.push_back(MakeText(Role::AxisTitle, axisTitle.elidedText(xTitle, Qt::ElideRight, layout.PlotWidth),
                               plotLeft + layout.PlotWidth / 2.0, xTitleBaseline, Anchor::Middle, TextColour));
     {
-        const QString yTitle = ChartString(spec.Y.Title + (spec.Y.Unit.empty() ? "" : " (" + spec.Y.Unit + ")"));
+        const QString yTitle = ChartString(plan.Y.Title + (plan.Y.Unit.empty() ? "" : " (" + plan.Y.Unit + ")"));
         const QString shown = axisTitle.elidedText(yTitle, Qt::ElideRight, layout.PlotHeight);
         const double width = axisTitle.horizontalAdvance(shown);
         ChartText t;
@@ -268,7 +268,7 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
     }
 
     // Labels at the ends of curves, in order of priority, where there is room.
-    for (const ChartEndLabel& label : spec.EndLabels) {
+    for (const ChartEndLabel& label : plan.EndLabels) {
         if (!std::isfinite(label.X) || !std::isfinite(label.Y)) continue;
         if (label.Y < 0.0 || label.Y > layout.PlotHeight) continue;
         const QString text = ChartString(label.Text);
@@ -291,7 +291,7 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
             inPlot.Bottom() > layout.PlotHeight) {
             continue;
         }
-        if (OverlapsAny(t.Box, placed, 0.5) || CurveCrosses(spec, Grown(inPlot, 1.0))) continue;
+        if (OverlapsAny(t.Box, placed, 0.5) || CurveCrosses(plan, Grown(inPlot, 1.0))) continue;
         placed.push_back(t);
     }
 
@@ -301,7 +301,7 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
     double x = Pad;
     const double rowHeight = LineHeight(Role::Legend) + 4.0;
     bool rowUsed = false;
-    for (const ChartLegendEntry& entry : spec.Legend) {
+    for (const ChartLegendEntry& entry : plan.Legend) {
         const QString name =
             legend.elidedText(ChartString(entry.Name), Qt::ElideRight, textWidth - LegendSample - 6.0);
         const double width = LegendSample + 6.0 + legend.horizontalAdvance(name);
@@ -323,7 +323,7 @@ ChartLayout LayoutChart(const ChartSpec& spec) {
     return layout;
 }
 
-void PaintChart(QPainter& painter, const ChartSpec& spec, const ChartLayout& layout) {
+void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& layout) {
     painter.save();
     painter.fillRect(QRectF(0, 0, layout.Width, layout.Height), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -333,13 +333,13 @@ void PaintChart(QPainter& painter, const ChartSpec& spec, const ChartLayout& lay
     painter.translate(layout.PlotLeft, layout.PlotTop);
     painter.setClipRect(QRect(0, 0, layout.PlotWidth, layout.PlotHeight));
     painter.setPen(LinePen(GridColour, PenStyle::Dotted, 1));
-    if (spec.X.Grid) {
+    if (plan.X.Grid) {
         for (const double x : layout.XShown) painter.drawLine(QLineF(x, 0, x, layout.PlotHeight));
     }
-    if (spec.Y.Grid) {
+    if (plan.Y.Grid) {
         for (const double y : layout.YShown) painter.drawLine(QLineF(0, y, layout.PlotWidth, y));
     }
-    for (const ChartCurve& curve : spec.Curves) PaintCurve(painter, curve, layout.PlotWidth, layout.PlotHeight);
+    for (const ChartCurve& curve : plan.Curves) PaintCurve(painter, curve, layout.PlotWidth, layout.PlotHeight);
     painter.restore();
 
     for (const ChartMark& mark : layout.Marks) {
@@ -369,7 +369,7 @@ void PaintChart(QPainter& painter, const ChartSpec& spec, const ChartLayout& lay
     painter.restore();
 }
 
-QByteArray ChartPng(const ChartSpec& spec, const ChartLayout& layout, int scale) {
+QByteArray ChartPng(const ChartPlan& plan, const ChartLayout& layout, int scale) {
     if (scale < 1 || scale > 4) return {};
     QImage image(layout.Width * scale, layout.Height * scale, QImage::Format_RGB32);
     if (image.isNull()) return {};
@@ -377,7 +377,7 @@ QByteArray ChartPng(const ChartSpec& spec, const ChartLayout& layout, int scale)
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        PaintChart(painter, spec, layout);
+        PaintChart(painter, plan, layout);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -386,19 +386,19 @@ QByteArray ChartPng(const ChartSpec& spec, const ChartLayout& layout, int scale)
     return bytes;
 }
 
-QByteArray ChartPdf(const ChartSpec& spec, const ChartLayout& layout) {
+QByteArray ChartPdf(const ChartPlan& plan, const ChartLayout& layout) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Rolvega"));
-        writer.setTitle(ChartString(spec.Title));
+        writer.setTitle(ChartString(plan.Title));
         writer.setResolution(72);  // one logical pixel is one point
         writer.setPageLayout(QPageLayout(QPageSize(QSizeF(layout.Width, layout.Height), QPageSize::Point),
                                          QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         QPainter painter(&writer);
-        PaintChart(painter, spec, layout);
+        PaintChart(painter, plan, layout);
     }
     return bytes;
 }

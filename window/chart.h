@@ -3,7 +3,7 @@
 // ends of curves. No widgets: the window and rolvega-cli make the same chart.
 //
 // How to make one:
-//   1. Describe it in a ChartSpec: the plot area's size in logical pixels,
+//   1. Describe it in a ChartPlan: the plot area's size in logical pixels,
 //      the curves in plot-area pixels ((0, 0) is the plot area's top-left
 //      corner, y grows downward), the numbers of both axes at their pixel
 //      positions (LinearTicks makes round ones for a linear axis), the legend
@@ -109,7 +109,7 @@ struct ChartEndLabel {
     bool AtRightEdge = false;  ///< the curve goes on beyond the right edge at this point
 };
 
-struct ChartSpec {
+struct ChartPlan {
     std::string Title;
     std::string Subtitle;            ///< second line of the title; may be empty
     std::vector<std::string> Notes;  ///< warnings under the title, in dark red
@@ -172,22 +172,22 @@ struct ChartLayout {
 };
 
 /// Places everything around the plot area.
-ChartLayout LayoutChart(const ChartSpec& spec);
+ChartLayout LayoutChart(const ChartPlan& plan);
 
 /// Draws the chart with its top-left corner at the painter's origin, in
 /// logical pixels, on a white background.
-void PaintChart(QPainter& painter, const ChartSpec& spec, const ChartLayout& layout);
+void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& layout);
 
 /// The chart as a PNG image of scale × the layout's size (scale 1 to 4),
 /// drawn in logical pixels at that pixel ratio. Empty when the image cannot
 /// be made.
-QByteArray ChartPng(const ChartSpec& spec, const ChartLayout& layout, int scale);
+QByteArray ChartPng(const ChartPlan& plan, const ChartLayout& layout, int scale);
 
 /// The chart as a one-page PDF document whose page is the layout's size in
 /// points, text as text.
-QByteArray ChartPdf(const ChartSpec& spec, const ChartLayout& layout);
+QByteArray ChartPdf(const ChartPlan& plan, const ChartLayout& layout);
 
 /// The chart as an SVG document: one <path> per curve with its class, id and
 /// <title>, every text as <text>; bytes that are not UTF-8 and control
 /// characters are replaced.
-QByteArray ChartSvg(const ChartSpec& spec, const ChartLayout& layout);
+QByteArray ChartSvg(const ChartPlan& plan, const ChartLayout& layout);

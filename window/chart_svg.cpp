@@ -83,13 +83,13 @@ std::string PathData(const ChartCurve& curve, double width, double height) {
 
 }  // namespace
 
-QByteArray ChartSvg(const ChartSpec& spec, const ChartLayout& layout) {
+QByteArray ChartSvg(const ChartPlan& plan, const ChartLayout& layout) {
     const std::string w = std::to_string(layout.Width);
     const std::string h = std::to_string(layout.Height);
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w + "\" height=\"" + h +
            "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
-    svg += "<title>" + Escaped(spec.Title) + "</title>\n";
+    svg += "<title>" + Escaped(plan.Title) + "</title>\n";
     svg += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
 
     // The plot area. Half a pixel across and down puts a one-pixel line on
@@ -101,17 +101,17 @@ QByteArray ChartSvg(const ChartSpec& spec, const ChartLayout& layout) {
     svg += "<g class=\"plot\" transform=\"translate(" + Num(layout.PlotLeft + 0.5) + " " + Num(layout.PlotTop + 0.5) +
            ")\" clip-path=\"url(#plot-area)\" fill=\"none\" shape-rendering=\"crispEdges\">\n";
     const std::string gridStroke = Stroke({200, 200, 200}, PenStyle::Dotted, 1);
-    if (spec.X.Grid && !layout.XShown.empty()) {
+    if (plan.X.Grid && !layout.XShown.empty()) {
         std::string d;
         for (const double x : layout.XShown) d += "M" + Num(x) + " 0L" + Num(x) + " " + ph;
         svg += "<path class=\"chart-grid\"" + gridStroke + " d=\"" + d + "\"/>\n";
     }
-    if (spec.Y.Grid && !layout.YShown.empty()) {
+    if (plan.Y.Grid && !layout.YShown.empty()) {
         std::string d;
         for (const double y : layout.YShown) d += "M0 " + Num(y) + "L" + pw + " " + Num(y);
         svg += "<path class=\"chart-grid\"" + gridStroke + " d=\"" + d + "\"/>\n";
     }
-    for (const ChartCurve& curve : spec.Curves) {
+    for (const ChartCurve& curve : plan.Curves) {
         svg += "<path class=\"" + Escaped(curve.Class) + "\"";
         if (!curve.Id.empty()) svg += " id=\"" + Escaped(curve.Id) + "\"";
         svg += Stroke(curve.Colour, curve.Style, 1);

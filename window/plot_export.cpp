@@ -138,20 +138,20 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
     }
     const TrainSummary train = SummariseTrain(driving, further);
     const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
-    ChartSpec spec;
+    ChartPlan plan;
     try {
-        spec = TractionChart(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), train);
+        plan = TractionChart(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), train);
     } catch (const PlotArithmeticError& e) {
         error = std::string("the plot cannot be drawn: ") + e.what();
         return {};
     }
-    notes = spec.Notes;
-    const ChartLayout layout = LayoutChart(spec);
+    notes = plan.Notes;
+    const ChartLayout layout = LayoutChart(plan);
     QByteArray bytes;
     switch (format) {
-        case ChartFormat::Png: bytes = ChartPng(spec, layout, scale); break;
-        case ChartFormat::Svg: bytes = ChartSvg(spec, layout); break;
-        case ChartFormat::Pdf: bytes = ChartPdf(spec, layout); break;
+        case ChartFormat::Png: bytes = ChartPng(plan, layout, scale); break;
+        case ChartFormat::Svg: bytes = ChartSvg(plan, layout); break;
+        case ChartFormat::Pdf: bytes = ChartPdf(plan, layout); break;
     }
     if (bytes.isEmpty()) error = "the chart cannot be encoded";
     return bytes;

@@ -33,22 +33,22 @@ RunChartPanel MakePanel(const std::string& title, const std::string& subtitle, c
     RunChartPanel panel;
     panel.XMax = xMax;
     panel.YMax = yMax;
-    ChartSpec& spec = panel.Spec;
-    spec.Title = title;
-    spec.Subtitle = subtitle;
-    spec.PlotWidth = width;
-    spec.PlotHeight = height;
-    spec.X = ChartAxis{xTitle, xUnit, LinearTicks(0.0, xMax, width, false, 10), true};
-    spec.Y = ChartAxis{"Speed", "km/h", LinearTicks(0.0, yMax, height, true, 8), true};
+    ChartPlan& plan = panel.Plan;
+    plan.Title = title;
+    plan.Subtitle = subtitle;
+    plan.PlotWidth = width;
+    plan.PlotHeight = height;
+    plan.X = ChartAxis{xTitle, xUnit, LinearTicks(0.0, xMax, width, false, 10), true};
+    plan.Y = ChartAxis{"Speed", "km/h", LinearTicks(0.0, yMax, height, true, 8), true};
     if (!limit.empty()) {
-        spec.Curves.push_back(ChartCurve{"limit", "speed-limit", "Speed limit of the route", LimitColour,
+        plan.Curves.push_back(ChartCurve{"limit", "speed-limit", "Speed limit of the route", LimitColour,
                                          PenStyle::Dotted, std::move(limit)});
-        spec.Legend.push_back(ChartLegendEntry{"speed limit", LimitColour, PenStyle::Dotted});
+        plan.Legend.push_back(ChartLegendEntry{"speed limit", LimitColour, PenStyle::Dotted});
     }
-    spec.Curves.push_back(
+    plan.Curves.push_back(
         ChartCurve{"speed", "speed", "Speed of the train", SpeedColour, PenStyle::Solid, std::move(speed)});
-    spec.Legend.push_back(ChartLegendEntry{"speed of the train", SpeedColour, PenStyle::Solid});
-    panel.Layout = LayoutChart(spec);
+    plan.Legend.push_back(ChartLegendEntry{"speed of the train", SpeedColour, PenStyle::Solid});
+    panel.Layout = LayoutChart(plan);
     return panel;
 }
 
@@ -119,7 +119,7 @@ void PaintRunCharts(QPainter& painter, const RunCharts& charts) {
     for (const RunChartPanel* panel : {&charts.Distance, &charts.Time}) {
         painter.save();
         painter.translate(0, panel->Top);
-        PaintChart(painter, panel->Spec, panel->Layout);
+        PaintChart(painter, panel->Plan, panel->Layout);
         painter.restore();
     }
 }
@@ -161,7 +161,7 @@ QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts) {
                      .arg(charts.Height)
                      .toUtf8();
         for (const RunChartPanel* panel : {&charts.Distance, &charts.Time}) {
-            QByteArray inner = ChartSvg(panel->Spec, panel->Layout);
+            QByteArray inner = ChartSvg(panel->Plan, panel->Layout);
             if (inner.isEmpty()) return {};
             // Ids stay unique in the one document: the time chart's get a prefix.
             if (panel == &charts.Time) {

@@ -22,7 +22,7 @@ class QPainter;
 /// One chart of a run: its description, its layout, where it stands and the
 /// values at its plot area's edges.
 struct RunChartPanel {
-    ChartSpec Spec;
+    ChartPlan Plan;
     ChartLayout Layout;
     int Top = 0;         ///< px of the chart's top edge in the picture of both
     double XMax = 1.0;   ///< m or s at the plot area's right edge (0 at the left)

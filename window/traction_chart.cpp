@@ -310,20 +310,20 @@ std::vector<std::string> TractionNotes(const TractionRun& run, const TrainSummar
     return notes;
 }
 
-ChartSpec TractionChart(const TractionRun& run, const TrainSummary& train) {
-    ChartSpec spec;
+ChartPlan TractionChart(const TractionRun& run, const TrainSummary& train) {
+    ChartPlan plan;
     const std::string name = train.TypeName.empty() ? "(no type name)" : train.TypeName;
-    spec.Title = name + ": tractive force against speed";
-    spec.Subtitle = "Train of " + std::to_string(train.Vehicles) + (train.Vehicles == 1 ? " vehicle, " : " vehicles, ") +
+    plan.Title = name + ": tractive force against speed";
+    plan.Subtitle = "Train of " + std::to_string(train.Vehicles) + (train.Vehicles == 1 ? " vehicle, " : " vehicles, ") +
                     AxisNumber(train.Mass / 1000.0, 1) + " t; " + name + " drives";
-    spec.Notes = TractionNotes(run, train);
-    spec.PlotWidth = run.Mapping.Width;
-    spec.PlotHeight = run.Mapping.Height;
-    spec.X = {"Speed", "km/h", SpeedAxisTicks(run.Mapping, run.SweepBound), false};
-    spec.Y = {"Tractive force, resistance, adhesion limit", "kN", ForceAxisTicks(run.Mapping), false};
+    plan.Notes = TractionNotes(run, train);
+    plan.PlotWidth = run.Mapping.Width;
+    plan.PlotHeight = run.Mapping.Height;
+    plan.X = {"Speed", "km/h", SpeedAxisTicks(run.Mapping, run.SweepBound), false};
+    plan.Y = {"Tractive force, resistance, adhesion limit", "kN", ForceAxisTicks(run.Mapping), false};
 
-    spec.Curves.push_back(run.Grid);
-    spec.Curves.push_back(run.Ticks);
+    plan.Curves.push_back(run.Grid);
+    plan.Curves.push_back(run.Ticks);
     for (const TractionCurve& curve : run.Curves) {
         ChartCurve c;
         c.Class = CurveKindWord(curve.Kind);
@@ -331,10 +331,10 @@ ChartSpec TractionChart(const TractionRun& run, const TrainSummary& train) {
         c.Title = CurveName(curve, run.MainPositionOfShunting);
         c.Colour = curve.Colour;
         c.Points = curve.Points;
-        spec.Curves.push_back(std::move(c));
+        plan.Curves.push_back(std::move(c));
     }
-    spec.Curves.push_back(run.Axes);
-    spec.Legend = TractionLegend(run);
+    plan.Curves.push_back(run.Axes);
+    plan.Legend = TractionLegend(run);
 
     // Position numbers at the curves' ends: the field-shunting steps first,
     // then the main positions from the top one down.
@@ -350,9 +350,9 @@ ChartSpec TractionChart(const TractionRun& run, const TrainSummary& train) {
         ChartEndLabel label;
         label.Text = (curve->Kind == PlotSample::CurveKind::Secondary ? "F" : "") + std::to_string(curve->Position);
         label.Colour = curve->Colour;
-        if (CurveEnd(*curve, spec.PlotWidth, spec.PlotHeight, label)) spec.EndLabels.push_back(label);
+        if (CurveEnd(*curve, plan.PlotWidth, plan.PlotHeight, label)) plan.EndLabels.push_back(label);
     }
-    return spec;
+    return plan;
 }
 
 // kN rounded up to two significant digits, whole: step = max(1, 10^(floor(log10 kN) − 1)).

@@ -89,7 +89,7 @@ std::vector<ChartLegendEntry> TractionLegend(const TractionRun& run);
 std::vector<std::string> TractionNotes(const TractionRun& run, const TrainSummary& train);
 
 /// The whole chart of a recorded run.
-ChartSpec TractionChart(const TractionRun& run, const TrainSummary& train);
+ChartPlan TractionChart(const TractionRun& run, const TrainSummary& train);
 
 /// Scales that show the whole traction characteristic.
 struct FittedScales {

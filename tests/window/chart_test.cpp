@@ -187,13 +187,13 @@ TEST_F(ChartTest, TitleAndNotesSayWhatTheTrainIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
         Load(c.Files);
-        const ChartSpec spec = TractionChart(Record(300, 125), summary);
-        EXPECT_EQ(spec.Title, c.Title);
-        EXPECT_EQ(spec.Subtitle, c.Subtitle);
-        EXPECT_EQ(spec.Notes, std::string(c.Note).empty() ? std::vector<std::string>{}
+        const ChartPlan plan = TractionChart(Record(300, 125), summary);
+        EXPECT_EQ(plan.Title, c.Title);
+        EXPECT_EQ(plan.Subtitle, c.Subtitle);
+        EXPECT_EQ(plan.Notes, std::string(c.Note).empty() ? std::vector<std::string>{}
                                                            : std::vector<std::string>{c.Note});
-        EXPECT_EQ(spec.X.Title + " (" + spec.X.Unit + ")", "Speed (km/h)");
-        EXPECT_EQ(spec.Y.Unit, "kN");
+        EXPECT_EQ(plan.X.Title + " (" + plan.X.Unit + ")", "Speed (km/h)");
+        EXPECT_EQ(plan.Y.Unit, "kN");
     }
 }
 
@@ -386,11 +386,11 @@ TEST_F(ChartTest, ScalesThatLeaveNoRoomStillGiveAReadableChart) {
     Load({Example("loco_ep3000.chk"), Example("wagon_freight.chk")});
     for (const Case& c : cases) {
         SCOPED_TRACE(AxisNumber(c.ForceKn, 0) + " kN, " + AxisNumber(c.SpeedKmh, 0) + " km/h");
-        const ChartSpec spec = TractionChart(Record(c.ForceKn, c.SpeedKmh), summary);
-        const ChartLayout layout = LayoutChart(spec);
+        const ChartPlan plan = TractionChart(Record(c.ForceKn, c.SpeedKmh), summary);
+        const ChartLayout layout = LayoutChart(plan);
         ExpectReadable(layout);
         EXPECT_GE(Shown(layout, ChartText::Role::XNumber).size() + Shown(layout, ChartText::Role::YNumber).size(), 1u);
-        EXPECT_TRUE(ParseSvg(ChartSvg(spec, layout)).Valid);
+        EXPECT_TRUE(ParseSvg(ChartSvg(plan, layout)).Valid);
     }
 }
 
@@ -412,17 +412,17 @@ TEST_F(ChartTest, OddTypeNamesAndLongTrainsGiveAReadableChart) {
         for (int i = 0; i < c.Wagons; ++i) files.push_back(Example("wagon_freight.chk"));
         Load(files);
         train.front()->TypeName = c.TypeName;
-        const ChartSpec spec = TractionChart(Record(300, 125), summary);
-        EXPECT_EQ(spec.Subtitle.rfind(c.Subtitle, 0), 0u) << spec.Subtitle;
-        const ChartLayout layout = LayoutChart(spec);
+        const ChartPlan plan = TractionChart(Record(300, 125), summary);
+        EXPECT_EQ(plan.Subtitle.rfind(c.Subtitle, 0), 0u) << plan.Subtitle;
+        const ChartLayout layout = LayoutChart(plan);
         ExpectReadable(layout);
-        const SvgDocument svg = ParseSvg(ChartSvg(spec, layout));
+        const SvgDocument svg = ParseSvg(ChartSvg(plan, layout));
         EXPECT_TRUE(svg.Valid);
         for (const auto& [cls, text] : svg.Texts) {
             EXPECT_EQ(text.find('\x01'), std::string::npos);
             EXPECT_EQ(text.find('\x1b'), std::string::npos);
         }
-        EXPECT_FALSE(ChartPdf(spec, layout).isEmpty());
+        EXPECT_FALSE(ChartPdf(plan, layout).isEmpty());
     }
 }
 
@@ -458,23 +458,23 @@ TEST(LinearTicks, RoundStepsAtTheirPixels) {
 }
 
 TEST(ChartLayout, AGenericChartWithItsOwnGridAndCurves) {
-    ChartSpec spec;
-    spec.Title = "Run: speed against distance";
-    spec.PlotWidth = 600;
-    spec.PlotHeight = 300;
-    spec.X = {"Distance", "km", LinearTicks(0, 12, 600, false, 7), true};
-    spec.Y = {"Speed", "km/h", LinearTicks(0, 160, 300, true, 9), true};
-    spec.Curves.push_back({"speed", "speed", "speed of the train", Blue, PenStyle::Solid,
+    ChartPlan plan;
+    plan.Title = "Run: speed against distance";
+    plan.PlotWidth = 600;
+    plan.PlotHeight = 300;
+    plan.X = {"Distance", "km", LinearTicks(0, 12, 600, false, 7), true};
+    plan.Y = {"Speed", "km/h", LinearTicks(0, 160, 300, true, 9), true};
+    plan.Curves.push_back({"speed", "speed", "speed of the train", Blue, PenStyle::Solid,
                            {{0, 300, true}, {300, 100, false}, {600, 120, false}}});
-    spec.Legend.push_back({"speed of the train", Blue});
-    const ChartLayout layout = LayoutChart(spec);
+    plan.Legend.push_back({"speed of the train", Blue});
+    const ChartLayout layout = LayoutChart(plan);
     ExpectReadable(layout);
     EXPECT_EQ(layout.XShown.size(), 7u);
     EXPECT_EQ(layout.YShown.size(), 9u);
-    const SvgDocument svg = ParseSvg(ChartSvg(spec, layout));
+    const SvgDocument svg = ParseSvg(ChartSvg(plan, layout));
     ASSERT_TRUE(svg.Valid);
     EXPECT_EQ(svg.Paths.front().Class, "chart-grid");
-    const QImage png = QImage::fromData(ChartPng(spec, layout, 1), "PNG");
+    const QImage png = QImage::fromData(ChartPng(plan, layout, 1), "PNG");
     ASSERT_EQ(png.size(), QSize(layout.Width, layout.Height));
     EXPECT_EQ(png.pixel(layout.PlotLeft + 300, layout.PlotTop + 100), qRgb(0, 0, 255));
 }
