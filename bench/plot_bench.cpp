@@ -1,14 +1,13 @@
-// A whole plot run of the sample locomotive: computed and drawn into the
-// window's 945 × 521 image, and the same run drawn into a canvas that keeps
-// nothing (the model's share of the time).
+// A whole plot run of the sample locomotive on the window's 945 × 521 plot:
+// drawn into a canvas that keeps nothing (the model's share of the time) and
+// into one that records every primitive. The run drawn into an image is
+// timed with the charts, in plot_chart_bench.
 #include <benchmark/benchmark.h>
-
-#include <QImage>
 
 #include "bench/sample_locomotive.h"
 #include "mover/mover.h"
-#include "window/canvas.h"
-#include "window/plot.h"
+#include "plot/canvas.h"
+#include "plot/plot.h"
 
 namespace {
 
@@ -34,16 +33,14 @@ void RunPlot(benchmark::State& state, MakeCanvas makeCanvas) {
     }
 }
 
-void BM_PlotRunIntoImage(benchmark::State& state) {
-    QImage image(ImageWidth, ImageHeight, QImage::Format_RGB32);
-    RunPlot(state, [&] { return std::make_unique<QImageCanvas>(image); });
-    benchmark::DoNotOptimize(image.constBits());
-}
-BENCHMARK(BM_PlotRunIntoImage)->Unit(benchmark::kMillisecond);
-
 void BM_PlotRunIntoNullCanvas(benchmark::State& state) {
     RunPlot(state, [] { return std::make_unique<NullCanvas>(ImageWidth, ImageHeight); });
 }
 BENCHMARK(BM_PlotRunIntoNullCanvas)->Unit(benchmark::kMillisecond);
+
+void BM_PlotRunIntoRecordingCanvas(benchmark::State& state) {
+    RunPlot(state, [] { return std::make_unique<RecordingCanvas>(ImageWidth, ImageHeight); });
+}
+BENCHMARK(BM_PlotRunIntoRecordingCanvas)->Unit(benchmark::kMillisecond);
 
 }  // namespace

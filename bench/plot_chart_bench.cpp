@@ -1,19 +1,22 @@
-// The sample locomotive's PNG as rolvega-cli makes it, in memory: the
-// window's bare picture and the annotated chart around it, in the same run.
+// The sample locomotive's plot run drawn into the window's 945 × 521 image,
+// and its PNG as rolvega-cli makes it, in memory: the window's bare picture
+// and the annotated chart around it, in the same run.
 // The chart's goal is at most twice the bare picture's time; the third
 // benchmark times both alternately and reports that ratio as "chart/bare".
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "bench/sample_locomotive.h"
+#include "chart/painter_canvas.h"
+#include "chart/plot_export.h"
 #include "mover/mover.h"
-#include "window/plot_export.h"
 
 namespace {
 
@@ -39,6 +42,25 @@ QByteArray Annotated(const TMoverParameters& loaded) {
     std::string error;
     return RenderChart(ChartFormat::Png, 1, 300000.0, 125.0, driving, {}, MakePlotDefaults(), notes, error);
 }
+
+void BM_PlotRunIntoImage(benchmark::State& state) {
+    const TMoverParameters loaded = LoadSampleLocomotive();
+    if (!(loaded.Mass > 0.0)) {
+        state.SkipWithError("the sample locomotive does not load");
+        return;
+    }
+    const PlotDefaults defaults = MakePlotDefaults();
+    QImage image(945, 521, QImage::Format_RGB32);
+    for (auto _ : state) {
+        TMoverParameters driving = loaded;
+        QImageCanvas canvas(image);
+        ClearPlot(canvas);
+        DrawTractionPlot(canvas, PlotMapping{945, 521, 300000.0, 125.0}, driving, {}, defaults, PlotRailFriction);
+        benchmark::DoNotOptimize(driving.TractiveForce);
+    }
+    benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_PlotRunIntoImage)->Unit(benchmark::kMillisecond);
 
 template <typename Render>
 void RunPng(benchmark::State& state, Render render) {

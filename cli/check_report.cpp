@@ -1,8 +1,8 @@
 #include "cli/check_report.h"
 
 #include "cli/record_json.h"
+#include "files/load_report.h"
 #include "mover/load_diagnostics.h"
-#include "window/load_report.h"
 
 namespace {
 

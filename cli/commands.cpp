@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "chart/plot_export.h"
 #include "cli/check_report.h"
 #include "cli/record_json.h"
+#include "files/load_report.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
 #include "mover/vehicle_load.h"
-#include "window/load_report.h"
-#include "window/plot.h"
-#include "window/plot_export.h"
+#include "plot/plot.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/plot_export.h"
 #include "mover/mover.h"
-#include "window/plot_export.h"
 
 inline constexpr int ExitOk = 0;       ///< everything loaded and was written
 inline constexpr int ExitFailure = 1;  ///< a vehicle did not load, or the output could not be written

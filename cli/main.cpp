@@ -25,9 +25,9 @@
 
 #include "cli/commands.h"
 #include "cli/run_command.h"
+#include "files/output_file.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
-#include "window/output_file.h"
 
 namespace {
 

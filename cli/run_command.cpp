@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "chart/run_export.h"
 #include "cli/commands.h"
+#include "files/output_file.h"
 #include "run/run.h"
-#include "window/output_file.h"
-#include "window/run_export.h"
 
 namespace {
 

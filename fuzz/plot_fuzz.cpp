@@ -10,8 +10,8 @@
 #include "fuzz/fuzz_input.h"
 #include "mover/mover.h"
 #include "mover/vehicle_load.h"
-#include "window/canvas.h"
-#include "window/plot.h"
+#include "plot/canvas.h"
+#include "plot/plot.h"
 
 namespace {
 

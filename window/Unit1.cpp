@@ -22,10 +22,11 @@
 #include <utility>
 #include <vector>
 
+#include "chart/painter_canvas.h"
+#include "files/load_report.h"
 #include "mover/load_diagnostics.h"
 #include "mover/text_file.h"
 #include "window/form_internal.h"
-#include "window/load_report.h"
 #include "window/run_window.h"
 
 namespace {

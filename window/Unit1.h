@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "chart/curve_tooltip.h"
+#include "files/chosen_file.h"
 #include "mover/mover.h"
-#include "window/canvas.h"
-#include "window/chosen_file.h"
-#include "window/curve_tooltip.h"
-#include "window/plot.h"
+#include "plot/canvas.h"
+#include "plot/plot.h"
 
 class QAction;
 class QDragEnterEvent;

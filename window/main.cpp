@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/plot_export.h"
+#include "files/output_file.h"
 #include "window/Unit1.h"
-#include "window/output_file.h"
-#include "window/plot_export.h"
 #include "window/samples.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/plot_export.h"
 #include "window/Unit1.h"
 #include "window/form_internal.h"
-#include "window/plot_export.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <string>
 
-#include "window/run_chart.h"
+#include "chart/run_chart.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/run_chart.h"
 #include "run/run.h"
-#include "window/run_chart.h"
 
 class QCloseEvent;
 class QLabel;

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "files/fresh_load.h"
 #include "window/Unit1.h"
 #include "window/file_watch.h"
 #include "window/form_internal.h"
-#include "window/fresh_load.h"
 #include "window/samples.h"
 
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "chart/plot_export.h"
+#include "files/chosen_file.h"
 #include "mover/mover.h"
 #include "tests/window/process_run.h"
 #include "tests/window/train_here.h"
-#include "window/chosen_file.h"
-#include "window/plot_export.h"
 
 namespace {
 

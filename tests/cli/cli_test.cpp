@@ -23,12 +23,13 @@
 #include <string>
 #include <vector>
 
+#include "chart/painter_canvas.h"
+#include "files/chosen_file.h"
 #include "mover/mover.h"
+#include "plot/canvas.h"
+#include "plot/plot.h"
 #include "tests/window/process_run.h"
 #include "tests/window/train_here.h"
-#include "window/canvas.h"
-#include "window/chosen_file.h"
-#include "window/plot.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <map>
 #include <set>
 
+#include "chart/chart.h"
+#include "chart/curve_tooltip.h"
+#include "chart/plot_export.h"
+#include "chart/traction_chart.h"
+#include "files/chosen_file.h"
 #include "tests/window/window_test_support.h"
-#include "window/chart.h"
-#include "window/chosen_file.h"
-#include "window/curve_tooltip.h"
-#include "window/plot_export.h"
-#include "window/traction_chart.h"
 
 namespace {
 

@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
+#include "chart/plot_export.h"
+#include "files/output_file.h"
 #include "tests/chk_test_dir.h"
 #include "tests/window/window_test_support.h"
-#include "window/output_file.h"
-#include "window/plot_export.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "chart/plot_export.h"
+#include "plot/plot.h"
 #include "tests/chk_test_dir.h"
 #include "tests/window/window_test_support.h"
-#include "window/plot.h"
-#include "window/plot_export.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <optional>
 #include <vector>
 
+#include "chart/run_chart.h"
 #include "run/run.h"
 #include "tests/window/window_test_support.h"
 #include "window/Unit1.h"
-#include "window/run_chart.h"
 #include "window/run_window.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/chosen_file.h"
 #include "mover/mover.h"
-#include "window/chosen_file.h"
 
 /// The seed the random source starts from in every process (mover/numeric.cpp).
 constexpr std::uint64_t ProcessStartSeed = 20240917u;

@@ -6,8 +6,9 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include "chart/painter_canvas.h"
+#include "chart/plot_export.h"
 #include "tests/window/window_test_support.h"
-#include "window/plot_export.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 
 #include <tuple>
 
+#include "chart/chart.h"
+#include "chart/plot_export.h"
+#include "chart/traction_chart.h"
 #include "tests/window/process_run.h"
 #include "tests/window/train_here.h"
 #include "tests/window/window_test_support.h"
-#include "window/chart.h"
-#include "window/plot_export.h"
-#include "window/traction_chart.h"
 
 namespace {
 

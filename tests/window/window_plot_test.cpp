@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "plot/plot.h"
 #include "tests/window/window_test_support.h"
-#include "window/plot.h"
 
 namespace {
 

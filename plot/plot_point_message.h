@@ -7,7 +7,7 @@
 #include <string>
 
 #include "mover/mover.h"
-#include "window/plot.h"
+#include "plot/plot.h"
 
 /// "The resistance curve of the train at 1 km/h has the force 8.37e+307 N,
 /// too large for the plot (force scale 300 kN); Cx=1e+308 of "loco" makes it

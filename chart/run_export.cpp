@@ -1,12 +1,12 @@
-#include "window/run_export.h"
+#include "chart/run_export.h"
 
 #include <QByteArray>
 #include <QFile>
 
 #include <string_view>
 
-#include "window/output_file.h"
-#include "window/run_chart.h"
+#include "chart/run_chart.h"
+#include "files/output_file.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "chart/plot_export.h"
 #include "run/run.h"
-#include "window/plot_export.h"
 
 /// Writes text to fileName; inputs are the files the run was made from.
 /// False with a one-line message in error.

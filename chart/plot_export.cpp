@@ -1,4 +1,5 @@
-#include "window/plot_export.h"
+#include "chart/painter_canvas.h"
+#include "chart/plot_export.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "window/canvas.h"
-#include "window/output_file.h"
+#include "files/output_file.h"
+#include "plot/canvas.h"
 
 namespace {
 

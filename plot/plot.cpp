@@ -1,4 +1,4 @@
-#include "window/plot.h"
+#include "plot/plot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "window/plot_point_message.h"
+#include "plot/plot_point_message.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "window/chart.h"
-#include "window/chart_text.h"
+#include "chart/chart.h"
+#include "chart/chart_text.h"
 
 namespace {
 

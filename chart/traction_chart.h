@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "mover/mover.h"
-#include "window/chart.h"
-#include "window/plot.h"
+#include "plot/plot.h"
 
 /// One curve of a plot run.
 struct TractionCurve {

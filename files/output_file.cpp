@@ -1,4 +1,4 @@
-#include "window/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <poll.h>

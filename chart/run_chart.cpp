@@ -1,4 +1,4 @@
-#include "window/run_chart.h"
+#include "chart/run_chart.h"
 
 #include <QBuffer>
 #include <QImage>

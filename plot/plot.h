@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "mover/mover.h"
-#include "window/canvas.h"
+#include "plot/canvas.h"
 
 /// A plot coordinate that is not a finite number: a scale of 0, or a value
 /// that cannot be placed on the plot.

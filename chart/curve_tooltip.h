@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/traction_chart.h"
 #include "mover/mover.h"
-#include "window/plot.h"
-#include "window/traction_chart.h"
+#include "plot/plot.h"
 
 class CurveFinder : public PlotSampleSink {
 public:

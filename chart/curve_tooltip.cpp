@@ -1,4 +1,4 @@
-#include "window/curve_tooltip.h"
+#include "chart/curve_tooltip.h"
 
 #include <algorithm>
 #include <cmath>

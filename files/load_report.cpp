@@ -1,4 +1,4 @@
-#include "window/load_report.h"
+#include "files/load_report.h"
 
 #include <algorithm>
 #include <cstdio>

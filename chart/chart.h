@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "window/canvas.h"
+#include "plot/canvas.h"
 
 class QPainter;
 

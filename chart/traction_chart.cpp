@@ -1,4 +1,4 @@
-#include "window/traction_chart.h"
+#include "chart/traction_chart.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "window/plot_point_message.h"
+#include "plot/plot_point_message.h"
 
 #include <cmath>
 #include <cstdio>

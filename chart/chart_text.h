@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "window/chart.h"
+#include "chart/chart.h"
 
 /// The font of a kind of chart text, in pixels (DejaVu Sans or a sans serif
 /// that stands in for it).

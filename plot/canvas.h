@@ -1,17 +1,12 @@
 // The drawing layer of the plot: exactly what the plot run needs from a
 // canvas (size, pen colour and style, a filled rectangle, move-to and line-to
-// with clipping), a QPainter implementation for images and SVG files, and a
-// recording canvas that keeps the primitives so that pixel rows and columns
-// can be checked exactly.
+// with clipping), a recording canvas that keeps the primitives so that pixel
+// rows and columns can be checked exactly, and one that draws nothing. The
+// QPainter implementation for images and SVG files is chart/painter_canvas.h.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-class QImage;
-class QPaintDevice;
-class QPainter;
 
 /// An opaque colour, 8 bits per channel.
 struct Rgb {
@@ -55,44 +50,6 @@ public:
     /// False for a canvas that draws nothing: a plot run on it needs no
     /// place on the plot for its points.
     virtual bool Draws() const { return true; }
-};
-
-/// Draws with QPainter on any paint device of the given size (a QImage, or a
-/// QSvgGenerator for vector output). Antialiasing is off, so lines fall on
-/// whole pixels as on the screen.
-class QPainterCanvas : public Canvas {
-public:
-    QPainterCanvas(QPaintDevice& device, int width, int height);
-    ~QPainterCanvas() override;
-    QPainterCanvas(const QPainterCanvas&) = delete;
-    QPainterCanvas& operator=(const QPainterCanvas&) = delete;
-
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
-    void SetPenColor(Rgb colour) override;
-    void SetPenStyle(PenStyle style) override;
-    void FillRect(int x1, int y1, int x2, int y2) override;
-    void MoveTo(int x, int y) override;
-    void LineTo(int x, int y) override;
-
-private:
-    void ApplyPen();
-
-    std::unique_ptr<QPainter> painter_;
-    int width_;
-    int height_;
-    Rgb colour_ = Black;
-    PenStyle style_ = PenStyle::Solid;
-    int x_ = 0;
-    int y_ = 0;
-};
-
-/// A QPainterCanvas over a whole image, in the image's logical pixels (its
-/// device-independent size: an image of a high-DPI screen is drawn sharper,
-/// with the same primitives).
-class QImageCanvas : public QPainterCanvas {
-public:
-    explicit QImageCanvas(QImage& image);
 };
 
 /// One recorded drawing primitive.

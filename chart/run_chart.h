@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart.h"
+#include "chart/plot_export.h"
 #include "run/run.h"
-#include "window/chart.h"
-#include "window/plot_export.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "window/chart_text.h"
+#include "chart/chart_text.h"
 
 QFont ChartFont(ChartText::Role role) {
     using Role = ChartText::Role;

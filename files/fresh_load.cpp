@@ -1,9 +1,9 @@
-#include "window/fresh_load.h"
+#include "files/fresh_load.h"
 
 #include <memory>
 
+#include "files/load_report.h"
 #include "mover/vehicle_load.h"
-#include "window/load_report.h"
 
 FreshLoad LoadFreshVehicle(const std::string& chosenFile, const std::string& vehicleName, const Vector3& position,
                            const Vector3& aux) {

@@ -1,4 +1,4 @@
-#include "window/chart.h"
+#include "chart/chart.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -17,8 +17,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "chart/chart_text.h"
 #include "mover/mover.h"
-#include "window/chart_text.h"
 
 namespace {
 
