@@ -121,8 +121,10 @@ void AdvanceStep(TMoverParameters& vehicle, double dt) {
     // 7. Adhesion test; an earlier WheelSlip stays set.
     const double limit = ladenMass * AdhesionCoefficient(v, v.TrackData.Friction) * Gravity;
     if (MaxOf(std::fabs(v.DrivingForce), v.BrakingForce) > limit) v.WheelSlip = true;
-    // 8. Slipping wheels: integrate their revolutions and hold the forces to
-    // the adhesion force. Every adhesion term is a fresh draw.
+    // 8. Slipping wheels: integrate their revolutions and limit the forces to
+    // the adhesion force; a motor force below it stays as it is (slipping
+    // wheels never pull harder than the motors). Every adhesion term is a
+    // fresh draw.
     if (v.WheelSlip) {
         // With no axles no axle carries a torque.
         const double t =
@@ -131,7 +133,8 @@ void AdvanceStep(TMoverParameters& vehicle, double dt) {
         // The friction term is adhesion times mass, without gravity.
         v.WheelRps = SlipRevolutions(v, t - u * AdhesionCoefficient(v, v.TrackData.Friction) * ladenMass, dt,
                                      v.WheelRps);
-        v.DrivingForce = SignOf(v.DrivingForce) * AdhesionCoefficient(v, v.TrackData.Friction) * ladenMass * Gravity;
+        v.DrivingForce = SignOf(v.DrivingForce) *
+                         MinOf(std::fabs(v.DrivingForce), AdhesionCoefficient(v, v.TrackData.Friction) * ladenMass * Gravity);
         v.BrakingForce = MinOf(v.BrakingForce, AdhesionCoefficient(v, v.TrackData.Friction) * ladenMass * Gravity);
     }
     // 9. Couplers, front then rear.

@@ -431,7 +431,7 @@ struct TMoverParameters {
     double PowerDrawn = 0.0;
     double BrakingForce = 0.0;
     double ResistanceForce = 0.0;
-    double DrivingForce = 0.0;
+    double DrivingForce = 0.0;    ///< N: tractive force (limited to the adhesion force while slipping), couplers, gradient
     double RetardingForce = 0.0;
     double NetForce = 0.0;
     double ShoeForce = 0.0;

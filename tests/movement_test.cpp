@@ -2,6 +2,7 @@
 // brakes, laden mass, gradient and couplers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -249,6 +250,43 @@ TEST(MovementStep, TractionBeyondAdhesionStartsASlip) {
     // at standstill the whole per-axle force turns the wheels
     EXPECT_DOUBLE_EQ(v.WheelRps, tractive / 4.0 * 1.25 / (2.0 * 10000.0) * Dt);
     EXPECT_EQ(feed.Draws(), 5u);
+}
+
+// While the wheels slip the force is limited to the sliding adhesion force,
+// never raised to it: sanded slipping wheels (adhesion 0.48) keep a motor
+// force below 0.48·m·g, unsanded ones on a poor rail give the rail's force.
+TEST(MovementStep, SlippingWheelsNeverPullHarderThanTheMotors) {
+    struct Case {
+        const char* name;
+        bool sanding;
+        double friction;
+        double slidingAdhesion;  // base value while slipping
+        bool motorBelowAdhesion;
+    };
+    const Case cases[] = {
+        {"sanded: the motors give less than the sand holds", true, 0.15, 0.48, true},
+        {"unsanded, good rail", false, 0.15, 0.2 * 0.15, false},
+        {"unsanded, poor rail", false, 0.02, 0.2 * 0.02, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RandomEventsSwitch quiet(true);
+        RandomFeed feed;  // every draw 0.5: adhesion exactly its base value
+        TMoverParameters v;
+        MakeSeriesMotorVehicle(v, 1);
+        v.TrackData.Friction = c.friction;
+        v.SandingOn = c.sanding;
+        v.WheelSlip = true;
+        v.WheelRps = 1.0;  // spinning at standstill: the slip goes on
+        AdvanceStep(v, Dt);
+        ASSERT_TRUE(v.WheelSlip);
+        const double motor = v.TractiveForce;
+        const double adhesionForce = c.slidingAdhesion * 80000.0 * Gravity;
+        EXPECT_EQ(motor < adhesionForce, c.motorBelowAdhesion);
+        EXPECT_DOUBLE_EQ(v.DrivingForce, std::min(motor, adhesionForce));
+        EXPECT_LE(v.DrivingForce, motor);
+        EXPECT_EQ(feed.Draws(), 5u);  // the draws are those of every slipping step
+    }
 }
 
 // --- Brakes ---------------------------------------------------------------------------
