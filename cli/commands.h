@@ -14,6 +14,7 @@
 inline constexpr int ExitOk = 0;       ///< everything loaded and was written
 inline constexpr int ExitFailure = 1;  ///< a vehicle did not load, or the output could not be written
 inline constexpr int ExitUsage = 2;    ///< the command line is wrong
+inline constexpr int ExitIncomplete = 3;  ///< run: the train did not complete the run; the outputs are written
 
 /// Loads the files as a train (the first drives) as the window's Load does,
 /// reporting each failure on standard error; false when one did not load.

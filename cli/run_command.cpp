@@ -22,18 +22,42 @@ namespace {
 constexpr std::int64_t StepsPerSlice = 100000;
 
 const char* const RunDescription =
-    "Couple the vehicles in order (the first drives), run them along a route with the driver notching up,\n"
-    "holding the target speed and, with --brake-at, braking to a stop; print the summary, write the time\n"
-    "series as CSV and, with --chart, speed against distance and time as PNG, SVG or PDF.\n"
+    "Couple the vehicles in order (the first drives), run them along a route with the driver releasing the\n"
+    "brakes once the motors pull enough, notching up, holding the target speed within the limits (shutting\n"
+    "off, then braking on descents), braking in time for lower limits and stops ahead and, with --brake-at,\n"
+    "braking to a stand; print the summary, write the time series as CSV and, with --chart, speed against\n"
+    "distance and time as PNG, SVG or PDF.\n"
     "\n"
-    "The route CSV has the header distance_m,gradient_permille,speed_limit_kmh[,line_voltage_v]; each row\n"
-    "starts a stretch, the last row's distance ends the route. Without --route: 10 km level, 160 km/h,\n"
-    "3000 V. The run ends at --until-speed, --distance or --time, else at the route's end; a train that\n"
-    "stands for 120 s while the driver tries to go, or a run of 3 hours, ends it too.\n"
+    "Every distance (the CSV's distance_m, the summary, --distance, --brake-at, --stop, the limits) is the\n"
+    "position of the train's front; the rear is the front minus the train's length and coupler gaps, and a\n"
+    "higher limit applies once the rear has left the lower one. The train never rolls back: one that comes\n"
+    "to a stand under power is braked there and the run ends.\n"
     "\n"
-    "Exit status: 0 when the run was done and written, 1 when a file did not load, an output could not be\n"
-    "written or the run did not complete (the train cannot start or stalled, the model gave no number),\n"
-    "2 for a wrong command line.";
+    "The route CSV has the header distance_m,gradient_permille,speed_limit_kmh[,line_voltage_v]\n"
+    "[,stop_dwell_s]; each row starts a stretch, the last row's distance ends the route, and a row with a\n"
+    "dwell is a stop. Without --route: 10 km level, 160 km/h, 3000 V. The run ends at --until-speed,\n"
+    "--distance or --time, else at the route's end; a train that stands for 120 s while the driver tries to\n"
+    "go, or a run of 3 hours, ends it too.\n"
+    "\n"
+    "Exit status: 0 when the run went as asked and was written, 1 when a file did not load, a vehicle cannot\n"
+    "run or an output could not be written, 2 for a wrong command line, 3 when the train did not complete\n"
+    "the run (it cannot start or stalled, the model gave no number, the run reached its longest time); the\n"
+    "outputs are written then too.";
+
+// "DISTANCE_M[:DWELL_S]" of --stop.
+std::optional<RouteStop> StopOf(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() > 2) return std::nullopt;
+    bool ok = false;
+    RouteStop stop;
+    stop.PositionM = parts[0].trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(stop.PositionM) || !(stop.PositionM > 0.0)) return std::nullopt;
+    if (parts.size() == 2) {
+        stop.DwellS = parts[1].trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(stop.DwellS) || stop.DwellS < 0.0 || stop.DwellS > MaxDwellS) return std::nullopt;
+    }
+    return stop;
+}
 
 void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
@@ -74,6 +98,8 @@ int RunRunCommand(const QStringList& arguments) {
     const auto time = option("time", "End the run after this time, s.", "s");
     const auto brakeAt = option("brake-at", "Shut off and apply the full brake at this distance, m; the run ends "
                                             "when the train stands.", "m");
+    const auto stop = option("stop", "Stop with the front at this distance, m, and stand DWELL s (default 30); "
+                                     "give it once per stop.", "m[:s]");
     const auto dt = option("dt", "Time step, s (default 0.01, at most 0.1).", "s");
     const auto chart = option("chart", "Draw speed against distance and time into <file> (.png, .svg or .pdf).",
                               "file");
@@ -120,6 +146,16 @@ int RunRunCommand(const QStringList& arguments) {
                              .arg(n.option.names().first(), QString::fromLatin1(n.what), parser.value(n.option)));
         }
         n.value = *value;
+    }
+    for (const QString& value : parser.values(stop)) {
+        const std::optional<RouteStop> parsed = StopOf(value);
+        if (!parsed) {
+            return Usage(QStringLiteral("--stop needs a distance above 0 m with an optional dwell of 0 to %1 s "
+                                        "after a colon (e.g. 2500:45), not '%2'")
+                             .arg(MaxDwellS)
+                             .arg(value));
+        }
+        settings.Driving.Stops.push_back(*parsed);
     }
     std::optional<ChartFormat> chartFormat;
     if (parser.isSet(chart)) {
@@ -182,9 +218,10 @@ int RunRunCommand(const QStringList& arguments) {
     if (!written) Print(stderr, "rolvega-cli: " + error + "\n");
     if (std::fflush(stdout) != 0) return ExitFailure;
     if (!written) return ExitFailure;
-    const bool completed = summary.End != RunEnd::CannotStart && summary.End != RunEnd::Stalled &&
-                           summary.End != RunEnd::NoControl && summary.End != RunEnd::NotFinite &&
-                           summary.End != RunEnd::TimeLimit;
-    if (!completed) Print(stderr, "rolvega-cli: " + summary.EndMessage + "\n");
-    return completed ? ExitOk : ExitFailure;
+    if (!RunCompleted(summary.End)) {
+        Print(stderr, "rolvega-cli: " + summary.EndMessage + "\n");
+        // A driving vehicle without controls cannot run at all; any other end is a run cut short.
+        return summary.End == RunEnd::NoControl ? ExitFailure : ExitIncomplete;
+    }
+    return ExitOk;
 }

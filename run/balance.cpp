@@ -3,6 +3,7 @@
 // full brake application from the present state.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "run/run.h"
 
@@ -84,7 +85,7 @@ BalanceResult BalanceAt(std::vector<TMoverParameters>& vehicles, double gradient
         low = high;
     }
     if (!bracketed) {
-        result.Outcome = BalanceResult::Kind::AboveRange;
+        result.Outcome = BalanceResult::Kind::AboveVmax;
         result.SpeedKmh = top;
         return result;
     }
@@ -105,9 +106,8 @@ BalanceResult BalanceAt(std::vector<TMoverParameters>& vehicles, double gradient
 
 BalanceResult BalanceSpeed(const Train& train, double gradientPermille, double lineVoltage, double notchCurrentA) {
     std::vector<TMoverParameters> vehicles = LooseCopies(train);
-    double top = 0.0;
-    for (const TMoverParameters& v : vehicles) top = std::max(top, v.Vmax);
-    top = std::max(1.5 * top, 2.0 * BalanceStepKmh);
+    // A balance above the train's Vmax is never run: the driver holds Vmax.
+    const double top = std::max(LowestVmaxKmh(train), 2.0 * BalanceStepKmh);
     const TMoverParameters& driving = *train.Vehicles.front();
     const std::uint8_t mcpn = driving.MCPN;
     const std::uint8_t scpn = driving.SCPN;
@@ -120,12 +120,58 @@ BalanceResult BalanceSpeed(const Train& train, double gradientPermille, double l
         const auto main = static_cast<std::uint8_t>(std::min<int>(step, mcpn));
         const auto secondary = static_cast<std::uint8_t>(std::max(0, step - mcpn));
         result = BalanceAt(vehicles, gradientPermille, lineVoltage, main, secondary, top);
-        // Faster than the top here: notching on only adds force.
-        if (result.Outcome == BalanceResult::Kind::AboveRange) continue;
+        // Faster than Vmax here: notching on only adds force.
+        if (result.Outcome == BalanceResult::Kind::AboveVmax) continue;
         // Settles here, or (cannot move) stands with too much current to notch on.
         if (result.MotorCurrentA >= notchCurrentA) return result;
     }
     return result;
+}
+
+double BrakingTable::At(double speedKmh) const {
+    if (DecelerationMs2.empty()) return 0.0;
+    const double place = std::max(speedKmh, 0.0) / StepKmh;
+    const std::size_t below = TruncateToInt<std::size_t>(std::floor(place));
+    if (below + 1 >= DecelerationMs2.size()) return DecelerationMs2.back();
+    const double share = place - static_cast<double>(below);
+    return DecelerationMs2[below] + share * (DecelerationMs2[below + 1] - DecelerationMs2[below]);
+}
+
+BrakingTable MakeBrakingTable(const Train& train, double topKmh) {
+    BrakingTable table;
+    std::vector<TMoverParameters> vehicles = LooseCopies(train);
+    double mass = 0.0;
+    for (const TMoverParameters& v : vehicles) mass += LadenMass(v);
+    const double top = std::isfinite(topKmh) ? std::clamp(topKmh, 0.0, 2000.0) : 0.0;
+    for (double speed = 0.0; table.DecelerationMs2.empty() || speed <= top + table.StepKmh; speed += table.StepKmh) {
+        double force = 0.0;
+        for (TMoverParameters& v : vehicles) {
+            v.Velocity = speed / 3.6;
+            v.SpeedKmh = speed;
+            v.WheelSlip = false;
+            if (v.MaxBP > 0.0) v.CylinderPressure = v.MaxBP;
+            force += ComputeBrakeForce(v, v.TrackData) + ComputeResistance(v, 0, 0.0);
+        }
+        table.DecelerationMs2.push_back(mass > 0.0 ? force / mass : 0.0);
+    }
+    return table;
+}
+
+double BrakingDistanceM(const BrakingTable& table, double fromKmh, double toKmh, double gradientPermille,
+                        double fillS) {
+    if (!(fromKmh > toKmh)) return 0.0;
+    const double pull = Gravity * gradientPermille / 1000.0;  // a climb helps, a descent works against
+    double distance = fromKmh / 3.6 * fillS / 2.0;
+    // Midpoint rule in steps of at most the table's step.
+    const int pieces = std::max(1, TruncateToInt<int>(std::ceil((fromKmh - toKmh) / table.StepKmh)));
+    const double piece = (fromKmh - toKmh) / pieces;
+    for (int i = 0; i < pieces; ++i) {
+        const double speed = toKmh + (i + 0.5) * piece;
+        const double deceleration = table.At(speed) + pull;
+        if (!(deceleration > 0.0)) return std::numeric_limits<double>::infinity();
+        distance += speed / 3.6 * (piece / 3.6) / deceleration;
+    }
+    return distance;
 }
 
 StopResult StopTest(const Train& train, const MotionState& motion, const Route& route, const RunSettings& settings,
@@ -140,6 +186,7 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
     driver.Settings = settings.Driving;
     driver.Settings.BrakeAtM = 0.0;  // brake at once
     driver.Phase = DriverPhase::Power;
+    driver.StartHold = false;  // moving: the brakes are off
     const double dt = settings.Dt;
     while (state.TimeS - startTime < maxTimeS) {
         DriveStep(driver, copy, state, route, dt);

@@ -27,8 +27,6 @@ double GradientForce(const TMoverParameters& v, double ladenMass) {
     return ladenMass * Gravity * v.TrackGeometry.GeometryRise / v.TrackGeometry.GeometryLength;
 }
 
-double Sign(double x) { return x > 0.0 ? 1.0 : (x < 0.0 ? -1.0 : 0.0); }
-
 }  // namespace
 
 MotionState StartMotion(const Train& train) {
@@ -47,6 +45,7 @@ MotionState StartMotion(const Train& train) {
         mass += m;
     }
     if (mass > 0.0) motion.SpeedMs /= mass;
+    motion.RearM = -TrainLength(train);
     return motion;
 }
 
@@ -63,7 +62,6 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
     for (std::size_t i = 0; i < n; ++i) AdvanceStep(*train.Vehicles[i], dt);
     // 4. Kick and drift; the train's means on the way.
     double massSum = 0.0;
-    double displacementSum = 0.0;
     double speedSum = 0.0;
     double accelerationSum = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -75,16 +73,20 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
         double acceleration = 0.0;
         double after = 0.0;
         if (before == 0.0) {
-            // At rest: resistance and brakes hold up to their full value.
-            if (std::fabs(v.DrivingForce) > v.RetardingForce) {
-                acceleration = (v.DrivingForce - Sign(v.DrivingForce) * v.RetardingForce) / mass;
+            // At rest: resistance and brakes hold up to their full value, and
+            // a vehicle starts forwards only.
+            if (v.DrivingForce > v.RetardingForce) {
+                acceleration = (v.DrivingForce - v.RetardingForce) / mass;
                 after = acceleration * dt / 2.0;  // half kick: the motion starts at this step's time
             }
         } else {
             acceleration = v.NetForce / mass;
             after = before + acceleration * dt;
-            // Retarding forces stop a vehicle; they never reverse it.
-            if (after * before < 0.0) after = 0.0;
+            // A kick never reverses a vehicle: it stands at 0.
+            if (after * before <= 0.0) {
+                after = 0.0;
+                acceleration = -before / dt;
+            }
         }
         // The speed at the end of the step, half a step after Velocity.
         double speedNow = after + acceleration * dt / 2.0;
@@ -96,11 +98,11 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
         motion.Acceleration[i] = acceleration;
         motion.Traction[i] = traction;
         massSum += mass;
-        displacementSum += mass * (v.Position.X - motion.StartX[i]);
         speedSum += mass * speedNow;
         accelerationSum += mass * acceleration;
         motion.TractionWorkJ += traction * dx;
         motion.RetardingWorkJ += v.RetardingForce * std::fabs(dx);
+        motion.BrakeWorkJ += v.BrakingForce * std::fabs(dx);
         // Energy drawn: series motors from the line, U·I of all branches;
         // other engines as the model counts their power.
         if (v.EngineType == EngineElectricSeriesMotor) {
@@ -109,8 +111,15 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
             motion.LineEnergyJ += v.PowerDrawn * dt;
         }
     }
+    if (n > 0) {
+        // The front of the first vehicle and the rear of the last.
+        const TMoverParameters& first = *train.Vehicles.front();
+        const TMoverParameters& last = *train.Vehicles.back();
+        motion.DistanceM = first.Position.X - motion.StartX.front();
+        motion.RearM = last.Position.X - last.Dimensions.Length / 2.0 -
+                       (motion.StartX.front() + first.Dimensions.Length / 2.0);
+    }
     if (massSum > 0.0) {
-        motion.DistanceM = displacementSum / massSum;
         motion.SpeedMs = speedSum / massSum;
         motion.AccelerationMs2 = accelerationSum / massSum;
     }

@@ -27,6 +27,15 @@ std::string Duration(double seconds) {
     return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s (" + Fixed(seconds, 1) + " s)";
 }
 
+// "0:12:05" from seconds.
+std::string Clock(double seconds) {
+    const std::int64_t whole = TruncateToInt<std::int64_t>(std::round(seconds));
+    char text[40];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
+    return text;
+}
+
 std::string Kn(double newtons) { return Fixed(newtons / 1000.0, 1) + " kN"; }
 
 std::string Gradient(double permille) {
@@ -76,7 +85,7 @@ const char* BalanceWord(BalanceResult::Kind kind) {
     switch (kind) {
     case BalanceResult::Kind::Balanced: return "balanced";
     case BalanceResult::Kind::CannotMove: return "cannot_move";
-    case BalanceResult::Kind::AboveRange: return "above_range";
+    case BalanceResult::Kind::AboveVmax: return "above_vmax";
     }
     return "";
 }
@@ -108,6 +117,11 @@ const char* RunEndWord(RunEnd end) {
     return "";
 }
 
+bool RunCompleted(RunEnd end) {
+    return end == RunEnd::ReachedSpeed || end == RunEnd::ReachedDistance || end == RunEnd::ReachedTime ||
+           end == RunEnd::Stopped;
+}
+
 std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers) {
     std::string text =
         "time_s,distance_m,speed_kmh,acceleration_ms2,main_position,secondary_position,motor_current_a,"
@@ -136,7 +150,9 @@ std::string SummaryText(const RunSummary& s) {
             (s.VehicleCount == 1 ? " vehicle, " : " vehicles, ") + Fixed(s.TrainMassKg / 1000.0, 1) + " t, " +
             Fixed(s.TrainLengthM, 1) + " m long\n";
     text += "Route: " + s.RouteName + "\n";
-    text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h\n";
+    text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h (train Vmax " + Fixed(s.TrainVmaxKmh, 0) +
+            " km/h)\n";
+    for (const std::string& note : s.Notes) text += "Note: " + note + "\n";
     for (const SpeedMark& mark : s.Marks) {
         text += "Reached " + Fixed(mark.SpeedKmh, 1) + " km/h: ";
         text += mark.TimeS ? "after " + Duration(*mark.TimeS) + " in " + Fixed(*mark.DistanceM, 0) + " m\n"
@@ -150,7 +166,7 @@ std::string SummaryText(const RunSummary& s) {
         switch (b.Outcome) {
         case BalanceResult::Kind::Balanced: text += Fixed(b.SpeedKmh, 1) + " km/h" + at; break;
         case BalanceResult::Kind::CannotMove: text += "none, the train cannot move there" + at; break;
-        case BalanceResult::Kind::AboveRange: text += "above " + Fixed(b.SpeedKmh, 0) + " km/h\n"; break;
+        case BalanceResult::Kind::AboveVmax: text += "above Vmax (" + Fixed(b.SpeedKmh, 0) + " km/h)\n"; break;
         }
     }
     if (s.RouteLengthM > 0.0) {
@@ -158,6 +174,30 @@ std::string SummaryText(const RunSummary& s) {
                 (s.RouteTimeS ? Duration(*s.RouteTimeS) : std::string("not completed")) + "\n";
     }
     text += "Top speed: " + Fixed(s.TopSpeedKmh, 1) + " km/h\n";
+    if (s.Overspeeds.empty()) {
+        text += "Speed limits: kept throughout (never more than " + Fixed(OverspeedToleranceKmh, 0) +
+                " km/h above)\n";
+    }
+    for (const Overspeed& o : s.Overspeeds) {
+        text += "Overspeed: " + Fixed(o.TopSpeedKmh, 1) + " km/h against " + Fixed(o.LimitKmh, 0) + " km/h (+" +
+                Fixed(o.TopSpeedKmh - o.LimitKmh, 1) + ") from " + Fixed(o.StartM, 0) + " to " + Fixed(o.EndM, 0) +
+                " m for " + Duration(o.DurationS) + "\n";
+    }
+    if (!s.Stops.empty()) {
+        text += "Timetable:\n";
+        for (std::size_t i = 0; i < s.Sections.size(); ++i) {
+            const TimetableSection& section = s.Sections[i];
+            text += "  " + Fixed(section.FromM, 0) + " m to " + Fixed(section.ToM, 0) + " m: " +
+                    Fixed(section.ToM - section.FromM, 0) + " m in " + Duration(section.RunningTimeS) + ", " +
+                    Fixed(section.EnergyKWh, 1) + " kWh\n";
+            if (i < s.Stops.size()) {
+                const StopRecord& stop = s.Stops[i];
+                text += "  stop at " + Fixed(stop.PositionM, 0) + " m (front at " + Fixed(stop.StoodAtM, 1) +
+                        " m): arrives " + Clock(stop.ArrivalS) + ", departs " +
+                        (stop.DepartureS ? Clock(*stop.DepartureS) : std::string("-")) + "\n";
+            }
+        }
+    }
     auto peakLine = [&](const char* what, const std::optional<CouplerPeak>& peak) {
         if (!peak) return std::string(what) + ": none\n";
         return std::string(what) + ": " + Kn(std::fabs(peak->ForceN)) + " in coupler " +
@@ -172,6 +212,9 @@ std::string SummaryText(const RunSummary& s) {
     if (s.StopTest) text += StopLine("Stopping distance with a full brake application", *s.StopTest);
     text += "Energy drawn: " + Fixed(s.LineEnergyKWh, 1) + " kWh (work of the tractive force " +
             Fixed(s.TractionWorkKWh, 1) + " kWh)\n";
+    text += "Work of the tractive force: " + Fixed(s.TractionWorkKWh, 2) + " kWh = kinetic " +
+            Fixed(s.KineticEnergyKWh, 2) + " + potential " + Fixed(s.PotentialEnergyKWh, 2) + " + resistance " +
+            Fixed(s.ResistanceWorkKWh, 2) + " + brakes " + Fixed(s.BrakeWorkKWh, 2) + " kWh\n";
     text += "Run: " + Duration(s.TimeS) + ", " + Fixed(s.DistanceM, 0) + " m" +
             (s.EndMessage.empty() ? std::string() : "; " + s.EndMessage) + "\n";
     return text;
@@ -190,6 +233,32 @@ std::string SummaryJson(const RunSummary& s) {
     json += "  \"train_mass_kg\": " + JsonNumber(s.TrainMassKg) + ",\n";
     json += "  \"train_length_m\": " + JsonNumber(s.TrainLengthM) + ",\n";
     json += "  \"target_speed_kmh\": " + JsonNumber(s.TargetSpeedKmh) + ",\n";
+    json += "  \"train_vmax_kmh\": " + JsonNumber(s.TrainVmaxKmh) + ",\n";
+    json += "  \"notes\": [";
+    for (std::size_t i = 0; i < s.Notes.size(); ++i) json += std::string(i ? ", " : "") + JsonText(s.Notes[i]);
+    json += "],\n  \"overspeeds\": [";
+    for (std::size_t i = 0; i < s.Overspeeds.size(); ++i) {
+        const Overspeed& o = s.Overspeeds[i];
+        json += std::string(i ? ", " : "") + "{\"start_m\": " + JsonNumber(o.StartM) + ", \"end_m\": " +
+                JsonNumber(o.EndM) + ", \"start_s\": " + JsonNumber(o.StartS) + ", \"duration_s\": " +
+                JsonNumber(o.DurationS) + ", \"limit_kmh\": " + JsonNumber(o.LimitKmh) +
+                ", \"top_speed_kmh\": " + JsonNumber(o.TopSpeedKmh) + "}";
+    }
+    json += "],\n  \"stops\": [";
+    for (std::size_t i = 0; i < s.Stops.size(); ++i) {
+        const StopRecord& stop = s.Stops[i];
+        json += std::string(i ? ", " : "") + "{\"position_m\": " + JsonNumber(stop.PositionM) +
+                ", \"stood_at_m\": " + JsonNumber(stop.StoodAtM) + ", \"arrival_s\": " + JsonNumber(stop.ArrivalS) +
+                ", \"departure_s\": " + JsonOptional(stop.DepartureS) + "}";
+    }
+    json += "],\n  \"sections\": [";
+    for (std::size_t i = 0; i < s.Sections.size(); ++i) {
+        const TimetableSection& section = s.Sections[i];
+        json += std::string(i ? ", " : "") + "{\"from_m\": " + JsonNumber(section.FromM) + ", \"to_m\": " +
+                JsonNumber(section.ToM) + ", \"running_time_s\": " + JsonNumber(section.RunningTimeS) +
+                ", \"energy_kwh\": " + JsonNumber(section.EnergyKWh) + "}";
+    }
+    json += "],\n";
     json += "  \"speeds\": [";
     for (std::size_t i = 0; i < s.Marks.size(); ++i) {
         const SpeedMark& m = s.Marks[i];
@@ -213,7 +282,11 @@ std::string SummaryJson(const RunSummary& s) {
     json += "  \"brake_stop\": " + StopJson(s.BrakeStop) + ",\n";
     json += "  \"stop_test\": " + StopJson(s.StopTest) + ",\n";
     json += "  \"line_energy_kwh\": " + JsonNumber(s.LineEnergyKWh) + ",\n";
-    json += "  \"traction_work_kwh\": " + JsonNumber(s.TractionWorkKWh) + "\n";
+    json += "  \"traction_work_kwh\": " + JsonNumber(s.TractionWorkKWh) + ",\n";
+    json += "  \"kinetic_energy_kwh\": " + JsonNumber(s.KineticEnergyKWh) + ",\n";
+    json += "  \"potential_energy_kwh\": " + JsonNumber(s.PotentialEnergyKWh) + ",\n";
+    json += "  \"resistance_work_kwh\": " + JsonNumber(s.ResistanceWorkKWh) + ",\n";
+    json += "  \"brake_work_kwh\": " + JsonNumber(s.BrakeWorkKWh) + "\n";
     json += "}\n";
     return json;
 }

@@ -17,6 +17,7 @@ constexpr std::uintmax_t MaxRouteFileBytes = 1u << 20;
 
 const char* const BaseHeader = "distance_m,gradient_permille,speed_limit_kmh";
 const char* const VoltageColumn = "line_voltage_v";
+const char* const StopColumn = "stop_dwell_s";
 
 // Shortest text that reads back as the same number.
 std::string Text(double x) {
@@ -79,6 +80,14 @@ double Route::HeightAt(double distanceM) const {
     return height;
 }
 
+double Route::LimitOver(double rearM, double frontM) const {
+    const RouteStretch* s = &At(rearM);
+    const RouteStretch* end = Stretches.data() + Stretches.size();
+    double limit = s->SpeedLimitKmh;
+    for (++s; s < end && s->StartM <= frontM; ++s) limit = std::min(limit, s->SpeedLimitKmh);
+    return limit;
+}
+
 Route DefaultRoute() {
     Route route;
     route.Name = "flat, 10 km";
@@ -96,6 +105,7 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
     int lineNumber = 0;
     bool headerSeen = false;
     bool hasVoltage = false;
+    bool hasStops = false;
     auto fail = [&](const std::string& message) {
         error = fileName + ":" + std::to_string(lineNumber) + ": " + message;
         return false;
@@ -106,29 +116,43 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
         const std::string trimmed = Trim(line);
         if (trimmed.empty() || trimmed.front() == '#') continue;
         if (!headerSeen) {
-            if (trimmed == BaseHeader) {
-                hasVoltage = false;
-            } else if (trimmed == std::string(BaseHeader) + "," + VoltageColumn) {
-                hasVoltage = true;
+            const std::string base(BaseHeader);
+            const std::string voltage = std::string(",") + VoltageColumn;
+            const std::string stop = std::string(",") + StopColumn;
+            if (trimmed == base || trimmed == base + voltage || trimmed == base + stop ||
+                trimmed == base + voltage + stop) {
+                hasVoltage = trimmed.find(voltage) != std::string::npos;
+                hasStops = trimmed.find(stop) != std::string::npos;
             } else {
                 return fail(std::string("the first line must be the header \"") + BaseHeader +
-                            "\" (optionally followed by \"," + VoltageColumn + "\"), not \"" + trimmed + "\"");
+                            "\" (optionally followed by \"," + VoltageColumn + "\" and \"," + StopColumn +
+                            "\"), not \"" + trimmed + "\"");
             }
             headerSeen = true;
             continue;
         }
         const std::vector<std::string> fields = SplitFields(trimmed);
-        const std::size_t expected = hasVoltage ? 4 : 3;
+        const std::size_t expected = 3 + (hasVoltage ? 1 : 0) + (hasStops ? 1 : 0);
         if (fields.size() != expected) {
             return fail("a row needs " + std::to_string(expected) + " values, this one has " +
                         std::to_string(fields.size()));
         }
         static const char* const names[] = {"distance_m", "gradient_permille", "speed_limit_kmh", "line_voltage_v"};
         double values[4] = {0.0, 0.0, 0.0, DefaultLineVoltageV};
-        for (std::size_t i = 0; i < expected; ++i) {
+        for (std::size_t i = 0; i < (hasVoltage ? 4u : 3u); ++i) {
             const std::optional<double> value = Number(fields[i]);
             if (!value) return fail(std::string(names[i]) + " \"" + fields[i] + "\" is not a number");
             values[i] = *value;
+        }
+        // An empty dwell: no stop at this row; a dwell of 0 s or more: a stop.
+        if (hasStops && !fields.back().empty()) {
+            const std::optional<double> dwell = Number(fields.back());
+            if (!dwell || *dwell < 0.0 || *dwell > MaxDwellS) {
+                return fail(std::string(StopColumn) + " \"" + fields.back() +
+                            "\" must be empty (no stop) or a dwell of 0 to " +
+                            std::to_string(TruncateToInt<int>(MaxDwellS)) + " s");
+            }
+            parsed.Stops.push_back(RouteStop{values[0], *dwell});
         }
         RouteStretch stretch{values[0], values[1], values[2], values[3]};
         if (parsed.Stretches.empty() && stretch.StartM != 0.0) {

@@ -2,6 +2,7 @@
 // recorded, the ends of a run detected, and the summary gathered.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <limits>
 #include <set>
@@ -36,6 +37,13 @@ std::string Format(const char* format, double a, double b = 0.0) {
     char text[160];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
+}
+
+// "1,234 m": whole metres with thousands separated.
+std::string Metres(double metres) {
+    std::string digits = std::to_string(TruncateToInt<std::int64_t>(std::round(std::fabs(metres))));
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    return (metres <= -0.5 ? "-" : "") + digits + " m";
 }
 
 }  // namespace
@@ -101,6 +109,22 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings)
     : train_(std::move(train)), route_(std::move(route)), settings_(settings), random_(settings.Seed) {
     motion_ = StartMotion(train_);
     driver_.Settings = settings_.Driving;
+    // The stops asked for and the route's own, in order; one per place.
+    std::vector<RouteStop>& stops = driver_.Settings.Stops;
+    stops.insert(stops.end(), route_.Stops.begin(), route_.Stops.end());
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const RouteStop& a, const RouteStop& b) { return a.PositionM < b.PositionM; });
+    stops.erase(std::remove_if(stops.begin(), stops.end(),
+                               [](const RouteStop& stop) { return !(stop.PositionM > StopToleranceM); }),
+                stops.end());
+    stops.erase(std::unique(stops.begin(), stops.end(),
+                            [](const RouteStop& a, const RouteStop& b) { return a.PositionM == b.PositionM; }),
+                stops.end());
+    const double vmax = LowestVmaxKmh(train_);
+    if (settings_.Driving.TargetSpeedKmh > vmax) {
+        notes_.push_back(Format("target speed %g km/h is above the train's Vmax: %g km/h is held instead",
+                                settings_.Driving.TargetSpeedKmh, vmax));
+    }
     sampleEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(settings_.SampleIntervalS / settings_.Dt)));
     // Limits given replace the route's end; without any the run ends there.
     const RunLimits& limits = settings_.Limits;
@@ -112,12 +136,13 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings)
     std::vector<double> marks = settings_.SpeedMarksKmh;
     if (marks.empty()) {
         const double top = settings_.Limits.UntilSpeedKmh > 0.0 ? settings_.Limits.UntilSpeedKmh
-                                                                : TargetSpeedKmh(driver_, train_, route_, 0.0);
+                                                                : TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
         for (double v = 10.0; v < top; v += 10.0) marks.push_back(v);
         marks.push_back(top);
     }
     std::sort(marks.begin(), marks.end());
     for (const double mark : marks) marks_.push_back(SpeedMark{mark, std::nullopt, std::nullopt});
+    sections_.push_back(TimetableSection{0.0, 0.0, 0.0, 0.0});
     if (train_.Vehicles.front()->MCPN == 0) {
         EndRun(RunEnd::NoControl, "the driving vehicle " + train_.Vehicles.front()->TypeName +
                                       " has no main controller (MCPN 0): nothing can drive this train");
@@ -139,6 +164,7 @@ bool TrainRun::Advance(std::int64_t steps) {
 
 void TrainRun::Step() {
     const double dt = settings_.Dt;
+    const DriverPhase before = driver_.Phase;
     DriveStep(driver_, train_, motion_, route_, dt);
     if (driver_.Phase == DriverPhase::Brake && !brakeStop_) {
         brakeStop_ = StopResult{motion_.SpeedMs * 3.6, 0.0, 0.0, false};
@@ -155,6 +181,7 @@ void TrainRun::Step() {
     }
     StepTrain(train_, motion_, route_, settings_.Track, dt);
     ++steps_;
+    TrackStops(before);
 
     for (std::size_t i = 0; i < train_.Vehicles.size(); ++i) {
         if (!Finite(*train_.Vehicles[i])) {
@@ -169,6 +196,8 @@ void TrainRun::Step() {
     const double distance = motion_.DistanceM;
     const double speedKmh = motion_.SpeedMs * 3.6;
     topSpeedKmh_ = std::max(topSpeedKmh_, speedKmh);
+    TrackOverspeed(route_.LimitOver(motion_.RearM, distance), speedKmh, dt);
+    TrackTraction(time);
 
     for (SpeedMark& mark : marks_) {
         if (!mark.TimeS && speedKmh >= mark.SpeedKmh) {
@@ -187,7 +216,6 @@ void TrainRun::Step() {
 
     // Standing while the driver wants to go (switching on or powering): the
     // train cannot start, or has stalled.
-    const TMoverParameters& driving = *train_.Vehicles.front();
     const bool wantsToGo = driver_.Phase == DriverPhase::Prepare || driver_.Phase == DriverPhase::Power;
     if (speedKmh >= StandingSpeedKmh) hasMoved_ = true;
     if (wantsToGo && speedKmh < StandingSpeedKmh) {
@@ -199,21 +227,24 @@ void TrainRun::Step() {
     const RunLimits& l = settings_.Limits;
     if (l.UntilSpeedKmh > 0.0 && speedKmh >= l.UntilSpeedKmh) {
         EndRun(RunEnd::ReachedSpeed, Format("reached %g km/h", l.UntilSpeedKmh));
+    } else if (driver_.Stalled) {
+        EndRun(RunEnd::Stalled, "stalled at " + Metres(distance) + " " + WhereOnTheRoute(distance) + ": " +
+                                    NeedAndHave());
     } else if (driver_.Phase != DriverPhase::Brake && distance >= endDistance_) {
         EndRun(RunEnd::ReachedDistance, Format("ran %g m", endDistance_));
+    } else if (driver_.Phase == DriverPhase::Dwell && !stops_.empty() && !stops_.back().DepartureS &&
+               stops_.back().PositionM >= endDistance_ - StopToleranceM) {
+        EndRun(RunEnd::ReachedDistance, "stopped at the end, " + Metres(distance));
     } else if (l.TimeS > 0.0 && time >= l.TimeS - dt / 2.0) {
         EndRun(RunEnd::ReachedTime, Format("ran for %g s", l.TimeS));
     } else if (standingSince_ >= 0.0 && time - standingSince_ >= l.StallTimeS) {
-        if (!hasMoved_) {
-            EndRun(RunEnd::CannotStart,
-                   Format("the locomotive cannot start this train: it stood for %g s with the controller at "
-                          "position %.0f",
-                          l.StallTimeS, driving.MainControllerPosition) +
-                       (driving.MainSwitchOn ? "" : " and the main switch open") + ", and the run stopped there");
-        } else {
-            EndRun(RunEnd::Stalled, Format("the train stalled at %.0f m and stood for %g s; the run stopped there",
-                                           distance, l.StallTimeS));
-        }
+        const TMoverParameters& driving = *train_.Vehicles.front();
+        EndRun(hasMoved_ ? RunEnd::Stalled : RunEnd::CannotStart,
+               std::string(hasMoved_ ? "could not start again" : "cannot start") + " at " + Metres(distance) + " " +
+                   WhereOnTheRoute(distance) +
+                   Format(": it stood for %g s with the controller at position %.0f", l.StallTimeS,
+                          driving.MainControllerPosition) +
+                   (driving.MainSwitchOn ? "; " + NeedAndHave() : std::string(" and the main switch open")));
     } else if (time >= l.MaxTimeS) {
         EndRun(RunEnd::TimeLimit, Format("the run reached its longest time, %g s, and stopped", l.MaxTimeS));
     }
@@ -246,6 +277,67 @@ RunSample TrainRun::Sample() const {
 
 void TrainRun::Record() { samples_.push_back(Sample()); }
 
+void TrainRun::TrackStops(DriverPhase before) {
+    const double time = motion_.TimeS;
+    if (before != DriverPhase::Dwell && driver_.Phase == DriverPhase::Dwell) {
+        const RouteStop& stop = driver_.Settings.Stops[driver_.NextStop];
+        stops_.push_back(StopRecord{stop.PositionM, motion_.DistanceM, time, std::nullopt});
+        CloseSection();
+    } else if (before == DriverPhase::Dwell && driver_.Phase != DriverPhase::Dwell && !stops_.empty()) {
+        stops_.back().DepartureS = time;
+        sections_.push_back(TimetableSection{motion_.DistanceM, motion_.DistanceM, time, motion_.LineEnergyJ});
+        sectionOpen_ = true;
+    }
+}
+
+// The open section ends here: FromM, RunningTimeS and EnergyKWh hold its
+// start until it closes.
+void TrainRun::CloseSection() {
+    TimetableSection& open = sections_.back();
+    open.ToM = motion_.DistanceM;
+    open.RunningTimeS = motion_.TimeS - open.RunningTimeS;
+    open.EnergyKWh = (motion_.LineEnergyJ - open.EnergyKWh) / 3.6e6;
+    sectionOpen_ = false;
+}
+
+void TrainRun::TrackOverspeed(double limitKmh, double speedKmh, double dt) {
+    const bool over = speedKmh > limitKmh + OverspeedToleranceKmh;
+    if (over && !overspeeding_) {
+        overspeeds_.push_back(Overspeed{motion_.DistanceM, motion_.DistanceM, motion_.TimeS, 0.0, limitKmh, speedKmh});
+    }
+    if (over) {
+        Overspeed& o = overspeeds_.back();
+        o.EndM = motion_.DistanceM;
+        o.DurationS += dt;
+        o.LimitKmh = std::min(o.LimitKmh, limitKmh);
+        o.TopSpeedKmh = std::max(o.TopSpeedKmh, speedKmh);
+    }
+    overspeeding_ = over;
+}
+
+// The train's tractive force over the last TractionWindowS, as a queue whose
+// values fall from front to back: its front is the largest.
+void TrainRun::TrackTraction(double time) {
+    double traction = 0.0;
+    for (const double t : motion_.Traction) traction += t;
+    while (!recentTraction_.empty() && recentTraction_.back().second <= traction) recentTraction_.pop_back();
+    recentTraction_.emplace_back(time, traction);
+    while (recentTraction_.front().first < time - TractionWindowS) recentTraction_.pop_front();
+}
+
+std::string TrainRun::WhereOnTheRoute(double frontM) const {
+    const double gradient = route_.At(frontM).GradientPermille;
+    if (gradient == 0.0) return "on the level";
+    return Format("on the %g \u2030 ", std::fabs(gradient)) + (gradient > 0.0 ? "climb" : "descent");
+}
+
+std::string TrainRun::NeedAndHave() const {
+    const double most = recentTraction_.empty() ? 0.0 : recentTraction_.front().second;
+    return Format("the train needs %.0f kN there, the locomotive gave at most %.0f kN",
+                  ForceNeededToMoveN(train_, route_) / 1000.0, most / 1000.0) +
+           Format(" in the last %g s", TractionWindowS);
+}
+
 double TrainRun::Progress() const {
     if (Finished()) return 1.0;
     const RunLimits& l = settings_.Limits;
@@ -272,7 +364,31 @@ RunSummary TrainRun::Summarise() const {
     s.TrainMassKg = TrainMass(train_);
     s.TrainLengthM = TrainLength(train_);
     s.VehicleCount = train_.Vehicles.size();
-    s.TargetSpeedKmh = TargetSpeedKmh(driver_, train_, route_, 0.0);
+    s.TargetSpeedKmh = TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
+    s.TrainVmaxKmh = LowestVmaxKmh(train_);
+    s.Overspeeds = overspeeds_;
+    s.Stops = stops_;
+    s.Sections = sections_;
+    if (sectionOpen_) {
+        // The last section runs to the run's end.
+        TimetableSection& last = s.Sections.back();
+        last.ToM = motion_.DistanceM;
+        last.RunningTimeS = motion_.TimeS - last.RunningTimeS;
+        last.EnergyKWh = (motion_.LineEnergyJ - last.EnergyKWh) / 3.6e6;
+    }
+    s.Notes = notes_;
+    s.BrakeWorkKWh = motion_.BrakeWorkJ / 3.6e6;
+    s.ResistanceWorkKWh = (motion_.RetardingWorkJ - motion_.BrakeWorkJ) / 3.6e6;
+    double kinetic = 0.0;
+    double potential = 0.0;
+    for (std::size_t i = 0; i < train_.Vehicles.size(); ++i) {
+        const TMoverParameters& v = *train_.Vehicles[i];
+        const double m = LadenMass(v);
+        kinetic += 0.5 * m * motion_.Speed[i] * motion_.Speed[i];
+        potential += m * Gravity * (route_.HeightAt(v.Position.X) - route_.HeightAt(motion_.StartX[i]));
+    }
+    s.KineticEnergyKWh = kinetic / 3.6e6;
+    s.PotentialEnergyKWh = potential / 3.6e6;
     s.Marks = marks_;
     s.RouteTimeS = routeTime_;
     s.RouteLengthM = route_.LengthM;

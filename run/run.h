@@ -7,16 +7,19 @@
 // summary and balance speeds (results.cpp, balance.cpp).
 //
 // Conventions: distances in m along the route from its start, positive in the
-// direction of travel; speeds of the train in km/h where a member says so,
+// direction of travel; the distance of the train is the position of its
+// front, the rear is the front minus the train's length and coupler gaps; speeds of the train in km/h where a member says so,
 // otherwise m/s; forces in N; coupler forces positive in tension. No Qt, no
 // threads: a run is advanced in slices by its caller.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mover/mover.h"
@@ -38,6 +41,14 @@ inline constexpr double DefaultSpeedLimitKmh = 160.0;    ///< km/h, where the ro
 inline constexpr double DefaultLineVoltageV = 3000.0;    ///< V, where the route gives no voltage
 inline constexpr double MaxGradientPermille = 100.0;     ///< ‰, steeper routes are refused
 inline constexpr double MaxLineVoltageV = 100000.0;      ///< V, higher voltages are refused
+inline constexpr double DefaultDwellS = 30.0;            ///< s, a stop's dwell where none is given
+inline constexpr double MaxDwellS = 86400.0;             ///< s, longer dwells are refused
+
+/// A stop: the train's front comes to a stand at PositionM and stands DwellS.
+struct RouteStop {
+    double PositionM = 0.0;  ///< m from the route start
+    double DwellS = DefaultDwellS;
+};
 
 /// A route: stretches whose starts rise from 0; it ends at the last row's
 /// distance (a route of one row has no end), and the last row's values hold
@@ -46,9 +57,13 @@ struct Route {
     std::string Name;                     ///< the file name, or a description of the default
     std::vector<RouteStretch> Stretches;  ///< at least one, the first at 0 m
     double LengthM = 0.0;                 ///< m, the last row's distance; 0 for a route without end
+    std::vector<RouteStop> Stops;         ///< rising positions, from the stop_dwell_s column
 
     /// The stretch under a distance (m); distances before 0 lie on the first.
     const RouteStretch& At(double distanceM) const;
+    /// The lowest speed limit over rearM..frontM, km/h: a train keeps a limit
+    /// until its rear has left the stretch.
+    double LimitOver(double rearM, double frontM) const;
     /// Height above the start at a distance, m: the gradients integrated.
     ///   h(x) = Σ over stretches before x of gradient/1000 · (length of the stretch within 0..x)
     double HeightAt(double distanceM) const;
@@ -58,8 +73,9 @@ struct Route {
 Route DefaultRoute();
 
 /// Parses route CSV: the header "distance_m,gradient_permille,speed_limit_kmh"
-/// with an optional ",line_voltage_v", then one row per stretch start,
-/// distances rising from 0. Blank lines and lines starting with '#' are
+/// with an optional ",line_voltage_v" and an optional ",stop_dwell_s" (a
+/// row with a dwell is a stop at its distance; empty: no stop), then one row
+/// per stretch start, distances rising from 0. Blank lines and lines starting with '#' are
 /// skipped. False with "FILE:LINE: message" in error.
 bool ParseRoute(const std::string& text, const std::string& fileName, Route& route, std::string& error);
 /// Reads a regular file of at most 1 MiB and parses it as above.
@@ -104,13 +120,14 @@ struct MotionState {
     std::vector<double> Traction;      ///< N, each vehicle's tractive force in the last step (adhesion-limited)
     std::int64_t Steps = 0;            ///< steps taken
     double TimeS = 0.0;                ///< s of simulated time: Steps · dt
-    // The train as a whole (mass-weighted means over its vehicles), kept up
-    // to date by StepTrain.
-    double DistanceM = 0.0;            ///< m travelled: mean displacement
-    double SpeedMs = 0.0;              ///< m/s: mean speed
+    // The train as a whole, kept up to date by StepTrain.
+    double DistanceM = 0.0;            ///< m, the position of the train's front (0 at the start)
+    double RearM = 0.0;                ///< m, the position of its rear: the front minus length and gaps
+    double SpeedMs = 0.0;              ///< m/s: mass-weighted mean speed
     double AccelerationMs2 = 0.0;      ///< m/s²: mean acceleration in the last step
     double TractionWorkJ = 0.0;        ///< J, work of the tractive forces
     double RetardingWorkJ = 0.0;       ///< J, work against running resistance and brakes
+    double BrakeWorkJ = 0.0;           ///< J, the part of it done by the brakes
     double LineEnergyJ = 0.0;          ///< J, energy drawn by the powered vehicles
 };
 
@@ -144,8 +161,11 @@ MotionState StartMotion(const Train& train);
 /// standstill (their sign follows Velocity), so a vehicle at rest starts only
 /// when |DrivingForce| exceeds RetardingForce (starting resistance plus
 /// brakes) and then with a = (DrivingForce − sign·RetardingForce)/m and a half
-/// kick; a kick that would reverse a moving vehicle stops it at 0 instead
-/// (resistance and brakes stop a vehicle, they do not push it back).
+/// kick; a kick that would reverse a moving vehicle stops it at 0 instead.
+///
+/// Forward only: a run drives forwards, and the driver holds a train that
+/// would roll back with its brakes, so a vehicle at rest starts only
+/// forwards and a kick never reverses a vehicle; it stands at 0.
 void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt);
 
 /// Kinetic plus potential energy of the train, J (heights from the route).
@@ -170,7 +190,9 @@ struct DriverSettings {
     /// below target − band he notches up; between the two he holds.
     double HoldBandKmh = 2.0;
     /// A: notch up only while the driving vehicle's motor current is below
-    /// this; 0: its selected current threshold (IminSelected).
+    /// this; 0: its selected current threshold (IminSelected). A vehicle
+    /// without a current (the Dumb engine) or without a threshold notches up
+    /// one position per notch delay while its wheels grip.
     double NotchCurrentA = 0.0;
     /// s at least between two notches; the first notch also waits the
     /// driving vehicle's SCDelay after the main switch closed.
@@ -178,6 +200,9 @@ struct DriverSettings {
     /// m: at this distance the driver shuts off and applies the full brake,
     /// and the run ends when the train stands; negative: no stop.
     double BrakeAtM = -1.0;
+    /// Stops, rising positions: the front comes to a stand within
+    /// StopToleranceM of each, stands its dwell and goes on.
+    std::vector<RouteStop> Stops;
     /// s for a brake cylinder to fill from 0 to MaxBP.
     double BrakeFillTimeS = 6.0;
     /// s for a brake cylinder to release from MaxBP to 0.
@@ -186,10 +211,35 @@ struct DriverSettings {
     bool SandOnSlip = true;
 };
 
+/// m: a stop is made when the front stands within this of its position.
+inline constexpr double StopToleranceM = 2.0;
+/// km/h above the limit in force that counts as an overspeed.
+inline constexpr double OverspeedToleranceKmh = 1.0;
+
+/// The train's full-brake deceleration by speed, level track, worked out on
+/// copies before the run: Σ brake force at full cylinder pressure plus Σ
+/// running resistance, over Σ laden mass, every StepKmh from 0.
+struct BrakingTable {
+    double StepKmh = 2.0;
+    std::vector<double> DecelerationMs2;  ///< m/s² at 0, StepKmh, 2·StepKmh, …
+    /// m/s² at a speed, linear between entries, the last beyond.
+    double At(double speedKmh) const;
+};
+/// The table up to topKmh (at least one entry).
+BrakingTable MakeBrakingTable(const Train& train, double topKmh);
+/// m a train needs to come from fromKmh down to toKmh on a gradient
+/// (‰, the steepest descent ahead) with the full brake, counting the
+/// build-up: the cylinders fill for fillS, taken as fillS/2 at the present
+/// speed, then   s = ∫ v dv / (a(v) + g·gradient/1000)  from toKmh to fromKmh.
+/// Infinite when the brakes cannot slow the train there.
+double BrakingDistanceM(const BrakingTable& table, double fromKmh, double toKmh, double gradientPermille,
+                        double fillS);
+
 enum class DriverPhase : std::uint8_t {
     Prepare,  ///< waiting for the main switch to be allowed to close
-    Power,    ///< notching up, holding the speed
-    Brake,    ///< full brake to a stop
+    Power,    ///< notching up, holding the speed, braking for limits and stops
+    Dwell,    ///< standing at a stop, brakes applied
+    Brake,    ///< full brake to a stop at the brake point
     Stopped,  ///< standing after the brake
 };
 
@@ -201,14 +251,33 @@ struct Driver {
     double TrainVmaxKmh = 0.0;   ///< km/h, the lowest Vmax of the train (found on the first step)
     double BrakeDemand = 0.0;    ///< 0..1, fraction of MaxBP the brake pipe asks of every cylinder
     bool FuseReset = false;      ///< the overload relay tripped: controllers to 0, then reset
+    bool StartHold = true;       ///< brakes held until the tractive force exceeds what the train needs
+    bool BrakingAhead = false;   ///< following the braking curve to the point below
+    double AheadM = 0.0;         ///< m, the point: a lower limit or a stop (aimed a little short)
+    double AheadKmh = 0.0;       ///< km/h, the speed to have come down to there
+    bool AheadIsStop = false;
+    bool MovedSinceHold = false; ///< moved since the brakes were last released
+    bool Stalled = false;        ///< came to a stand under power; the brakes hold the train
+    std::size_t NextStop = 0;    ///< index into Settings.Stops of the next stop
+    double DwellUntilS = 0.0;    ///< s, end of the present dwell
+    BrakingTable Braking;        ///< made on the first step
+    double TrainLengthM = 0.0;   ///< m, found on the first step
 };
 
-/// The target speed in effect, km/h: the setting (or the train's lowest
-/// Vmax) and the speed limit of the stretch under the front.
-double TargetSpeedKmh(const Driver& driver, const Train& train, const Route& route, double frontM);
-/// Acts once before a step: the main switch and direction, notching, holding,
-/// the brake; then moves every brake cylinder toward BrakeDemand × MaxBP at
-/// the fill or release rate.
+/// The target speed in effect, km/h: the setting (clamped to the train's
+/// lowest Vmax) and the lowest speed limit under the train, rearM..frontM.
+double TargetSpeedKmh(const Driver& driver, const Train& train, const Route& route, double rearM, double frontM);
+/// The lowest Vmax of the train's vehicles, km/h.
+double LowestVmaxKmh(const Train& train);
+/// What the train needs to move on where it stands, N: the gradient force
+/// (m·g·gradient/1000 under each vehicle) plus the running resistance of the
+/// last step (the starting resistance at a stand).
+double ForceNeededToMoveN(const Train& train, const Route& route);
+/// Acts once before a step: the main switch and direction, the brakes held
+/// at the start, notching, holding the limit (shutting off, then braking),
+/// braking in time for a lower limit or a stop ahead, the dwell, the brake
+/// point; then moves every brake cylinder toward BrakeDemand × MaxBP at the
+/// fill or release rate.
 void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt);
 /// The driving vehicle's controls through its command interpreter: the
 /// command runs on the driving vehicle and relays itself along the train.
@@ -255,16 +324,20 @@ enum class RunEnd : std::uint8_t {
     ReachedTime,
     Stopped,          ///< stood after the brake application
     CannotStart,      ///< stood for StallTimeS from the start while the driver tried to go
-    Stalled,          ///< stood for StallTimeS after moving while the driver tried to go
+    Stalled,          ///< came to a stand under power and was braked there
     NoControl,        ///< the driving vehicle cannot be switched on
     NotFinite,        ///< the model gave a force, speed or position that is not a number
     TimeLimit,        ///< MaxTimeS passed
 };
 
+/// The run went as asked: it ended at the route's end, a distance, a time, a
+/// speed or a stand at the brake point.
+bool RunCompleted(RunEnd end);
+
 /// One row of the time series.
 struct RunSample {
     double TimeS = 0.0;
-    double DistanceM = 0.0;
+    double DistanceM = 0.0;              ///< m, the front
     double SpeedKmh = 0.0;
     double AccelerationMs2 = 0.0;
     std::int32_t MainPosition = 0;       ///< the driving vehicle's main controller
@@ -295,12 +368,39 @@ struct CouplerPeak {
 /// The speed a train settles at on one gradient with the driver notching up
 /// (bisection on the model's traction and resistance).
 struct BalanceResult {
-    enum class Kind : std::uint8_t { Balanced, CannotMove, AboveRange } Outcome = Kind::Balanced;
+    enum class Kind : std::uint8_t { Balanced, CannotMove, AboveVmax } Outcome = Kind::Balanced;
     double GradientPermille = 0.0;
-    double SpeedKmh = 0.0;               ///< the balance speed; for AboveRange the range's top
+    double SpeedKmh = 0.0;               ///< the balance speed; for AboveVmax the train's lowest Vmax
     std::int32_t MainPosition = 0;       ///< the controller positions it settles at
     std::int32_t SecondaryPosition = 0;
     double MotorCurrentA = 0.0;          ///< the driving vehicle's motor current there (at 1 km/h when it cannot move)
+};
+
+/// A stretch of running above the limit in force.
+struct Overspeed {
+    double StartM = 0.0;       ///< m, the front when it began
+    double EndM = 0.0;
+    double StartS = 0.0;
+    double DurationS = 0.0;
+    double LimitKmh = 0.0;
+    double TopSpeedKmh = 0.0;  ///< the highest speed within it
+};
+
+/// A stop made: arrival and departure.
+struct StopRecord {
+    double PositionM = 0.0;    ///< m, where it was asked
+    double StoodAtM = 0.0;     ///< m, where the front stood
+    double ArrivalS = 0.0;
+    std::optional<double> DepartureS;  ///< none when the run ended there
+};
+
+/// A section of the timetable: from the start or a stop to the next stop or
+/// the run's end.
+struct TimetableSection {
+    double FromM = 0.0;
+    double ToM = 0.0;
+    double RunningTimeS = 0.0;  ///< s from departure to arrival
+    double EnergyKWh = 0.0;     ///< drawn on the way
 };
 
 struct StopResult {
@@ -322,12 +422,21 @@ struct RunSummary {
     double TrainLengthM = 0.0;
     std::size_t VehicleCount = 0;
     double TargetSpeedKmh = 0.0;
+    double TrainVmaxKmh = 0.0;           ///< the lowest Vmax of the train
     std::vector<SpeedMark> Marks;
     std::optional<double> RouteTimeS;   ///< s to run the route's length
     double RouteLengthM = 0.0;
     std::optional<CouplerPeak> MaxTension;
     std::optional<CouplerPeak> MaxCompression;
     std::vector<BalanceResult> Balance;  ///< one per distinct gradient of the route
+    std::vector<Overspeed> Overspeeds;   ///< where the train ran above the limit in force
+    std::vector<StopRecord> Stops;       ///< stops made
+    std::vector<TimetableSection> Sections;  ///< start → stops → end
+    std::vector<std::string> Notes;      ///< what the run changed of what was asked, in words
+    double BrakeWorkKWh = 0.0;
+    double ResistanceWorkKWh = 0.0;      ///< work against running resistance
+    double KineticEnergyKWh = 0.0;       ///< at the end
+    double PotentialEnergyKWh = 0.0;     ///< at the end, above the start
     std::optional<StopResult> BrakeStop; ///< the run's own brake application
     std::optional<StopResult> StopTest;  ///< a full brake from the run's last speed, on a copy
     double LineEnergyKWh = 0.0;
@@ -362,6 +471,15 @@ private:
     void Record();
     RunSample Sample() const;
     void EndRun(RunEnd end, std::string message);
+    void TrackStops(DriverPhase before);
+    void CloseSection();
+    void TrackOverspeed(double limitKmh, double speedKmh, double dt);
+    void TrackTraction(double time);
+    std::string WhereOnTheRoute(double frontM) const;
+    std::string NeedAndHave() const;
+
+    /// s over which a stall names the largest tractive force the train gave.
+    static constexpr double TractionWindowS = 60.0;
 
     Train train_;
     Route route_;
@@ -375,6 +493,13 @@ private:
     std::optional<CouplerPeak> maxCompression_;
     std::optional<double> routeTime_;
     std::optional<StopResult> brakeStop_;
+    std::vector<Overspeed> overspeeds_;
+    bool overspeeding_ = false;
+    std::vector<StopRecord> stops_;
+    std::vector<TimetableSection> sections_;  ///< the last is open while sectionOpen_
+    bool sectionOpen_ = true;
+    std::vector<std::string> notes_;
+    std::deque<std::pair<double, double>> recentTraction_;  ///< (s, N), falling values
     double brakeStartDistance_ = 0.0;
     double brakeStartTime_ = 0.0;
     double topSpeedKmh_ = 0.0;
@@ -392,7 +517,7 @@ inline constexpr double StandingSpeedKmh = 0.1;
 
 /// The balance speed on a gradient: the speed where the train's tractive
 /// force meets its running resistance plus gradient force, by bisection from
-/// 1 km/h up to 1.5 × the highest Vmax of the train, at the positions where
+/// 1 km/h up to the lowest Vmax of the train (above it: AboveVmax), at the positions where
 /// the driver's notching stops: he notches on (main positions, then
 /// secondary) while the motor current at a position's balance speed is below
 /// notchCurrentA. With notchCurrentA 0: at full power (last main and

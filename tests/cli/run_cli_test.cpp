@@ -158,8 +158,8 @@ TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
         {"route of 1000 per mille", QStringList{"--route", badRoute} + output, train, 1, "bad_route.csv:3: "},
         {"missing route", QStringList{"--route", dir.filePath("none.csv")} + output, train, 1, "no such file"},
         {"vehicle that does not load", output, QStringList{Example("broken_vmax.chk")}, 1, "broken_vmax.chk:4:"},
-        {"locomotive cannot start the train", QStringList{"--route", loadedWagons} + output, LocoAndWagons(30), 1,
-         "cannot start this train"},
+        {"locomotive cannot start the train", QStringList{"--route", loadedWagons} + output, LocoAndWagons(30), 3,
+         "cannot start at 0 m on the 60 \u2030 climb"},
         {"a wagon in front", output, QStringList{Example("wagon_freight.chk"), Example("loco_ep3000.chk")}, 1,
          "no main controller"},
     };

@@ -185,7 +185,9 @@ TEST(RunOutputs, TheSeriesSummaryAndJsonCarryWhatTheRunFound) {
     ASSERT_EQ(summary.Balance.size(), 2u);  // level and 10 per mille
     EXPECT_EQ(summary.Balance[0].GradientPermille, 0.0);
     EXPECT_EQ(summary.Balance[1].GradientPermille, 10.0);
-    EXPECT_LT(summary.Balance[1].SpeedKmh, summary.Balance[0].SpeedKmh);
+    // Three wagons: the locomotive would run faster than the wagons' Vmax.
+    EXPECT_EQ(summary.Balance[0].Outcome, BalanceResult::Kind::AboveVmax);
+    EXPECT_EQ(summary.Balance[0].SpeedKmh, 100.0);
     EXPECT_GT(summary.LineEnergyKWh, summary.TractionWorkKWh);  // the resistors and motors lose some
 
     const std::string csv = SeriesCsv(run.Samples(), 3);

@@ -122,7 +122,8 @@ TEST(RunPhysics, TheTrainSettlesAtTheBalanceSpeedOfItsGradient) {
         double gradient;  // ‰
         int wagons;
     };
-    const Case cases[] = {{10.0, 10}, {5.0, 20}};
+    // Trains heavy enough to settle below the wagons' Vmax of 100 km/h.
+    const Case cases[] = {{10.0, 20}, {5.0, 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gradient);
         std::vector<const TMoverParameters*> records{loco.get()};
@@ -132,7 +133,7 @@ TEST(RunPhysics, TheTrainSettlesAtTheBalanceSpeedOfItsGradient) {
             BalanceSpeed(train, c.gradient, DefaultLineVoltageV, NotchCurrentOf(DriverSettings{}, *loco));
         ASSERT_EQ(expected.Outcome, BalanceResult::Kind::Balanced);
         RunSettings settings;
-        settings.Driving.TargetSpeedKmh = 500.0;  // full power throughout
+        settings.Driving.TargetSpeedKmh = 100.0;  // the train's Vmax: full power throughout
         settings.Limits.TimeS = 1500.0;
         ASSERT_EQ(CheckRunSettings(settings, train), "");
         TrainRun run(std::move(train), UniformRoute(c.gradient), settings);
