@@ -100,7 +100,8 @@ int RunRunCommand(const QStringList& arguments) {
                                             "when the train stands.", "m");
     const auto stop = option("stop", "Stop with the front at this distance, m, and stand DWELL s (default 30); "
                                      "give it once per stop.", "m[:s]");
-    const auto dt = option("dt", "Time step, s (default 0.01, at most 0.1).", "s");
+    const auto dt = option("dt", "Time step, s, 0.0001 to 0.1 (default: 0.01, or the largest shorter step the "
+                                 "couplers allow).", "s");
     const auto chart = option("chart", "Draw speed against distance and time into <file> (.png, .svg or .pdf).",
                               "file");
     const auto json = option("summary-json", "Write the summary as JSON to <file>.", "file");
@@ -136,7 +137,7 @@ int RunRunCommand(const QStringList& arguments) {
         {distance, settings.Limits.DistanceM, "a distance above 0 m", false},
         {time, settings.Limits.TimeS, "a time above 0 s", false},
         {brakeAt, settings.Driving.BrakeAtM, "a distance of 0 m or more", true},
-        {dt, settings.Dt, "a time step above 0 s (at most 0.1 s)", false},
+        {dt, settings.Dt, "a time step above 0 s (0.0001 to 0.1 s)", false},
     };
     for (const NumberOption& n : numbers) {
         if (!parser.isSet(n.option)) continue;
@@ -190,6 +191,18 @@ int RunRunCommand(const QStringList& arguments) {
         inputs.push_back(slot->CharacteristicsPath);
     }
     Train train = AssembleTrain(records);
+    // A vehicle with values a run cannot use is the file's fault, not the command line's.
+    if (const std::string problem = TrainRunProblem(train); !problem.empty()) {
+        Print(stderr, "rolvega-cli: " + problem + "\n");
+        return ExitFailure;
+    }
+    if (!parser.isSet(dt)) {
+        settings.Dt = AutomaticTimeStep(train);
+        if (const std::string error = CheckRunSettings(settings, train); !error.empty()) {
+            Print(stderr, "rolvega-cli: the train cannot run: " + error + "\n");
+            return ExitFailure;
+        }
+    }
     if (const std::string error = CheckRunSettings(settings, train); !error.empty()) {
         return Usage(QString::fromStdString(error));
     }

@@ -20,6 +20,11 @@ constexpr double LimitMarginKmh = 1.0;
 constexpr double ReactionS = 1.0;
 // Holding the limit: the brake demand rises or falls at this rate, 1/s.
 constexpr double HoldBrakeRate = 0.5;
+// The share of the train's full braking the driver plans with, keeping the
+// rest in hand.
+constexpr double ServiceBrakeShare = 0.7;
+// m/s²: below this the brake is taken as still building up.
+constexpr double MinFollowedBrakingMs2 = 0.05;
 // m: the driver aims this far short of a stop, within its tolerance.
 constexpr double StopAimShortM = 0.5;
 // km/h: the highest speed for drawing up to a stop the train stood short of.
@@ -130,8 +135,9 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
     spare = std::numeric_limits<double>::infinity();
     auto consider = [&](const PointAhead& p, double steepestDescent) {
         if (speedKmh <= p.SpeedKmh) return;
-        const double need = BrakingDistanceM(driver.Braking, speedKmh, p.SpeedKmh, steepestDescent, fillLeftS) +
-                            speedKmh / 3.6 * ReactionS;
+        const double need =
+            BrakingDistanceM(driver.Braking, speedKmh, p.SpeedKmh, steepestDescent, fillLeftS) / ServiceBrakeShare +
+            speedKmh / 3.6 * ReactionS;
         const double left = p.PositionM - frontM - need;
         if (left < spare) {
             spare = left;
@@ -166,19 +172,31 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
 // Braking to a point ahead: the deceleration needed to come down to its
 // speed there,
 //   a = (v² − v_p²) / (2·d),
-// against what the train gives now; the demand rises while the train brakes
-// less than that and falls once it brakes a fifth more.
-void BrakeToward(Driver& driver, const MotionState& motion, double dt) {
+// against what the train gives now: the demand is the present fill scaled by
+// their ratio (the braking grows with the cylinder pressure), so it follows
+// the curve without pumping. The cylinders release slowly, and a braking that
+// dies away over fill·BrakeReleaseTimeS still takes off about two sevenths of the
+// present braking times that time: for a lower limit the driver lets go once
+// that is all the speed left to lose.
+void BrakeToward(Driver& driver, const Train& train, const MotionState& motion) {
     const double d = std::max(driver.AheadM - motion.DistanceM, 0.05);
     const double v = motion.SpeedMs;
     const double vp = driver.AheadKmh / 3.6;
     const double needed = std::max(0.0, v * v - vp * vp) / (2.0 * d);
     const double braking = -motion.AccelerationMs2;
-    if (braking < needed) {
-        driver.BrakeDemand = std::min(1.0, driver.BrakeDemand + dt * 2.0 * HoldBrakeRate);
-    } else if (braking > 1.2 * needed) {
-        driver.BrakeDemand = std::max(0.0, driver.BrakeDemand - dt * HoldBrakeRate);
+    const double fill = BrakeFill(train);
+    if (!driver.AheadIsStop) {
+        const double stillShed = std::max(braking, 0.0) * fill * driver.Settings.BrakeReleaseTimeS / 3.5;
+        if (v - vp <= stillShed) {
+            driver.BrakeDemand = 0.0;
+            return;
+        }
     }
+    if (braking < MinFollowedBrakingMs2 || fill < 0.05) {
+        driver.BrakeDemand = 1.0;  // the brake is still building up
+        return;
+    }
+    driver.BrakeDemand = std::clamp(fill * needed / braking, 0.0, 1.0);
 }
 
 void Notch(Driver& driver, TMoverParameters& driving, double now, double speedKmh, double target) {
@@ -295,7 +313,7 @@ void Power(Driver& driver, Train& train, const MotionState& motion, const Route&
     if (driver.BrakingAhead) {
         // Follow the braking curve to the point ahead.
         PowerOff(driving);
-        BrakeToward(driver, motion, dt);
+        BrakeToward(driver, train, motion);
         return;
     }
     // Drawing up to a stop the train stood short of: slowly.

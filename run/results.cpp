@@ -21,6 +21,13 @@ std::string Fixed(double x, int decimals) {
     return text;
 }
 
+// Four significant digits: "0.006667".
+std::string Short(double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g", x);
+    return text;
+}
+
 std::string Duration(double seconds) {
     if (seconds < 60.0) return Fixed(seconds, 1) + " s";
     const std::int64_t whole = TruncateToInt<std::int64_t>(std::round(seconds));
@@ -152,6 +159,8 @@ std::string SummaryText(const RunSummary& s) {
     text += "Route: " + s.RouteName + "\n";
     text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h (train Vmax " + Fixed(s.TrainVmaxKmh, 0) +
             " km/h)\n";
+    text += "Time step: " + Short(s.TimeStepS) + " s" +
+            (s.TimeStepLimit.empty() ? std::string() : " (" + s.TimeStepLimit + ")") + "\n";
     for (const std::string& note : s.Notes) text += "Note: " + note + "\n";
     for (const SpeedMark& mark : s.Marks) {
         text += "Reached " + Fixed(mark.SpeedKmh, 1) + " km/h: ";
@@ -187,8 +196,8 @@ std::string SummaryText(const RunSummary& s) {
         text += "Timetable:\n";
         for (std::size_t i = 0; i < s.Sections.size(); ++i) {
             const TimetableSection& section = s.Sections[i];
-            text += "  " + Fixed(section.FromM, 0) + " m to " + Fixed(section.ToM, 0) + " m: " +
-                    Fixed(section.ToM - section.FromM, 0) + " m in " + Duration(section.RunningTimeS) + ", " +
+            text += "  " + Fixed(section.FromM, 1) + " m to " + Fixed(section.ToM, 1) + " m: " +
+                    Fixed(section.ToM - section.FromM, 1) + " m in " + Duration(section.RunningTimeS) + ", " +
                     Fixed(section.EnergyKWh, 1) + " kWh\n";
             if (i < s.Stops.size()) {
                 const StopRecord& stop = s.Stops[i];
@@ -234,6 +243,7 @@ std::string SummaryJson(const RunSummary& s) {
     json += "  \"train_length_m\": " + JsonNumber(s.TrainLengthM) + ",\n";
     json += "  \"target_speed_kmh\": " + JsonNumber(s.TargetSpeedKmh) + ",\n";
     json += "  \"train_vmax_kmh\": " + JsonNumber(s.TrainVmaxKmh) + ",\n";
+    json += "  \"time_step_s\": " + JsonNumber(s.TimeStepS) + ",\n";
     json += "  \"notes\": [";
     for (std::size_t i = 0; i < s.Notes.size(); ++i) json += std::string(i ? ", " : "") + JsonText(s.Notes[i]);
     json += "],\n  \"overspeeds\": [";

@@ -48,6 +48,53 @@ std::string Metres(double metres) {
 
 }  // namespace
 
+StepLimit CouplerStepLimit(const Train& train) {
+    // A chain of masses on springs: each pair p of vehicles i, i+1 has the
+    // rate k_p·(1/m_i + 1/m_{i+1}), and since every vehicle meets at most two
+    // pairs the highest mode of the chain has at most
+    //   ω² ≤ 2·max_p k_p·(1/m_i + 1/m_{i+1})
+    // (k_p the stiffer of the coupler and buffer springs, each the mean of its
+    // two ends). ω·dt ≤ 1 keeps twice the margin of the leapfrog's limit of 2.
+    // The damping c_p = G·β of the pair (G half the sum of the four force
+    // limits, β the mean of the two betas) is taken explicitly, stable while
+    // 2·c_p·(1/m_i + 1/m_{i+1})·dt ≤ 2.
+    StepLimit result;
+    for (std::size_t i = 0; i + 1 < train.Vehicles.size(); ++i) {
+        const TMoverParameters& a = *train.Vehicles[i];
+        const TMoverParameters& b = *train.Vehicles[i + 1];
+        const CouplerParams& rear = a.CouplerPair[1];
+        const CouplerParams& front = b.CouplerPair[0];
+        const double inverseMass = 1.0 / LadenMass(a) + 1.0 / LadenMass(b);
+        const double k = std::max(std::fabs(rear.kC + front.kC), std::fabs(rear.kB + front.kB)) / 2.0;
+        const double c = std::fabs((rear.FmaxB + rear.FmaxC + front.FmaxB + front.FmaxC) / 2.0 *
+                                   (rear.beta + front.beta) / 2.0);
+        const double omega = std::sqrt(2.0 * k * inverseMass);
+        const double rate = 2.0 * c * inverseMass;
+        if (!std::isfinite(omega) || !std::isfinite(rate)) {
+            return StepLimit{std::numeric_limits<double>::quiet_NaN(), i};
+        }
+        const double limit = std::min(omega > 0.0 ? 1.0 / omega : MaxTimeStep, rate > 0.0 ? 2.0 / rate : MaxTimeStep);
+        if (limit < result.LimitS) result = StepLimit{limit, i};
+    }
+    return result;
+}
+
+double AutomaticTimeStep(const Train& train) {
+    // 0.1 s / n: the rows of the time series fall on whole steps.
+    const double limit = CouplerStepLimit(train).LimitS;
+    if (limit >= DefaultTimeStep) return DefaultTimeStep;
+    if (!(limit > 0.0)) return limit;
+    const double n = std::ceil(0.1 / limit * (1.0 - 1e-12));
+    return 0.1 / n;
+}
+
+std::string PairName(const Train& train, std::size_t frontVehicle) {
+    if (frontVehicle + 1 >= train.Vehicles.size()) return "the train";
+    return "the couplers between vehicle " + std::to_string(frontVehicle + 1) + " (" +
+           train.Vehicles[frontVehicle]->TypeName + ") and vehicle " + std::to_string(frontVehicle + 2) + " (" +
+           train.Vehicles[frontVehicle + 1]->TypeName + ")";
+}
+
 std::string CheckRunSettings(const RunSettings& s, const Train& train) {
     if (train.Vehicles.empty()) return "the train has no vehicle";
     if (!std::isfinite(s.Dt) || !(s.Dt > 0.0)) return "the time step must be a number above 0 s";
@@ -55,32 +102,18 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train) {
         return Format("a time step of %g s is too long: at most %g s (the couplers are stiff springs)", s.Dt,
                       MaxTimeStep);
     }
-    // Stability of the coupler springs: ω² = 4·k/m for the stiffest coupler
-    // on the lightest vehicle (the highest mode of a chain of masses), and
-    // the damping rate 4·G·β/m likewise; ω·dt ≤ 1 keeps twice the margin of
-    // the leapfrog's limit of 2, and rate·dt ≤ 2 is the limit of the
-    // explicitly taken damping (the damping is never stiffer than that).
-    double stiffest = 0.0;
-    double strongestDamping = 0.0;
-    double lightest = 0.0;
-    for (const VehicleSlot& slot : train.Vehicles) {
-        const TMoverParameters& v = *slot;
-        const double m = LadenMass(v);
-        if (!(m > 0.0) || !std::isfinite(m)) return "vehicle " + v.TypeName + " has no positive mass";
-        lightest = lightest == 0.0 ? m : std::min(lightest, m);
-        for (const CouplerParams& c : v.CouplerPair) {
-            stiffest = std::max({stiffest, std::fabs(c.kB), std::fabs(c.kC)});
-            strongestDamping = std::max(strongestDamping, std::fabs((c.FmaxB + c.FmaxC) * c.beta));
-        }
+    if (s.Dt < MinTimeStep) {
+        return Format("a time step of %g s is too short: at least %g s", s.Dt, MinTimeStep);
     }
-    if (train.Vehicles.size() > 1) {
-        const double omega = std::sqrt(4.0 * stiffest / lightest);
-        const double rate = 4.0 * strongestDamping / lightest;
-        const double limit = std::min(omega > 0.0 ? 1.0 / omega : MaxTimeStep, rate > 0.0 ? 2.0 / rate : MaxTimeStep);
-        if (!std::isfinite(omega) || !std::isfinite(rate)) return "the couplers' stiffness or damping is not a number";
-        if (s.Dt > limit) {
-            return Format("a time step of %g s is too long for these couplers: at most %.4g s", s.Dt, limit);
-        }
+    for (const VehicleSlot& slot : train.Vehicles) {
+        const double m = LadenMass(*slot);
+        if (!(m > 0.0) || !std::isfinite(m)) return "vehicle " + slot->TypeName + " has no positive mass";
+    }
+    const StepLimit limit = CouplerStepLimit(train);
+    if (!std::isfinite(limit.LimitS)) return "the couplers' stiffness or damping is not a number";
+    if (s.Dt > limit.LimitS) {
+        return Format("a time step of %g s is too long for ", s.Dt) + PairName(train, limit.FrontVehicle) +
+               Format(": at most %.4g s", limit.LimitS);
     }
     if (!std::isfinite(s.SampleIntervalS) || s.SampleIntervalS < 0.0) return "the sample interval must be 0 s or more";
     const RunLimits& l = s.Limits;
@@ -366,6 +399,11 @@ RunSummary TrainRun::Summarise() const {
     s.VehicleCount = train_.Vehicles.size();
     s.TargetSpeedKmh = TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
     s.TrainVmaxKmh = LowestVmaxKmh(train_);
+    s.TimeStepS = settings_.Dt;
+    if (train_.Vehicles.size() > 1) {
+        const StepLimit limit = CouplerStepLimit(train_);
+        s.TimeStepLimit = PairName(train_, limit.FrontVehicle) + Format(" allow at most %.4g s", limit.LimitS);
+    }
     s.Overspeeds = overspeeds_;
     s.Stops = stops_;
     s.Sections = sections_;

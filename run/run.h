@@ -297,8 +297,10 @@ struct RunLimits {
     double StallTimeS = 120.0;   ///< s standing while the driver switches on or powers before the run gives up
 };
 
+inline constexpr double DefaultTimeStep = 0.01;  ///< s
+
 struct RunSettings {
-    double Dt = 0.01;                  ///< s, time step
+    double Dt = DefaultTimeStep;       ///< s, time step (AutomaticTimeStep chooses one for a train)
     double SampleIntervalS = 0.1;      ///< s between rows of the time series
     std::uint64_t Seed = 20240917u;    ///< seed of the run's random source (adhesion scatter)
     std::vector<double> SpeedMarksKmh; ///< speeds whose time and distance the summary gives; empty: every 10 km/h to the target
@@ -307,14 +309,33 @@ struct RunSettings {
     DriverSettings Driving;
 };
 
-inline constexpr double MaxTimeStep = 0.1;  ///< s
+inline constexpr double MaxTimeStep = 0.1;  ///< s, the longest step a run takes
+inline constexpr double MinTimeStep = 1.0e-4;  ///< s, the shortest
 
-/// Checks settings against the train: the time step lies in (0, 0.1] s and
-/// is small enough for the stiffest coupler (ω·dt ≤ 1, ω² = 4·k/m of the
-/// lightest vehicle, half the leapfrog's limit of 2) and the strongest
-/// damping (4·c/m·dt ≤ 2, the explicit damping's limit), every number is finite and
-/// in range, the train has a driving vehicle with controllers. Empty when
-/// all is well, else the message.
+/// The longest time step the couplers allow, and the pair that sets it.
+struct StepLimit {
+    double LimitS = MaxTimeStep;   ///< s; NaN when a stiffness or damping is not a number
+    std::size_t FrontVehicle = 0;  ///< index of the front vehicle of the limiting pair
+};
+/// Pair by pair: ω·dt ≤ 1 with ω² = 2·k·(1/m₁ + 1/m₂) of each coupled pair
+/// (k the stiffer of its coupler and buffer springs), and 2·c·(1/m₁ + 1/m₂)·dt
+/// ≤ 2 for its damping c; MaxTimeStep for a single vehicle.
+StepLimit CouplerStepLimit(const Train& train);
+/// The step of a run for which none is given: DefaultTimeStep when the
+/// couplers allow it, else the largest 0.1 s / n they allow (so the rows of
+/// the time series fall on whole steps).
+double AutomaticTimeStep(const Train& train);
+/// "the couplers between vehicle 2 (a) and vehicle 3 (b)".
+std::string PairName(const Train& train, std::size_t frontVehicle);
+/// A value of a vehicle that a run cannot use (a mass, wheel diameter,
+/// length, coupler stiffness or spring range that is not positive; a
+/// negative air drag, force limit, damping, resistance or motor-table value),
+/// as "FILE (vehicle N): KEY=VALUE: why"; empty when every vehicle can run.
+std::string TrainRunProblem(const Train& train);
+
+/// Checks settings against the train: the time step lies in [MinTimeStep,
+/// MaxTimeStep] and within CouplerStepLimit, every number is finite and in
+/// range. Empty when all is well, else the message.
 std::string CheckRunSettings(const RunSettings& settings, const Train& train);
 
 enum class RunEnd : std::uint8_t {
@@ -423,6 +444,8 @@ struct RunSummary {
     std::size_t VehicleCount = 0;
     double TargetSpeedKmh = 0.0;
     double TrainVmaxKmh = 0.0;           ///< the lowest Vmax of the train
+    double TimeStepS = 0.0;              ///< s, the step the run took
+    std::string TimeStepLimit;           ///< what the couplers allow, in words; empty for one vehicle
     std::vector<SpeedMark> Marks;
     std::optional<double> RouteTimeS;   ///< s to run the route's length
     double RouteLengthM = 0.0;

@@ -1,8 +1,11 @@
 // Train assembly: copies of the loaded records stood in a row on the track,
 // facing the same way, coupled rear to front with the model's CoupleVehicles.
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "run/run.h"
 
@@ -91,4 +94,98 @@ double TrainLength(const Train& train) {
     double length = 0.0;
     for (const VehicleSlot& slot : train.Vehicles) length += slot->Dimensions.Length;
     return length;
+}
+
+namespace {
+
+// "12.5", "-6000", "1e+09": a value as a reader of the file would write it.
+std::string Value(double x) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", x);
+    return text;
+}
+
+// The first value of one vehicle a run cannot use, as "KEY=VALUE (where): why";
+// empty when there is none. frontCoupled and rearCoupled tell which couplers
+// meet a neighbour in the train.
+std::string UnrunnableValue(const TMoverParameters& v, bool frontCoupled, bool rearCoupled) {
+    struct Rule {
+        bool bad;
+        std::string what;
+        const char* why;
+    };
+    const double mass = LadenMass(v);
+    std::vector<Rule> rules = {
+        {!(mass > 0.0) || !std::isfinite(mass), "M=" + Value(v.Mass), "the mass must be above 0 kg"},
+        {!(v.WheelDia > 0.0) || !std::isfinite(v.WheelDia), "D=" + Value(v.WheelDia),
+         "the wheel diameter must be above 0 m"},
+        {!(v.Dimensions.Length > 0.0) || !std::isfinite(v.Dimensions.Length), "L=" + Value(v.Dimensions.Length),
+         "the length must be above 0 m"},
+        {!(v.Cx >= 0.0) || !std::isfinite(v.Cx), "Cx=" + Value(v.Cx),
+         "the air-drag coefficient must not be negative (it would push the train)"},
+        {!(v.Dimensions.Width >= 0.0) || !(v.Dimensions.Height >= 0.0),
+         "W=" + Value(v.Dimensions.Width) + " H=" + Value(v.Dimensions.Height),
+         "the width and height must not be negative (the air drag would push the train)"},
+    };
+    const char* const sides[] = {"front coupler (BuffCoupl1. or BuffCoupl.)", "rear coupler (BuffCoupl2. or BuffCoupl.)"};
+    for (int side = 0; side < 2; ++side) {
+        if (!(side == 0 ? frontCoupled : rearCoupled)) continue;
+        const CouplerParams& c = v.CouplerPair[static_cast<std::size_t>(side)];
+        const std::string at = std::string(" of the ") + sides[side];
+        rules.push_back({!(c.kC > 0.0) || !std::isfinite(c.kC), "kC=" + Value(c.kC / 1000.0) + at,
+                         "the coupler stiffness must be above 0 kN/m"});
+        rules.push_back({!(c.kB > 0.0) || !std::isfinite(c.kB), "kB=" + Value(c.kB / 1000.0) + at,
+                         "the buffer stiffness must be above 0 kN/m"});
+        rules.push_back({!(c.DmaxC > 0.0) || !std::isfinite(c.DmaxC), "DmaxC=" + Value(c.DmaxC) + at,
+                         "the coupler's spring range must be above 0 m"});
+        rules.push_back({!(c.DmaxB > 0.0) || !std::isfinite(c.DmaxB), "DmaxB=" + Value(c.DmaxB) + at,
+                         "the buffers' spring range must be above 0 m"});
+        rules.push_back({!(c.FmaxC >= 0.0) || !(c.FmaxB >= 0.0) || !std::isfinite(c.FmaxC + c.FmaxB),
+                         "FmaxC=" + Value(c.FmaxC / 1000.0) + " FmaxB=" + Value(c.FmaxB / 1000.0) + at,
+                         "the force limits must not be negative"});
+        rules.push_back({!(c.beta >= 0.0) || !std::isfinite(c.beta), "beta=" + Value(c.beta) + at,
+                         "the damping must not be negative (it would feed the springs)"});
+    }
+    if (v.EngineType == EngineElectricSeriesMotor) {
+        rules.push_back({!(v.CircuitRes >= 0.0), "CircuitRes=" + Value(v.CircuitRes),
+                         "a resistance must not be negative"});
+        rules.push_back({!(v.WindingRes >= 0.0), "WindingRes=" + Value(v.WindingRes),
+                         "a resistance must not be negative"});
+        for (int k = 0; k <= v.RListLast && k <= RListLastRow; ++k) {
+            const double r = v.RList[static_cast<std::size_t>(k)].Resistance;
+            rules.push_back({!(r >= 0.0), "RList row " + std::to_string(k) + " resistance " + Value(r),
+                             "a resistance must not be negative"});
+        }
+        for (int k = 0; k <= v.SCPN && k <= MotorParamLastRow; ++k) {
+            const MotorParamRow& row = v.MotorParamTable[static_cast<std::size_t>(k)];
+            const bool bad = !(row.TorqueCoef >= 0.0) || !(row.TorqueSatCurrent >= 0.0) || !(row.EmfCoef >= 0.0) ||
+                             !(row.EmfSatCurrent >= 0.0);
+            rules.push_back({bad,
+                             "MotorParamTable row " + std::to_string(k) + " (" + Value(row.TorqueCoef) + " " +
+                                 Value(row.TorqueSatCurrent) + " " + Value(row.EmfCoef) + " " +
+                                 Value(row.EmfSatCurrent) + ")",
+                             "the motor's coefficients and saturation currents must not be negative"});
+        }
+    } else if (v.EngineType == EngineDumb) {
+        rules.push_back({!(v.Ftmax >= 0.0), "Ftmax=" + Value(v.Ftmax), "the tractive force must not be negative"});
+        rules.push_back({!(v.Power >= 0.0), "PWR=" + Value(v.Power), "the power must not be negative"});
+    }
+    for (const Rule& rule : rules) {
+        if (rule.bad) return rule.what + ": " + rule.why + " for a run";
+    }
+    return std::string();
+}
+
+}  // namespace
+
+std::string TrainRunProblem(const Train& train) {
+    const std::size_t n = train.Vehicles.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const TMoverParameters& v = *train.Vehicles[i];
+        const std::string problem = UnrunnableValue(v, i > 0, i + 1 < n);
+        if (problem.empty()) continue;
+        const std::string name = v.CharacteristicsPath.empty() ? v.TypeName : v.CharacteristicsPath;
+        return name + " (vehicle " + std::to_string(i + 1) + "): " + problem;
+    }
+    return std::string();
 }

@@ -151,8 +151,10 @@ void TRunWindow::StartRun(Route route) {
     title_ = QString::fromStdString(TrainName(train));
     setWindowTitle(QStringLiteral("Run: %1").arg(title_));
     RouteLabel->setText(QStringLiteral("Route: %1").arg(QString::fromStdString(route_.Name)));
-    const RunSettings settings;
-    const std::string error = CheckRunSettings(settings, train);
+    RunSettings settings;
+    settings.Dt = AutomaticTimeStep(train);
+    std::string error = TrainRunProblem(train);
+    if (error.empty()) error = CheckRunSettings(settings, train);
     Chart->Show(nullptr, nullptr, std::string());
     run_.reset();
     if (!error.empty()) {
