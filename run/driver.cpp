@@ -327,6 +327,8 @@ void Power(Driver& driver, Train& train, const MotionState& motion, const Route&
     } else if (driver.BrakeDemand > 0.0 && speedKmh < aim - 1.5) {
         driver.BrakeDemand = std::max(0.0, driver.BrakeDemand - dt * HoldBrakeRate);
     }
+    // Above the aim power goes off at once, whatever the brakes are doing.
+    if (speedKmh > aim + OverspeedToleranceKmh / 2.0) PowerOff(driving);
     if (driver.BrakeDemand > 0.0 && speedKmh >= aim - 1.5) return;  // braking: no power
     if (BrakeFill(train) > 0.05 && speedKmh > 0.5 * aim) return;     // not against the brakes
     Notch(driver, driving, now, speedKmh, aim);

@@ -229,7 +229,8 @@ void TrainRun::Step() {
     const double distance = motion_.DistanceM;
     const double speedKmh = motion_.SpeedMs * 3.6;
     topSpeedKmh_ = std::max(topSpeedKmh_, speedKmh);
-    TrackOverspeed(route_.LimitOver(motion_.RearM, distance), speedKmh, dt);
+    // The limit in force: the route's under the whole train, and the train's Vmax.
+    TrackOverspeed(std::min(route_.LimitOver(motion_.RearM, distance), driver_.TrainVmaxKmh), speedKmh, dt);
     TrackTraction(time);
 
     for (SpeedMark& mark : marks_) {
