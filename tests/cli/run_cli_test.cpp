@@ -173,3 +173,75 @@ TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the exit status says, with the outputs: 0 a run as asked, 1 a vehicle
+// that cannot run (nothing written), 3 a train that did not complete the run
+// (everything written, the summary's end saying the same).
+TEST(RunCli, TheExitStatusSaysHowTheRunEnded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString climb = dir.filePath(QStringLiteral("climb.csv"));
+    {
+        QFile file(climb);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("distance_m,gradient_permille,speed_limit_kmh\n0,0,80\n1000,30,80\n4000,0,80\n");
+    }
+    const QString negative = dir.filePath(QStringLiteral("negative_kc.chk"));
+    {
+        QFile in(Example("wagon_freight.chk"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        ASSERT_TRUE(text.contains("kC=4500"));
+        text.replace("kC=4500", "kC=-6000");
+        QFile out(negative);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    }
+    struct Case {
+        const char* name;
+        QStringList files;
+        QStringList arguments;
+        int exit;
+        const char* end;     // the summary JSON's end; empty: nothing written
+        const char* phrase;  // in standard output or standard error
+    };
+    const Case cases[] = {
+        {"stalled on the climb", LocoAndWagons(29), {"--route", climb}, 3, "stalled", "stalled at "},
+        {"a stop by the brake point", LocoAndWagons(3), {"--brake-at", "500"}, 0, "stopped", "Run: "},
+        {"two stops on the way", LocoAndWagons(3), {"--stop", "800:10", "--stop", "1600", "--distance", "2500"}, 0,
+         "reached_distance", "Timetable:"},
+        {"the sample coach at the default step", QStringList{Example("loco_ep3000.chk"), Example("coach_passenger.chk")},
+         {"--distance", "500"}, 0, "reached_distance", "Time step: 0.01 s"},
+        {"a wagon of negative coupler stiffness", QStringList{Example("loco_ep3000.chk"), negative}, {}, 1, "",
+         "negative_kc.chk (vehicle 2): kC=-6000"},
+        {"a stop that is not a distance", LocoAndWagons(1), {"--stop", "here:30"}, 2, "", "--stop needs"},
+        {"a time step below 0.1 ms", LocoAndWagons(1), {"--dt", "0.00005"}, 2, "", "too short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString csv = dir.filePath(QStringLiteral("out.csv"));
+        const QString json = dir.filePath(QStringLiteral("out.json"));
+        QFile::remove(csv);
+        QFile::remove(json);
+        const ProcessRun run = RunCli(QStringList{QStringLiteral("run")} + c.files + c.arguments +
+                                      QStringList{QStringLiteral("-o"), csv, QStringLiteral("--summary-json"), json});
+        ASSERT_FALSE(run.Crashed);
+        EXPECT_EQ(run.Exit, c.exit) << run.Err.toStdString();
+        EXPECT_TRUE((run.Out + run.Err).contains(QString::fromUtf8(c.phrase))) << run.Out.toStdString()
+                                                                                << run.Err.toStdString();
+        if (*c.end == '\0') {
+            EXPECT_FALSE(QFile::exists(csv));
+            EXPECT_FALSE(QFile::exists(json));
+            continue;
+        }
+        EXPECT_TRUE(QFile::exists(csv));
+        QFile summaryFile(json);
+        ASSERT_TRUE(summaryFile.open(QIODevice::ReadOnly));
+        const QJsonObject summary = QJsonDocument::fromJson(summaryFile.readAll()).object();
+        EXPECT_EQ(summary.value(QStringLiteral("end")).toString(), QString::fromUtf8(c.end));
+    }
+}
+
+}  // namespace

@@ -29,6 +29,18 @@ TEST(RunRoute, ReadsStretchesWithAndWithoutTheVoltageColumn) {
                            "v.csv", route, error))
         << error;
     EXPECT_EQ(route.Stretches[1].LineVoltageV, 0.0);
+
+    // A row with a dwell is a stop at its distance; an empty dwell is none.
+    ASSERT_TRUE(ParseRoute("distance_m,gradient_permille,speed_limit_kmh,line_voltage_v,stop_dwell_s\n"
+                           "0,0,120,3000,\n2500,0,120,3000,45\n4000,5,80,3000,0\n6000,0,80,3000,\n",
+                           "s.csv", route, error))
+        << error;
+    ASSERT_EQ(route.Stops.size(), 2u);
+    EXPECT_EQ(route.Stops[0].PositionM, 2500.0);
+    EXPECT_EQ(route.Stops[0].DwellS, 45.0);
+    EXPECT_EQ(route.Stops[1].PositionM, 4000.0);
+    EXPECT_EQ(route.Stops[1].DwellS, 0.0);
+    EXPECT_EQ(route.Stretches[2].GradientPermille, 5.0);
 }
 
 TEST(RunRoute, LooksUpTheStretchUnderADistanceAndIntegratesTheHeight) {
@@ -77,6 +89,10 @@ TEST(RunRoute, RefusesMalformedRoutesNamingTheFileAndLine) {
         {"extra value", header + "0,0,80,3000\n", "route.csv:2: ", "3 values"},
         {"negative voltage",
          "distance_m,gradient_permille,speed_limit_kmh,line_voltage_v\n0,0,80,-1\n", "route.csv:2: ", "voltage"},
+        {"negative dwell", "distance_m,gradient_permille,speed_limit_kmh,stop_dwell_s\n0,0,80,\n900,0,80,-5\n",
+         "route.csv:3: ", "stop_dwell_s \"-5\""},
+        {"dwell not a number", "distance_m,gradient_permille,speed_limit_kmh,stop_dwell_s\n0,0,80,x\n",
+         "route.csv:2: ", "stop_dwell_s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
