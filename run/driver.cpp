@@ -20,6 +20,12 @@ constexpr double LimitMarginKmh = 1.0;
 constexpr double ReactionS = 1.0;
 // Holding the limit: the brake demand rises or falls at this rate, 1/s.
 constexpr double HoldBrakeRate = 0.5;
+// km/h above the target at which power goes off at once, within the
+// overspeed tolerance; between half the tolerance and this the driver
+// notches back while the train still gains speed.
+constexpr double ShutOffAboveKmh = 0.8;
+// s the driver looks ahead at the present acceleration when nearing the target.
+constexpr double AnticipationS = 2.0;
 // The share of the train's full braking the driver plans with, keeping the
 // rest in hand.
 constexpr double ServiceBrakeShare = 0.7;
@@ -199,17 +205,21 @@ void BrakeToward(Driver& driver, const Train& train, const MotionState& motion) 
     driver.BrakeDemand = std::clamp(fill * needed / braking, 0.0, 1.0);
 }
 
-void Notch(Driver& driver, TMoverParameters& driving, double now, double speedKmh, double target) {
+void Notch(Driver& driver, TMoverParameters& driving, const MotionState& motion, double speedKmh, double target) {
+    const double now = motion.TimeS;
     const bool notchDue = now - driver.LastNotchS >= driver.Settings.NotchDelayS;
-    if (speedKmh > target + OverspeedToleranceKmh / 2.0) {
+    if (speedKmh > target + ShutOffAboveKmh) {
         PowerOff(driving);  // at the limit: shut off at once
         return;
     }
-    if (speedKmh > target - driver.Settings.HoldBandKmh / 4.0) {
-        // Close below the target: back one running position at a time.
+    // Where the speed will be in AnticipationS at the present acceleration.
+    const double ahead = speedKmh + 3.6 * motion.AccelerationMs2 * AnticipationS;
+    if (ahead > target + OverspeedToleranceKmh / 2.0 && motion.AccelerationMs2 > 0.0) {
+        // Running over the target and still gaining: back one running position per notch delay.
         if (notchDue && NotchBack(driving)) driver.LastNotchS = now;
         return;
     }
+    if (speedKmh > target + OverspeedToleranceKmh / 2.0) return;  // over it and slowing: hold
     if (speedKmh >= target - driver.Settings.HoldBandKmh) return;  // hold the present position
     if (!notchDue) return;
     if (PowerIsOff(driving) && driving.SwitchingTimer <= driving.SCDelay) {
@@ -290,7 +300,7 @@ void Power(Driver& driver, Train& train, const MotionState& motion, const Route&
             driver.BrakeDemand = 0.0;
         } else {
             driver.BrakeDemand = 1.0;
-            Notch(driver, driving, now, speedKmh, target);
+            Notch(driver, driving, motion, speedKmh, target);
             return;
         }
     }
@@ -327,11 +337,11 @@ void Power(Driver& driver, Train& train, const MotionState& motion, const Route&
     } else if (driver.BrakeDemand > 0.0 && speedKmh < aim - 1.5) {
         driver.BrakeDemand = std::max(0.0, driver.BrakeDemand - dt * HoldBrakeRate);
     }
-    // Above the aim power goes off at once, whatever the brakes are doing.
-    if (speedKmh > aim + OverspeedToleranceKmh / 2.0) PowerOff(driving);
+    // Near the limit power goes off at once, whatever the brakes are doing.
+    if (speedKmh > aim + ShutOffAboveKmh) PowerOff(driving);
     if (driver.BrakeDemand > 0.0 && speedKmh >= aim - 1.5) return;  // braking: no power
     if (BrakeFill(train) > 0.05 && speedKmh > 0.5 * aim) return;     // not against the brakes
-    Notch(driver, driving, now, speedKmh, aim);
+    Notch(driver, driving, motion, speedKmh, aim);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST(RunDriver, CasesOfTheDriversControlsAndTheirRelay) {
              EXPECT_GT(notches, 20);
          }},
         {"field shunting: only after the last main position, up to the last step",
-         {2, 1, 120.0, -1.0, 300.0},
+         {2, 0, 120.0, -1.0, 300.0},
          [&](const Trace& t) {
              int highest = 0;
              for (const TraceRow& row : t) {
