@@ -250,9 +250,11 @@ void TrainRun::Step() {
 
     // Standing while the driver wants to go (switching on or powering): the
     // train cannot start, or has stalled.
+    // The absolute speed: a train moving either way is not standing.
     const bool wantsToGo = driver_.Phase == DriverPhase::Prepare || driver_.Phase == DriverPhase::Power;
-    if (speedKmh >= StandingSpeedKmh) hasMoved_ = true;
-    if (wantsToGo && speedKmh < StandingSpeedKmh) {
+    const bool standing = std::fabs(speedKmh) < StandingSpeedKmh;
+    if (!standing) hasMoved_ = true;
+    if (wantsToGo && standing) {
         if (standingSince_ < 0.0) standingSince_ = time;
     } else {
         standingSince_ = -1.0;
@@ -448,7 +450,7 @@ RunSummary TrainRun::Summarise() const {
     }
     std::sort(s.Balance.begin(), s.Balance.end(),
               [](const BalanceResult& a, const BalanceResult& b) { return a.GradientPermille < b.GradientPermille; });
-    if (!brakeStop_ && end_ != RunEnd::NotFinite && motion_.SpeedMs * 3.6 >= StandingSpeedKmh) {
+    if (!brakeStop_ && end_ != RunEnd::NotFinite && std::fabs(motion_.SpeedMs) * 3.6 >= StandingSpeedKmh) {
         s.StopTest = StopTest(train_, motion_, route_, settings_, StopTestTimeS);
     }
     return s;
