@@ -98,7 +98,7 @@ int RunRunCommand(const QStringList& arguments) {
     const auto time = option("time", "End the run after this time, s.", "s");
     const auto brakeAt = option("brake-at", "Shut off and apply the full brake at this distance, m; the run ends "
                                             "when the train stands.", "m");
-    const auto stop = option("stop", "Stop with the front at this distance, m, and stand DWELL s (default 30); "
+    const auto stop = option("stop", "Stop with the front at m metres and stand s seconds there (default 30); "
                                      "give it once per stop.", "m[:s]");
     const auto dt = option("dt", "Time step, s, 0.0001 to 0.1 (default: 0.01, or the largest shorter step the "
                                  "couplers allow).", "s");
