@@ -382,7 +382,6 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
     TMoverParameters& driving = *train.Vehicles.front();
     if (driver.TrainVmaxKmh == 0.0) {
         driver.TrainVmaxKmh = LowestVmaxKmh(train);
-        driver.TrainLengthM = TrainLength(train);
         double top = driver.TrainVmaxKmh;
         for (const RouteStretch& s : route.Stretches) top = std::max(top, s.SpeedLimitKmh);
         driver.Braking = MakeBrakingTable(train, std::min(top, 2.0 * driver.TrainVmaxKmh) + 20.0);

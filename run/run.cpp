@@ -175,7 +175,6 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings)
     }
     std::sort(marks.begin(), marks.end());
     for (const double mark : marks) marks_.push_back(SpeedMark{mark, std::nullopt, std::nullopt});
-    sections_.push_back(TimetableSection{0.0, 0.0, 0.0, 0.0});
     if (train_.Vehicles.front()->MCPN == 0) {
         EndRun(RunEnd::NoControl, "the driving vehicle " + train_.Vehicles.front()->TypeName +
                                       " has no main controller (MCPN 0): nothing can drive this train");
@@ -318,22 +317,17 @@ void TrainRun::TrackStops(DriverPhase before) {
     if (before != DriverPhase::Dwell && driver_.Phase == DriverPhase::Dwell) {
         const RouteStop& stop = driver_.Settings.Stops[driver_.NextStop];
         stops_.push_back(StopRecord{stop.PositionM, motion_.DistanceM, time, std::nullopt});
-        CloseSection();
+        if (sectionStart_) sections_.push_back(SectionToHere(*sectionStart_));
+        sectionStart_.reset();
     } else if (before == DriverPhase::Dwell && driver_.Phase != DriverPhase::Dwell && !stops_.empty()) {
         stops_.back().DepartureS = time;
-        sections_.push_back(TimetableSection{motion_.DistanceM, motion_.DistanceM, time, motion_.LineEnergyJ});
-        sectionOpen_ = true;
+        sectionStart_ = SectionStart{motion_.DistanceM, time, motion_.LineEnergyJ};
     }
 }
 
-// The open section ends here: FromM, RunningTimeS and EnergyKWh hold its
-// start until it closes.
-void TrainRun::CloseSection() {
-    TimetableSection& open = sections_.back();
-    open.ToM = motion_.DistanceM;
-    open.RunningTimeS = motion_.TimeS - open.RunningTimeS;
-    open.EnergyKWh = (motion_.LineEnergyJ - open.EnergyKWh) / 3.6e6;
-    sectionOpen_ = false;
+TimetableSection TrainRun::SectionToHere(const SectionStart& start) const {
+    return TimetableSection{start.FromM, motion_.DistanceM, motion_.TimeS - start.TimeS,
+                            (motion_.LineEnergyJ - start.LineEnergyJ) / 3.6e6};
 }
 
 void TrainRun::TrackOverspeed(double limitKmh, double speedKmh, double dt) {
@@ -410,13 +404,7 @@ RunSummary TrainRun::Summarise() const {
     s.Overspeeds = overspeeds_;
     s.Stops = stops_;
     s.Sections = sections_;
-    if (sectionOpen_) {
-        // The last section runs to the run's end.
-        TimetableSection& last = s.Sections.back();
-        last.ToM = motion_.DistanceM;
-        last.RunningTimeS = motion_.TimeS - last.RunningTimeS;
-        last.EnergyKWh = (motion_.LineEnergyJ - last.EnergyKWh) / 3.6e6;
-    }
+    if (sectionStart_) s.Sections.push_back(SectionToHere(*sectionStart_));  // the last runs to the run's end
     s.Notes = notes_;
     s.BrakeWorkKWh = motion_.BrakeWorkJ / 3.6e6;
     s.ResistanceWorkKWh = (motion_.RetardingWorkJ - motion_.BrakeWorkJ) / 3.6e6;

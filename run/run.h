@@ -261,7 +261,6 @@ struct Driver {
     std::size_t NextStop = 0;    ///< index into Settings.Stops of the next stop
     double DwellUntilS = 0.0;    ///< s, end of the present dwell
     BrakingTable Braking;        ///< made on the first step
-    double TrainLengthM = 0.0;   ///< m, found on the first step
 };
 
 /// The target speed in effect, km/h: the setting (clamped to the train's
@@ -495,7 +494,14 @@ private:
     RunSample Sample() const;
     void EndRun(RunEnd end, std::string message);
     void TrackStops(DriverPhase before);
-    void CloseSection();
+    /// Where a section of the timetable began: the start or a departure.
+    struct SectionStart {
+        double FromM = 0.0;
+        double TimeS = 0.0;
+        double LineEnergyJ = 0.0;
+    };
+    /// The section from start to the train's present state.
+    TimetableSection SectionToHere(const SectionStart& start) const;
     void TrackOverspeed(double limitKmh, double speedKmh, double dt);
     void TrackTraction(double time);
     std::string WhereOnTheRoute(double frontM) const;
@@ -519,8 +525,8 @@ private:
     std::vector<Overspeed> overspeeds_;
     bool overspeeding_ = false;
     std::vector<StopRecord> stops_;
-    std::vector<TimetableSection> sections_;  ///< the last is open while sectionOpen_
-    bool sectionOpen_ = true;
+    std::vector<TimetableSection> sections_;  ///< the sections ended at a stop
+    std::optional<SectionStart> sectionStart_ = SectionStart{};  ///< none while standing at a stop
     std::vector<std::string> notes_;
     std::deque<std::pair<double, double>> recentTraction_;  ///< (s, N), falling values
     double brakeStartDistance_ = 0.0;
