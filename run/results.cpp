@@ -75,6 +75,14 @@ std::string JsonText(const std::string& text) {
 
 std::string JsonOptional(const std::optional<double>& x) { return x ? JsonNumber(*x) : "null"; }
 
+// "[a, b, c]": each item as element gives it.
+template <class Item, class Element>
+std::string JsonList(const std::vector<Item>& items, Element element) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) json += (i ? ", " : "") + element(items[i]);
+    return json + "]";
+}
+
 std::string PeakJson(const std::optional<CouplerPeak>& peak) {
     if (!peak) return "null";
     return "{\"force_n\": " + JsonNumber(peak->ForceN) + ", \"coupler\": " + std::to_string(peak->Coupler) +
@@ -244,47 +252,34 @@ std::string SummaryJson(const RunSummary& s) {
     json += "  \"target_speed_kmh\": " + JsonNumber(s.TargetSpeedKmh) + ",\n";
     json += "  \"train_vmax_kmh\": " + JsonNumber(s.TrainVmaxKmh) + ",\n";
     json += "  \"time_step_s\": " + JsonNumber(s.TimeStepS) + ",\n";
-    json += "  \"notes\": [";
-    for (std::size_t i = 0; i < s.Notes.size(); ++i) json += std::string(i ? ", " : "") + JsonText(s.Notes[i]);
-    json += "],\n  \"overspeeds\": [";
-    for (std::size_t i = 0; i < s.Overspeeds.size(); ++i) {
-        const Overspeed& o = s.Overspeeds[i];
-        json += std::string(i ? ", " : "") + "{\"start_m\": " + JsonNumber(o.StartM) + ", \"end_m\": " +
-                JsonNumber(o.EndM) + ", \"start_s\": " + JsonNumber(o.StartS) + ", \"duration_s\": " +
-                JsonNumber(o.DurationS) + ", \"limit_kmh\": " + JsonNumber(o.LimitKmh) +
-                ", \"top_speed_kmh\": " + JsonNumber(o.TopSpeedKmh) + "}";
-    }
-    json += "],\n  \"stops\": [";
-    for (std::size_t i = 0; i < s.Stops.size(); ++i) {
-        const StopRecord& stop = s.Stops[i];
-        json += std::string(i ? ", " : "") + "{\"position_m\": " + JsonNumber(stop.PositionM) +
-                ", \"stood_at_m\": " + JsonNumber(stop.StoodAtM) + ", \"arrival_s\": " + JsonNumber(stop.ArrivalS) +
-                ", \"departure_s\": " + JsonOptional(stop.DepartureS) + "}";
-    }
-    json += "],\n  \"sections\": [";
-    for (std::size_t i = 0; i < s.Sections.size(); ++i) {
-        const TimetableSection& section = s.Sections[i];
-        json += std::string(i ? ", " : "") + "{\"from_m\": " + JsonNumber(section.FromM) + ", \"to_m\": " +
-                JsonNumber(section.ToM) + ", \"running_time_s\": " + JsonNumber(section.RunningTimeS) +
-                ", \"energy_kwh\": " + JsonNumber(section.EnergyKWh) + "}";
-    }
-    json += "],\n";
-    json += "  \"speeds\": [";
-    for (std::size_t i = 0; i < s.Marks.size(); ++i) {
-        const SpeedMark& m = s.Marks[i];
-        json += std::string(i ? ", " : "") + "{\"speed_kmh\": " + JsonNumber(m.SpeedKmh) +
-                ", \"time_s\": " + JsonOptional(m.TimeS) + ", \"distance_m\": " + JsonOptional(m.DistanceM) + "}";
-    }
-    json += "],\n  \"balance\": [";
-    for (std::size_t i = 0; i < s.Balance.size(); ++i) {
-        const BalanceResult& b = s.Balance[i];
-        json += std::string(i ? ", " : "") + "{\"gradient_permille\": " + JsonNumber(b.GradientPermille) +
-                ", \"outcome\": " + JsonText(BalanceWord(b.Outcome)) + ", \"speed_kmh\": " +
-                (b.Outcome == BalanceResult::Kind::CannotMove ? std::string("null") : JsonNumber(b.SpeedKmh)) +
-                ", \"main_position\": " + std::to_string(b.MainPosition) + ", \"secondary_position\": " +
-                std::to_string(b.SecondaryPosition) + ", \"motor_current_a\": " + JsonNumber(b.MotorCurrentA) + "}";
-    }
-    json += "],\n";
+    json += "  \"notes\": " + JsonList(s.Notes, [](const std::string& note) { return JsonText(note); }) + ",\n";
+    json += "  \"overspeeds\": " + JsonList(s.Overspeeds, [](const Overspeed& o) {
+        return "{\"start_m\": " + JsonNumber(o.StartM) + ", \"end_m\": " + JsonNumber(o.EndM) +
+               ", \"start_s\": " + JsonNumber(o.StartS) + ", \"duration_s\": " + JsonNumber(o.DurationS) +
+               ", \"limit_kmh\": " + JsonNumber(o.LimitKmh) + ", \"top_speed_kmh\": " + JsonNumber(o.TopSpeedKmh) +
+               "}";
+    }) + ",\n";
+    json += "  \"stops\": " + JsonList(s.Stops, [](const StopRecord& stop) {
+        return "{\"position_m\": " + JsonNumber(stop.PositionM) + ", \"stood_at_m\": " + JsonNumber(stop.StoodAtM) +
+               ", \"arrival_s\": " + JsonNumber(stop.ArrivalS) + ", \"departure_s\": " + JsonOptional(stop.DepartureS) +
+               "}";
+    }) + ",\n";
+    json += "  \"sections\": " + JsonList(s.Sections, [](const TimetableSection& section) {
+        return "{\"from_m\": " + JsonNumber(section.FromM) + ", \"to_m\": " + JsonNumber(section.ToM) +
+               ", \"running_time_s\": " + JsonNumber(section.RunningTimeS) + ", \"energy_kwh\": " +
+               JsonNumber(section.EnergyKWh) + "}";
+    }) + ",\n";
+    json += "  \"speeds\": " + JsonList(s.Marks, [](const SpeedMark& m) {
+        return "{\"speed_kmh\": " + JsonNumber(m.SpeedKmh) + ", \"time_s\": " + JsonOptional(m.TimeS) +
+               ", \"distance_m\": " + JsonOptional(m.DistanceM) + "}";
+    }) + ",\n";
+    json += "  \"balance\": " + JsonList(s.Balance, [](const BalanceResult& b) {
+        return "{\"gradient_permille\": " + JsonNumber(b.GradientPermille) + ", \"outcome\": " +
+               JsonText(BalanceWord(b.Outcome)) + ", \"speed_kmh\": " +
+               (b.Outcome == BalanceResult::Kind::CannotMove ? std::string("null") : JsonNumber(b.SpeedKmh)) +
+               ", \"main_position\": " + std::to_string(b.MainPosition) + ", \"secondary_position\": " +
+               std::to_string(b.SecondaryPosition) + ", \"motor_current_a\": " + JsonNumber(b.MotorCurrentA) + "}";
+    }) + ",\n";
     json += "  \"route_length_m\": " + JsonNumber(s.RouteLengthM) + ",\n";
     json += "  \"route_time_s\": " + JsonOptional(s.RouteTimeS) + ",\n";
     json += "  \"max_coupler_tension\": " + PeakJson(s.MaxTension) + ",\n";
