@@ -23,8 +23,7 @@ constexpr std::int64_t StepsPerIteration = 100;
 
 RunSettings BenchSettings() {
     RunSettings settings;
-    settings.Limits.TimeS = 1.0e9;     // never ends while measured
-    settings.Limits.MaxTimeS = 1.0e9;
+    settings.Limits.TimeS = MaxRunTimeS;  // never ends while measured
     settings.Limits.StallTimeS = 1.0e9;
     return settings;
 }

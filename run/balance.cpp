@@ -11,6 +11,11 @@ namespace {
 
 constexpr double BalanceStepKmh = 1.0;   // scan step before the bisection, km/h
 constexpr int BisectionRounds = 40;      // halvings of a 1 km/h bracket: far below 0.001 km/h
+constexpr double FineScanTopKmh = 1000.0;  // km/h up to which the scan takes 1 km/h steps
+
+// 1 km/h steps as far as trains run; beyond, steps of a tenth of the speed,
+// so a Vmax of any size is scanned in a few hundred steps.
+double ScanStepKmh(double speedKmh) { return speedKmh < FineScanTopKmh ? BalanceStepKmh : speedKmh / 10.0; }
 
 // Copies of the records, unlinked, so no command or coupler reaches the train.
 std::vector<TMoverParameters> LooseCopies(const Train& train) {
@@ -77,7 +82,7 @@ BalanceResult BalanceAt(std::vector<TMoverParameters>& vehicles, double gradient
     double high = low;
     bool bracketed = false;
     while (high < top) {
-        high = std::min(top, low + BalanceStepKmh);
+        high = std::min(top, low + ScanStepKmh(low));
         if (SurplusForce(vehicles, high, gradientPermille, lineVoltage, main, secondary) <= 0.0) {
             bracketed = true;
             break;
@@ -89,7 +94,11 @@ BalanceResult BalanceAt(std::vector<TMoverParameters>& vehicles, double gradient
         result.SpeedKmh = top;
         return result;
     }
-    for (int round = 0; round < BisectionRounds; ++round) {
+    // A wider bracket gets the halvings that bring it to 1 km/h first.
+    const double width = high - low;
+    const int rounds =
+        BisectionRounds + (width > BalanceStepKmh ? TruncateToInt<int>(std::ceil(std::log2(width / BalanceStepKmh))) : 0);
+    for (int round = 0; round < rounds; ++round) {
         const double mid = (low + high) / 2.0;
         if (SurplusForce(vehicles, mid, gradientPermille, lineVoltage, main, secondary) > 0.0) {
             low = mid;

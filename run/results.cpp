@@ -43,6 +43,15 @@ std::string Clock(double seconds) {
     return text;
 }
 
+// "12,345": a whole number with thousands separated.
+std::string Thousands(double x) {
+    std::string digits = std::to_string(TruncateToInt<long long>(std::round(std::fabs(x))));
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits;
+}
+
 std::string Kn(double newtons) { return Fixed(newtons / 1000.0, 1) + " kN"; }
 
 std::string Gradient(double permille) {
@@ -116,6 +125,14 @@ std::string StopLine(const char* what, const StopResult& stop) {
 
 }  // namespace
 
+std::string ProgressText(const TrainRun& run, double wallSeconds) {
+    const MotionState& motion = run.Motion();
+    std::string text = Clock(motion.TimeS) + " simulated, " + Fixed(motion.DistanceM / 1000.0, 1) + " km, " +
+                       Fixed(std::floor(run.Progress() * 100.0), 0) + " % done";
+    if (wallSeconds > 0.0) text += ", " + Thousands(motion.TimeS / wallSeconds) + " simulated s per s";
+    return text;
+}
+
 const char* RunEndWord(RunEnd end) {
     switch (end) {
     case RunEnd::Running: return "running";
@@ -127,7 +144,7 @@ const char* RunEndWord(RunEnd end) {
     case RunEnd::Stalled: return "stalled";
     case RunEnd::NoControl: return "no_control";
     case RunEnd::NotFinite: return "not_finite";
-    case RunEnd::TimeLimit: return "time_limit";
+    case RunEnd::SpeedNotReached: return "speed_not_reached";
     }
     return "";
 }
@@ -137,25 +154,32 @@ bool RunCompleted(RunEnd end) {
            end == RunEnd::Stopped;
 }
 
-std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers) {
+std::string SeriesCsvHeader(std::size_t couplers) {
     std::string text =
         "time_s,distance_m,speed_kmh,acceleration_ms2,main_position,secondary_position,motor_current_a,"
         "tractive_force_n,braking_force_n";
     for (std::size_t i = 1; i <= couplers; ++i) {
         text += ",coupler_" + std::to_string(i) + "_force_n,coupler_" + std::to_string(i) + "_gap_m";
     }
-    text += ",wheel_slip\n";
-    for (const RunSample& s : samples) {
-        text += Exact(s.TimeS) + ',' + Exact(s.DistanceM) + ',' + Exact(s.SpeedKmh) + ',' +
-                Exact(s.AccelerationMs2) + ',' + std::to_string(s.MainPosition) + ',' +
-                std::to_string(s.SecondaryPosition) + ',' + Exact(s.MotorCurrentA) + ',' + Exact(s.TractiveForceN) +
-                ',' + Exact(s.BrakingForceN);
-        for (std::size_t i = 0; i < couplers; ++i) {
-            text += ',' + (i < s.CouplerForceN.size() ? Exact(s.CouplerForceN[i]) : std::string()) + ',' +
-                    (i < s.CouplerGapM.size() ? Exact(s.CouplerGapM[i]) : std::string());
-        }
-        text += s.WheelSlip ? ",1\n" : ",0\n";
+    return text + ",wheel_slip\n";
+}
+
+void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couplers) {
+    // Times are whole steps of at least 0.1 ms: to the microsecond they are exact.
+    out += Exact(std::round(s.TimeS * 1e6) / 1e6) + ',' + Exact(s.DistanceM) + ',' + Exact(s.SpeedKmh) + ',' +
+           Exact(s.AccelerationMs2) + ',' + std::to_string(s.MainPosition) + ',' +
+           std::to_string(s.SecondaryPosition) + ',' + Exact(s.MotorCurrentA) + ',' + Exact(s.TractiveForceN) + ',' +
+           Exact(s.BrakingForceN);
+    for (std::size_t i = 0; i < couplers; ++i) {
+        out += ',' + (i < s.CouplerForceN.size() ? Exact(s.CouplerForceN[i]) : std::string()) + ',' +
+               (i < s.CouplerGapM.size() ? Exact(s.CouplerGapM[i]) : std::string());
     }
+    out += s.WheelSlip ? ",1\n" : ",0\n";
+}
+
+std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers) {
+    std::string text = SeriesCsvHeader(couplers);
+    for (const RunSample& s : samples) AppendSeriesCsvRow(text, s, couplers);
     return text;
 }
 
@@ -185,6 +209,10 @@ std::string SummaryText(const RunSummary& s) {
         case BalanceResult::Kind::CannotMove: text += "none, the train cannot move there" + at; break;
         case BalanceResult::Kind::AboveVmax: text += "above Vmax (" + Fixed(b.SpeedKmh, 0) + " km/h)\n"; break;
         }
+    }
+    if (!s.Balance.empty() && s.GradientsRunOn > s.Balance.size() - 1) {
+        text += "Balance speeds: the level and the " + std::to_string(s.Balance.size() - 1) + " steepest of the " +
+                std::to_string(s.GradientsRunOn) + " gradients run on\n";
     }
     if (s.RouteLengthM > 0.0) {
         text += "Running time over the route (" + Fixed(s.RouteLengthM, 0) + " m): " +
@@ -280,6 +308,7 @@ std::string SummaryJson(const RunSummary& s) {
                ", \"main_position\": " + std::to_string(b.MainPosition) + ", \"secondary_position\": " +
                std::to_string(b.SecondaryPosition) + ", \"motor_current_a\": " + JsonNumber(b.MotorCurrentA) + "}";
     }) + ",\n";
+    json += "  \"gradients_run_on\": " + std::to_string(s.GradientsRunOn) + ",\n";
     json += "  \"route_length_m\": " + JsonNumber(s.RouteLengthM) + ",\n";
     json += "  \"route_time_s\": " + JsonOptional(s.RouteTimeS) + ",\n";
     json += "  \"max_coupler_tension\": " + PeakJson(s.MaxTension) + ",\n";

@@ -2,6 +2,7 @@
 // read from CSV, and the height profile the gradients make.
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,52 @@ std::string Text(double x) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, x);
     return std::string(text, result.ptr);
+}
+
+// Text of the file as a message shows it: control bytes, bytes that are no
+// UTF-8 and characters that print as nothing (a byte-order mark, zero-width
+// and non-breaking spaces, direction marks) written out, so a header that
+// looks right but is not says why.
+std::string Shown(const std::string& text) {
+    std::string out;
+    char code[16];
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += text[i++];
+            continue;
+        }
+        // The length and value of a UTF-8 character, or 0 for a byte that starts none.
+        std::size_t length = byte >= 0xF0 && byte < 0xF5 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 && byte < 0xE0 ? 2 : 0;
+        if (byte >= 0xF5) length = 0;
+        char32_t value = length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
+            if ((next & 0xC0u) != 0x80u) {
+                length = 0;
+                break;
+            }
+            value = value << 6 | (next & 0x3Fu);
+        }
+        if (length == 0 || (length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
+            (value >= 0xD800 && value < 0xE000)) {
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
+            out += code;
+            ++i;
+            continue;
+        }
+        const bool invisible = value == 0xA0 || value == 0xAD || (value >= 0x200B && value <= 0x200F) ||
+                               (value >= 0x2028 && value <= 0x202F) || (value >= 0x2060 && value <= 0x2064) ||
+                               value == 0xFEFF;
+        if (invisible) {
+            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(value));
+            out += code;
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out;
 }
 
 std::string Trim(const std::string& text) {
@@ -100,14 +147,16 @@ Route DefaultRoute() {
 bool ParseRoute(const std::string& text, const std::string& fileName, Route& route, std::string& error) {
     Route parsed;
     parsed.Name = fileName;
-    std::istringstream in(text);
+    // A spreadsheet's "CSV UTF-8" starts with a byte-order mark.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(bom) ? text.substr(bom.size()) : text);
     std::string line;
     int lineNumber = 0;
     bool headerSeen = false;
     bool hasVoltage = false;
     bool hasStops = false;
     auto fail = [&](const std::string& message) {
-        error = fileName + ":" + std::to_string(lineNumber) + ": " + message;
+        error = Shown(fileName) + ":" + std::to_string(lineNumber) + ": " + message;
         return false;
     };
     while (std::getline(in, line)) {
@@ -126,7 +175,7 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
             } else {
                 return fail(std::string("the first line must be the header \"") + BaseHeader +
                             "\" (optionally followed by \"," + VoltageColumn + "\" and \"," + StopColumn +
-                            "\"), not \"" + trimmed + "\"");
+                            "\"), not \"" + Shown(trimmed) + "\"");
             }
             headerSeen = true;
             continue;
@@ -141,14 +190,14 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
         double values[4] = {0.0, 0.0, 0.0, DefaultLineVoltageV};
         for (std::size_t i = 0; i < (hasVoltage ? 4u : 3u); ++i) {
             const std::optional<double> value = Number(fields[i]);
-            if (!value) return fail(std::string(names[i]) + " \"" + fields[i] + "\" is not a number");
+            if (!value) return fail(std::string(names[i]) + " \"" + Shown(fields[i]) + "\" is not a number");
             values[i] = *value;
         }
         // An empty dwell: no stop at this row; a dwell of 0 s or more: a stop.
         if (hasStops && !fields.back().empty()) {
             const std::optional<double> dwell = Number(fields.back());
             if (!dwell || *dwell < 0.0 || *dwell > MaxDwellS) {
-                return fail(std::string(StopColumn) + " \"" + fields.back() +
+                return fail(std::string(StopColumn) + " \"" + Shown(fields.back()) +
                             "\" must be empty (no stop) or a dwell of 0 to " +
                             std::to_string(TruncateToInt<int>(MaxDwellS)) + " s");
             }
@@ -161,6 +210,10 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
         if (!parsed.Stretches.empty() && !(stretch.StartM > parsed.Stretches.back().StartM)) {
             return fail("distances must rise from row to row: " + fields[0] + " m does not come after " +
                         Text(parsed.Stretches.back().StartM) + " m");
+        }
+        if (stretch.StartM > MaxRunDistanceM) {
+            return fail("a distance of " + fields[0] + " m is beyond what a run goes (at most " +
+                        Text(MaxRunDistanceM) + " m, 10,000 km)");
         }
         if (std::fabs(stretch.GradientPermille) > MaxGradientPermille) {
             return fail("a gradient of " + fields[1] + " per mille is steeper than a railway can run (at most " +
@@ -188,27 +241,45 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
 }
 
 bool LoadRouteFile(const std::string& fileName, Route& route, std::string& error) {
+    if (fileName == RouteFromStandardInput) {
+        // Read one byte past the limit to tell a route at the limit from a longer one.
+        std::string text;
+        char buffer[65536];
+        std::size_t n = 0;
+        while (text.size() <= MaxRouteFileBytes && (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+            text.append(buffer, n);
+        }
+        if (std::ferror(stdin)) {
+            error = "standard input: cannot be read";
+            return false;
+        }
+        if (text.size() > MaxRouteFileBytes) {
+            error = "standard input: larger than 1 MiB, too large for a route";
+            return false;
+        }
+        return ParseRoute(text, "standard input", route, error);
+    }
+    const std::string shown = Shown(fileName);
     std::error_code ec;
     const std::filesystem::path path(fileName);
     // Only a regular file: a pipe or a device could block or never end.
     if (!std::filesystem::is_regular_file(path, ec)) {
-        error = fileName + ": " +
-                (std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
+        error = shown + ": " + (std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec || size > MaxRouteFileBytes) {
-        error = fileName + ": " + (ec ? ec.message() : "larger than 1 MiB, too large for a route");
+        error = shown + ": " + (ec ? ec.message() : "larger than 1 MiB, too large for a route");
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = fileName + ": cannot be opened";
+        error = shown + ": cannot be opened";
         return false;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        error = fileName + ": cannot be read";
+        error = shown + ": cannot be read";
         return false;
     }
     return ParseRoute(text, fileName, route, error);

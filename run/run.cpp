@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
-#include <set>
 #include <utility>
 
 #include "run/run.h"
@@ -95,7 +94,7 @@ std::string PairName(const Train& train, std::size_t frontVehicle) {
            train.Vehicles[frontVehicle + 1]->TypeName + ")";
 }
 
-std::string CheckRunSettings(const RunSettings& s, const Train& train) {
+std::string CheckRunSettings(const RunSettings& s, const Train& train, const Route& route) {
     if (train.Vehicles.empty()) return "the train has no vehicle";
     if (!std::isfinite(s.Dt) || !(s.Dt > 0.0)) return "the time step must be a number above 0 s";
     if (s.Dt > MaxTimeStep) {
@@ -115,10 +114,18 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train) {
         return Format("a time step of %g s is too long for ", s.Dt) + PairName(train, limit.FrontVehicle) +
                Format(": at most %.4g s", limit.LimitS);
     }
-    if (!std::isfinite(s.SampleIntervalS) || s.SampleIntervalS < 0.0) return "the sample interval must be 0 s or more";
+    if (!std::isfinite(s.SampleIntervalS) || s.SampleIntervalS < 0.0 || s.SampleIntervalS > MaxSampleIntervalS) {
+        return Format("the sample interval must lie between 0 and %g s", MaxSampleIntervalS);
+    }
     const RunLimits& l = s.Limits;
-    for (const double value : {l.UntilSpeedKmh, l.DistanceM, l.TimeS, l.MaxTimeS, l.StallTimeS}) {
+    for (const double value : {l.UntilSpeedKmh, l.DistanceM, l.TimeS, l.StallTimeS}) {
         if (!std::isfinite(value) || value < 0.0) return "the run's limits must be numbers of 0 or more";
+    }
+    if (l.DistanceM > MaxRunDistanceM) {
+        return Format("a distance of %g m is longer than a run goes: at most %g m", l.DistanceM, MaxRunDistanceM);
+    }
+    if (l.TimeS > MaxRunTimeS) {
+        return Format("a time of %g s is longer than a run lasts: at most %g s (a week)", l.TimeS, MaxRunTimeS);
     }
     const DriverSettings& d = s.Driving;
     if (!std::isfinite(d.TargetSpeedKmh) || d.TargetSpeedKmh < 0.0) return "the target speed must be 0 km/h or more";
@@ -135,11 +142,39 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train) {
         if (!std::isfinite(mark) || !(mark > 0.0)) return "speed marks must be above 0 km/h";
     }
     if (!(s.Track.RailFriction > 0.0) || !std::isfinite(s.Track.RailFriction)) return "the rail friction must be above 0";
+    if (l.UntilSpeedKmh > 0.0) {
+        // The driver never runs faster than the target, the train's Vmax or
+        // the highest limit over the distance the run may go.
+        const double end = l.DistanceM > 0.0 ? l.DistanceM
+                           : l.TimeS > 0.0   ? std::numeric_limits<double>::infinity()
+                           : route.LengthM > 0.0 ? route.LengthM
+                                                 : DefaultRouteLengthM;
+        double routeTop = 0.0;
+        for (const RouteStretch& stretch : route.Stretches) {
+            if (stretch.StartM < end) routeTop = std::max(routeTop, stretch.SpeedLimitKmh);
+        }
+        const double vmax = LowestVmaxKmh(train);
+        std::string why;
+        double top = std::numeric_limits<double>::infinity();
+        auto bound = [&](double value, const std::string& what) {
+            if (value < top) {
+                top = value;
+                why = what;
+            }
+        };
+        bound(vmax, Format("the train's Vmax is %g km/h", vmax));
+        bound(routeTop, Format("the route allows at most %g km/h", routeTop));
+        if (d.TargetSpeedKmh > 0.0) bound(d.TargetSpeedKmh, Format("the target speed is %g km/h", d.TargetSpeedKmh));
+        if (l.UntilSpeedKmh > top) {
+            return Format("an end speed of %g km/h cannot be reached: ", l.UntilSpeedKmh) + why;
+        }
+    }
     return std::string();
 }
 
-TrainRun::TrainRun(Train train, Route route, const RunSettings& settings)
-    : train_(std::move(train)), route_(std::move(route)), settings_(settings), random_(settings.Seed) {
+TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, SampleSink sink)
+    : train_(std::move(train)), route_(std::move(route)), settings_(settings), random_(settings.Seed),
+      sink_(std::move(sink)) {
     motion_ = StartMotion(train_);
     driver_.Settings = settings_.Driving;
     // The stops asked for and the route's own, in order; one per place.
@@ -159,22 +194,16 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings)
                                 settings_.Driving.TargetSpeedKmh, vmax));
     }
     sampleEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(settings_.SampleIntervalS / settings_.Dt)));
-    // Limits given replace the route's end; without any the run ends there.
+    // A distance replaces the route's end; a time alone lets the run go past it.
     const RunLimits& limits = settings_.Limits;
-    const bool limited = limits.UntilSpeedKmh > 0.0 || limits.TimeS > 0.0;
     endDistance_ = limits.DistanceM > 0.0 ? limits.DistanceM
-                   : limited              ? std::numeric_limits<double>::infinity()
+                   : limits.TimeS > 0.0   ? std::numeric_limits<double>::infinity()
                    : route_.LengthM > 0.0 ? route_.LengthM
                                           : DefaultRouteLengthM;
-    std::vector<double> marks = settings_.SpeedMarksKmh;
-    if (marks.empty()) {
-        const double top = settings_.Limits.UntilSpeedKmh > 0.0 ? settings_.Limits.UntilSpeedKmh
-                                                                : TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
-        for (double v = 10.0; v < top; v += 10.0) marks.push_back(v);
-        marks.push_back(top);
-    }
-    std::sort(marks.begin(), marks.end());
-    for (const double mark : marks) marks_.push_back(SpeedMark{mark, std::nullopt, std::nullopt});
+    markSpeeds_ = settings_.SpeedMarksKmh;
+    std::sort(markSpeeds_.begin(), markSpeeds_.end());
+    markTopKmh_ = limits.UntilSpeedKmh > 0.0 ? limits.UntilSpeedKmh : TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
+    TrackGradients();
     if (train_.Vehicles.front()->MCPN == 0) {
         EndRun(RunEnd::NoControl, "the driving vehicle " + train_.Vehicles.front()->TypeName +
                                       " has no main controller (MCPN 0): nothing can drive this train");
@@ -232,12 +261,8 @@ void TrainRun::Step() {
     TrackOverspeed(std::min(route_.LimitOver(motion_.RearM, distance), driver_.TrainVmaxKmh), speedKmh, dt);
     TrackTraction(time);
 
-    for (SpeedMark& mark : marks_) {
-        if (!mark.TimeS && speedKmh >= mark.SpeedKmh) {
-            mark.TimeS = time;
-            mark.DistanceM = distance;
-        }
-    }
+    TrackMarks(speedKmh, time, distance);
+    TrackGradients();
     for (std::size_t i = 0; i + 1 < train_.Vehicles.size(); ++i) {
         const double force = CouplerForce(train_, i);
         CouplerPeak peak{force, i + 1, time, distance};
@@ -266,7 +291,13 @@ void TrainRun::Step() {
         EndRun(RunEnd::Stalled, "stalled at " + Metres(distance) + " " + WhereOnTheRoute(distance) + ": " +
                                     NeedAndHave());
     } else if (driver_.Phase != DriverPhase::Brake && distance >= endDistance_) {
-        EndRun(RunEnd::ReachedDistance, Format("ran %g m", endDistance_));
+        if (l.UntilSpeedKmh > 0.0) {
+            EndRun(RunEnd::SpeedNotReached, "ran " + Metres(endDistance_) +
+                                                Format(" without reaching %g km/h", l.UntilSpeedKmh) +
+                                                Format(" (top speed %.1f km/h)", topSpeedKmh_));
+        } else {
+            EndRun(RunEnd::ReachedDistance, Format("ran %g m", endDistance_));
+        }
     } else if (driver_.Phase == DriverPhase::Dwell && !stops_.empty() && !stops_.back().DepartureS &&
                stops_.back().PositionM >= endDistance_ - StopToleranceM) {
         EndRun(RunEnd::ReachedDistance, "stopped at the end, " + Metres(distance));
@@ -280,8 +311,6 @@ void TrainRun::Step() {
                    Format(": it stood for %g s with the controller at position %.0f", l.StallTimeS,
                           driving.MainControllerPosition) +
                    (driving.MainSwitchOn ? "; " + NeedAndHave() : std::string(" and the main switch open")));
-    } else if (time >= l.MaxTimeS) {
-        EndRun(RunEnd::TimeLimit, Format("the run reached its longest time, %g s, and stopped", l.MaxTimeS));
     }
     if (Finished() && steps_ % sampleEvery_ != 0) Record();
 }
@@ -310,7 +339,64 @@ RunSample TrainRun::Sample() const {
     return s;
 }
 
-void TrainRun::Record() { samples_.push_back(Sample()); }
+void TrainRun::Record() {
+    const RunSample sample = Sample();
+    if (sink_) sink_(sample);
+    series_.Add(sample);
+}
+
+void ReducedSeries::Add(const RunSample& sample) {
+    if (lastIsExtra_) rows_.pop_back();
+    lastIsExtra_ = added_ % stride_ != 0;
+    rows_.push_back(sample);
+    ++added_;
+    if (lastIsExtra_ || rows_.size() < 2 * Budget) return;
+    // Every second kept row goes; the last stays as the extra one when it is not on the new interval.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); i += 2, ++kept) {
+        if (i != kept) rows_[kept] = std::move(rows_[i]);
+    }
+    const bool lastKept = (rows_.size() - 1) % 2 == 0;
+    if (!lastKept) {
+        rows_[kept] = std::move(rows_.back());
+        ++kept;
+    }
+    rows_.resize(kept);
+    stride_ *= 2;
+    lastIsExtra_ = !lastKept;
+}
+
+double TrainRun::MarkSpeed(std::size_t k) const {
+    if (!markSpeeds_.empty()) return markSpeeds_[k];
+    return std::min(MarkStepKmh * static_cast<double>(k + 1), markTopKmh_);
+}
+
+std::size_t TrainRun::MarkCount() const {
+    if (!markSpeeds_.empty()) return markSpeeds_.size();
+    // 10, 20, … below the top, then the top itself; counted without a loop,
+    // so any top costs nothing until it is run to.
+    if (!(markTopKmh_ > 0.0)) return 0;
+    const double below = std::ceil(markTopKmh_ / MarkStepKmh) - 1.0;
+    return TruncateToInt<std::size_t>(std::max(below, 0.0)) + 1;
+}
+
+// Marks rise, so only the next one can be reached next.
+void TrainRun::TrackMarks(double speedKmh, double time, double distance) {
+    const std::size_t count = MarkCount();
+    while (marks_.size() < count && speedKmh >= MarkSpeed(marks_.size())) {
+        marks_.push_back(SpeedMark{MarkSpeed(marks_.size()), time, distance});
+    }
+}
+
+// The front runs forwards only, so the stretch under it only moves on.
+void TrainRun::TrackGradients() {
+    const std::vector<RouteStretch>& stretches = route_.Stretches;
+    const auto note = [this](const RouteStretch& s) { gradientsRun_.emplace(s.GradientPermille, s.LineVoltageV); };
+    if (gradientsRun_.empty()) note(stretches[gradientStretch_]);
+    while (gradientStretch_ + 1 < stretches.size() && stretches[gradientStretch_ + 1].StartM <= motion_.DistanceM) {
+        note(stretches[++gradientStretch_]);
+    }
+}
 
 void TrainRun::TrackStops(DriverPhase before) {
     const double time = motion_.TimeS;
@@ -371,7 +457,7 @@ std::string TrainRun::NeedAndHave() const {
 double TrainRun::Progress() const {
     if (Finished()) return 1.0;
     const RunLimits& l = settings_.Limits;
-    double progress = std::clamp(motion_.TimeS / l.MaxTimeS, 0.0, 1.0);
+    double progress = 0.0;
     if (std::isfinite(endDistance_)) {
         progress = std::max(progress, std::clamp(motion_.DistanceM / endDistance_, 0.0, 1.0));
     }
@@ -419,6 +505,7 @@ RunSummary TrainRun::Summarise() const {
     s.KineticEnergyKWh = kinetic / 3.6e6;
     s.PotentialEnergyKWh = potential / 3.6e6;
     s.Marks = marks_;
+    if (marks_.size() < MarkCount()) s.Marks.push_back(SpeedMark{MarkSpeed(marks_.size()), std::nullopt, std::nullopt});
     s.RouteTimeS = routeTime_;
     s.RouteLengthM = route_.LengthM;
     s.MaxTension = maxTension_;
@@ -430,11 +517,25 @@ RunSummary TrainRun::Summarise() const {
     // so summarising does not change the run or the process-wide source.
     std::mt19937_64 generator(settings_.Seed);
     RunRandom random(generator);
-    std::set<double> seen;
-    for (const RouteStretch& stretch : route_.Stretches) {
-        if (!seen.insert(stretch.GradientPermille).second) continue;
-        s.Balance.push_back(BalanceSpeed(train_, stretch.GradientPermille, stretch.LineVoltageV,
-                                         NotchCurrentOf(settings_.Driving, *train_.Vehicles.front())));
+    // The level, and the steepest gradients run on (climbs before descents of the same steepness).
+    std::vector<std::pair<double, double>> chosen(gradientsRun_.begin(), gradientsRun_.end());
+    std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) {
+        return std::fabs(a.first) != std::fabs(b.first) ? std::fabs(a.first) > std::fabs(b.first) : a.first > b.first;
+    });
+    std::erase_if(chosen, [](const auto& g) { return g.first == 0.0; });
+    if (chosen.size() > MaxBalanceGradients) chosen.resize(MaxBalanceGradients);
+    const auto level = gradientsRun_.find(0.0);
+    chosen.emplace_back(0.0, level != gradientsRun_.end() ? level->second : route_.Stretches.front().LineVoltageV);
+    s.GradientsRunOn = gradientsRun_.size() - (level != gradientsRun_.end() ? 1 : 0);
+    for (const auto& [gradient, voltage] : chosen) {
+        auto cached = balanceCache_.find(gradient);
+        if (cached == balanceCache_.end()) {
+            cached = balanceCache_
+                         .emplace(gradient, BalanceSpeed(train_, gradient, voltage,
+                                                         NotchCurrentOf(settings_.Driving, *train_.Vehicles.front())))
+                         .first;
+        }
+        s.Balance.push_back(cached->second);
     }
     std::sort(s.Balance.begin(), s.Balance.end(),
               [](const BalanceResult& a, const BalanceResult& b) { return a.GradientPermille < b.GradientPermille; });

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <span>
@@ -75,10 +77,15 @@ Route DefaultRoute();
 /// Parses route CSV: the header "distance_m,gradient_permille,speed_limit_kmh"
 /// with an optional ",line_voltage_v" and an optional ",stop_dwell_s" (a
 /// row with a dwell is a stop at its distance; empty: no stop), then one row
-/// per stretch start, distances rising from 0. Blank lines and lines starting with '#' are
-/// skipped. False with "FILE:LINE: message" in error.
+/// per stretch start, distances rising from 0 up to MaxRunDistanceM. Blank
+/// lines and lines starting with '#' are skipped; a UTF-8 byte-order mark
+/// before the header is passed over. False with "FILE:LINE: message" in
+/// error, where characters that print as nothing are written out (\uFEFF).
 bool ParseRoute(const std::string& text, const std::string& fileName, Route& route, std::string& error);
-/// Reads a regular file of at most 1 MiB and parses it as above.
+/// The route name that means standard input.
+inline constexpr const char* RouteFromStandardInput = "-";
+/// Reads a regular file (or standard input for "-") of at most 1 MiB and
+/// parses it as above; a UTF-8 byte-order mark at the start is passed over.
 bool LoadRouteFile(const std::string& fileName, Route& route, std::string& error);
 
 // ---------------------------------------------------------------------------
@@ -286,23 +293,32 @@ bool SendCommand(TMoverParameters& driving, const std::string& name, double valu
 // The run
 // ---------------------------------------------------------------------------
 
-/// How a run ends: the first of the limits given; without any, at the
-/// route's end (DefaultRouteLengthM on a route without end).
+/// How a run ends: at the first of UntilSpeedKmh and the end of the
+/// distance; DistanceM replaces the route's end (DefaultRouteLengthM on a
+/// route without end) and TimeS, given alone, lets the run go on past it (the
+/// last stretch holds beyond). Every run has an end: there is no other limit.
 struct RunLimits {
     double UntilSpeedKmh = 0.0;  ///< km/h, end on reaching it; 0: not used
     double DistanceM = 0.0;      ///< m, end after it; 0: not used
     double TimeS = 0.0;          ///< s, end after it; 0: not used
-    double MaxTimeS = 3.0 * 3600.0;  ///< s, the run never lasts longer
     double StallTimeS = 120.0;   ///< s standing while the driver switches on or powers before the run gives up
 };
+
+inline constexpr double MaxRunDistanceM = 1.0e7;  ///< m, the longest distance or route a run takes: 10,000 km
+inline constexpr double MaxRunTimeS = 7.0 * 86400.0;  ///< s, the longest --time: a week
+inline constexpr double DefaultSampleIntervalS = 0.1;  ///< s between rows of the time series
+inline constexpr double MaxSampleIntervalS = 3600.0;   ///< s, the longest interval between rows
 
 inline constexpr double DefaultTimeStep = 0.01;  ///< s
 
 struct RunSettings {
     double Dt = DefaultTimeStep;       ///< s, time step (AutomaticTimeStep chooses one for a train)
-    double SampleIntervalS = 0.1;      ///< s between rows of the time series
+    double SampleIntervalS = DefaultSampleIntervalS;  ///< s between rows, rounded to whole steps (at least one)
     std::uint64_t Seed = 20240917u;    ///< seed of the run's random source (adhesion scatter)
-    std::vector<double> SpeedMarksKmh; ///< speeds whose time and distance the summary gives; empty: every 10 km/h to the target
+    /// Speeds whose time and distance the summary gives; empty: every 10 km/h
+    /// up to the end speed (--until-speed, else the target at the start).
+    /// The summary lists the marks reached and the first one not reached.
+    std::vector<double> SpeedMarksKmh;
     RunLimits Limits;
     TrackSettings Track;
     DriverSettings Driving;
@@ -332,10 +348,12 @@ std::string PairName(const Train& train, std::size_t frontVehicle);
 /// as "FILE (vehicle N): KEY=VALUE: why"; empty when every vehicle can run.
 std::string TrainRunProblem(const Train& train);
 
-/// Checks settings against the train: the time step lies in [MinTimeStep,
-/// MaxTimeStep] and within CouplerStepLimit, every number is finite and in
-/// range. Empty when all is well, else the message.
-std::string CheckRunSettings(const RunSettings& settings, const Train& train);
+/// Checks settings against the train and the route: the time step lies in
+/// [MinTimeStep, MaxTimeStep] and within CouplerStepLimit, every number is
+/// finite and in range, and an end speed can be reached (it is at most the
+/// target, the train's lowest Vmax and the highest limit of the route up to
+/// the run's end). Empty when all is well, else the message.
+std::string CheckRunSettings(const RunSettings& settings, const Train& train, const Route& route);
 
 enum class RunEnd : std::uint8_t {
     Running,
@@ -347,7 +365,7 @@ enum class RunEnd : std::uint8_t {
     Stalled,          ///< came to a stand under power and was braked there
     NoControl,        ///< the driving vehicle cannot be switched on
     NotFinite,        ///< the model gave a force, speed or position that is not a number
-    TimeLimit,        ///< MaxTimeS passed
+    SpeedNotReached,  ///< came to the end of the distance before the end speed
 };
 
 /// The run went as asked: it ended at the route's end, a distance, a time, a
@@ -395,6 +413,29 @@ struct BalanceResult {
     std::int32_t SecondaryPosition = 0;
     double MotorCurrentA = 0.0;          ///< the driving vehicle's motor current there (at 1 km/h when it cannot move)
 };
+
+/// The rows of a run kept for its charts, in bounded memory: every row while
+/// there are fewer than 2 × Budget, then every second, fourth … row (the
+/// interval doubles whenever the kept rows reach 2 × Budget), and always the
+/// run's last row. Each kept row is a row of the run, unchanged.
+class ReducedSeries {
+public:
+    static constexpr std::size_t Budget = 4096;
+    void Add(const RunSample& sample);
+    /// The kept rows in order; the last is the last row added.
+    const std::vector<RunSample>& Rows() const { return rows_; }
+    /// Rows of the run per kept row.
+    std::int64_t Stride() const { return stride_; }
+
+private:
+    std::vector<RunSample> rows_;
+    std::int64_t stride_ = 1;
+    std::int64_t added_ = 0;
+    bool lastIsExtra_ = false;  ///< the last row is kept only because it is the last
+};
+
+/// Receives every row of the time series as the run makes it.
+using SampleSink = std::function<void(const RunSample&)>;
 
 /// A stretch of running above the limit in force.
 struct Overspeed {
@@ -450,7 +491,10 @@ struct RunSummary {
     double RouteLengthM = 0.0;
     std::optional<CouplerPeak> MaxTension;
     std::optional<CouplerPeak> MaxCompression;
-    std::vector<BalanceResult> Balance;  ///< one per distinct gradient of the route
+    /// The level and the steepest gradients run on (at most MaxBalanceGradients
+    /// besides the level), in rising order.
+    std::vector<BalanceResult> Balance;
+    std::size_t GradientsRunOn = 0;      ///< distinct gradients but the level under the front during the run
     std::vector<Overspeed> Overspeeds;   ///< where the train ran above the limit in force
     std::vector<StopRecord> Stops;       ///< stops made
     std::vector<TimetableSection> Sections;  ///< start → stops → end
@@ -470,19 +514,23 @@ struct RunSummary {
 /// steps, so the process-wide source is left as it was.
 class TrainRun {
 public:
-    /// settings must have passed CheckRunSettings.
-    TrainRun(Train train, Route route, const RunSettings& settings);
+    /// settings must have passed CheckRunSettings. sink, when given, receives
+    /// every row of the time series as it is made, the first one here.
+    TrainRun(Train train, Route route, const RunSettings& settings, SampleSink sink = {});
 
     /// Runs up to steps time steps; false once the run has ended.
     bool Advance(std::int64_t steps);
     bool Finished() const { return end_ != RunEnd::Running; }
     /// 0..1, the larger of the time, distance and speed fractions reached.
     double Progress() const;
-    /// The summary after the run has ended: balance speeds and the stop test
-    /// run on copies.
+    /// m where the run ends by distance; infinite when it ends only by time.
+    double EndDistanceM() const { return endDistance_; }
+    /// The summary after the run has ended: balance speeds (each gradient
+    /// worked out once, then kept) and the stop test run on copies.
     RunSummary Summarise() const;
 
-    const std::vector<RunSample>& Samples() const { return samples_; }
+    /// The rows kept for charts (see ReducedSeries): every row of a short run.
+    const std::vector<RunSample>& Samples() const { return series_.Rows(); }
     const Train& CurrentTrain() const { return train_; }
     const MotionState& Motion() const { return motion_; }
     const Route& RunRoute() const { return route_; }
@@ -509,6 +557,13 @@ private:
 
     /// s over which a stall names the largest tractive force the train gave.
     static constexpr double TractionWindowS = 60.0;
+    /// km/h between the speed marks made when none are asked for.
+    static constexpr double MarkStepKmh = 10.0;
+    /// The speed of mark k (0-based) and how many there are.
+    double MarkSpeed(std::size_t k) const;
+    std::size_t MarkCount() const;
+    void TrackMarks(double speedKmh, double time, double distance);
+    void TrackGradients();
 
     Train train_;
     Route route_;
@@ -516,8 +571,14 @@ private:
     MotionState motion_;
     Driver driver_;
     std::mt19937_64 random_;
-    std::vector<RunSample> samples_;
-    std::vector<SpeedMark> marks_;
+    SampleSink sink_;
+    ReducedSeries series_;
+    std::vector<SpeedMark> marks_;        ///< the marks reached, in rising order
+    std::vector<double> markSpeeds_;      ///< the marks asked for; empty: every MarkStepKmh up to markTopKmh_
+    double markTopKmh_ = 0.0;
+    std::size_t gradientStretch_ = 0;     ///< the stretch under the front
+    std::map<double, double> gradientsRun_;  ///< gradient ‰ run on → line voltage of its first stretch
+    mutable std::map<double, BalanceResult> balanceCache_;
     std::optional<CouplerPeak> maxTension_;
     std::optional<CouplerPeak> maxCompression_;
     std::optional<double> routeTime_;
@@ -544,6 +605,10 @@ private:
 /// Stands-still speed of a train, km/h: below it the train counts as standing.
 inline constexpr double StandingSpeedKmh = 0.1;
 
+/// Gradients besides the level whose balance speed a summary gives: the
+/// steepest run on.
+inline constexpr std::size_t MaxBalanceGradients = 8;
+
 /// The balance speed on a gradient: the speed where the train's tractive
 /// force meets its running resistance plus gradient force, by bisection from
 /// 1 km/h up to the lowest Vmax of the train (above it: AboveVmax), at the positions where
@@ -566,11 +631,21 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
 
 /// CSV: time_s,distance_m,speed_kmh,acceleration_ms2,main_position,
 /// secondary_position,motor_current_a,tractive_force_n,braking_force_n, then
-/// coupler_N_force_n,coupler_N_gap_m per coupler, then wheel_slip.
+/// coupler_N_force_n,coupler_N_gap_m per coupler, then wheel_slip. Numbers
+/// are the shortest text that reads back as the same double; time_s is
+/// rounded to the microsecond first, so steps of 0.01 s read 503.9, not
+/// 503.90000000000003.
+std::string SeriesCsvHeader(std::size_t couplers);
+/// One row, with its line end, appended to out.
+void AppendSeriesCsvRow(std::string& out, const RunSample& sample, std::size_t couplers);
+/// The header and every row.
 std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers);
 /// The summary in readable lines, one fact per line.
 std::string SummaryText(const RunSummary& summary);
 /// The summary as a JSON object.
 std::string SummaryJson(const RunSummary& summary);
+/// A run in progress in words: "0:12:05 simulated, 14.3 km, 23 % done, 1,350
+/// simulated s per s" (the last part only when wallSeconds is above 0).
+std::string ProgressText(const TrainRun& run, double wallSeconds);
 /// "reached 80 km/h", "cannot start", ... for an end.
 const char* RunEndWord(RunEnd end);

@@ -104,7 +104,8 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setRange(0, 1000);
-    Progress->setTextVisible(false);
+    Progress->setTextVisible(true);
+    Progress->setFormat(QString());
     Chart = new TRunChartView(this);
     Readout = new QLabel(this);
     Readout->setObjectName(QStringLiteral("Readout"));
@@ -154,10 +155,12 @@ void TRunWindow::StartRun(Route route) {
     RunSettings settings;
     settings.Dt = AutomaticTimeStep(train);
     std::string error = TrainRunProblem(train);
-    if (error.empty()) error = CheckRunSettings(settings, train);
+    if (error.empty()) error = CheckRunSettings(settings, train, route_);
     Chart->Show(nullptr, nullptr, std::string());
     run_.reset();
     if (!error.empty()) {
+        Progress->setValue(0);
+        Progress->setFormat(QString());
         SummaryView->setPlainText(QStringLiteral("The run cannot start: %1.").arg(QString::fromStdString(error)));
         CancelButton->setEnabled(false);
         emit RunFinished();
@@ -167,6 +170,8 @@ void TRunWindow::StartRun(Route route) {
     Chart->Show(&run_->Samples(), &route_, title_.toStdString());
     SummaryView->setPlainText(QStringLiteral("Running\u2026"));
     Progress->setValue(0);
+    Progress->setFormat(QString::fromStdString(ProgressText(*run_, 0.0)));
+    clock_.start();
     CancelButton->setEnabled(true);
     timer_.start();
 }
@@ -175,6 +180,7 @@ void TRunWindow::Slice() {
     if (!run_) return;
     const bool more = run_->Advance(StepsPerSlice);
     Progress->setValue(TruncateToInt<int>(std::round(run_->Progress() * 1000.0)));
+    Progress->setFormat(QString::fromStdString(ProgressText(*run_, clock_.elapsed() / 1000.0)));
     Chart->update();
     if (!more) Finish(QString());
 }

@@ -6,6 +6,7 @@
 // window's thread, like every other action of the program.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -101,5 +102,6 @@ private:
     Route route_;
     QString title_;
     QTimer timer_;
+    QElapsedTimer clock_;  // since the run started, for its pace
     RouteChooser routeChooser_;
 };

@@ -3,13 +3,19 @@
 // a message and an exit status, never a hang.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <string>
@@ -241,6 +247,179 @@ TEST(RunCli, TheExitStatusSaysHowTheRunEnded) {
         ASSERT_TRUE(summaryFile.open(QIODevice::ReadOnly));
         const QJsonObject summary = QJsonDocument::fromJson(summaryFile.readAll()).object();
         EXPECT_EQ(summary.value(QStringLiteral("end")).toString(), QString::fromUtf8(c.end));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A file of the test's folder with the given bytes.
+QString WriteFile(const QTemporaryDir& dir, const char* name, const QByteArray& bytes) {
+    const QString path = dir.filePath(QString::fromUtf8(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) ADD_FAILURE() << "cannot write " << name;
+    return path;
+}
+
+QStringList FolderEntries(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name);
+}
+
+// Absurd input is answered before the run: every case would run for a
+// simulated week (minutes of work) if it were not, and the program gets
+// 20 s. Nothing is left in the folder but what was there.
+TEST(RunCli, AbsurdInputIsAnsweredAtOnceAndLeavesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString old = WriteFile(dir, "old.csv", "kept\n");
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    const QStringList week{QStringLiteral("--time"), QStringLiteral("604800")};
+    struct Case {
+        const char* name;
+        QStringList arguments;  // after "run" and the locomotive
+        int exit;
+        const char* phrase;  // in standard error
+    };
+    const Case cases[] = {
+        {"a negative distance", {"--distance", "-5", "-o", csv}, 2, "--distance needs a distance above 0 m, not '-5'"},
+        {"a negative target", QStringList{"--target-speed", "-80", "-o", csv} + week, 2,
+         "--target-speed needs a speed above 0 km/h, not '-80'"},
+        {"an end speed above Vmax", {"--until-speed", "1e12", "-o", csv}, 2,
+         "an end speed of 1e+12 km/h cannot be reached: the train's Vmax is 125 km/h"},
+        {"an end speed above the target", {"--until-speed", "100", "--target-speed", "60", "-o", csv}, 2,
+         "cannot be reached: the target speed is 60 km/h"},
+        {"an end speed above the route's limits", {"--until-speed", "120", "--route", Example("route_climb.csv"), "-o", csv},
+         2, "cannot be reached: the route allows at most"},
+        {"a time longer than a week", {"--time", "1e9", "-o", csv}, 2, "at most 604800 s"},
+        {"a distance beyond 10,000 km", {"--distance", "2e7", "-o", csv}, 2, "at most 1e+07 m"},
+        {"a time step of a nanosecond", QStringList{"--dt", "1e-9", "-o", csv} + week, 2, "too short: at least 0.0001 s"},
+        {"a sample interval of 0", QStringList{"--sample", "0", "-o", csv} + week, 2, "--sample needs an interval above 0 s"},
+        {"CSV and summary into one file", QStringList{"-o", csv, "--summary-json", csv} + week, 2,
+         "--output and --summary-json name the same file"},
+        {"CSV and summary into one file through a path", QStringList{"-o", csv, "--summary-json", dir.path() + "/./run.csv"} + week, 2,
+         "name the same file"},
+        {"CSV and chart both on standard output", QStringList{"-o", "-", "--chart", "-"} + week, 2,
+         "--output and --chart name the same file, '-'"},
+        {"an existing file twice", QStringList{"-o", old, "--chart", old + ".png", "--summary-json", old} + week, 2,
+         "--output and --summary-json name the same file"},
+        {"an output in a missing folder", QStringList{"-o", dir.filePath("none/run.csv")} + week, 1,
+         "none/run.csv\": No such file or directory"},
+        {"a chart in a missing folder", QStringList{"-o", csv, "--chart", dir.filePath("none/run.png")} + week, 1,
+         "No such file or directory"},
+        {"an output that is a folder", QStringList{"-o", dir.path()} + week, 1, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun run = RunProgram(QStringLiteral(ROLVEGA_CLI),
+                                          QStringList{QStringLiteral("run"), Example("loco_ep3000.chk")} + c.arguments,
+                                          {}, {}, 20000);
+        ASSERT_TRUE(run.Finished);
+        EXPECT_FALSE(run.Crashed);
+        EXPECT_EQ(run.Exit, c.exit) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.phrase))) << run.Err.toStdString();
+        EXPECT_EQ(FolderEntries(dir), QStringList{QStringLiteral("old.csv")});
+        EXPECT_EQ(ReadAll(old), QByteArray("kept\n"));
+    }
+}
+
+// The run ends where it was asked to, however long that is, and its numbers read as written.
+TEST(RunCli, TheRunEndsWhereAskedAndTheSeriesReadsExactly) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    const QString json = dir.filePath(QStringLiteral("run.json"));
+    // Four hours alone on the default route: past its end, the last stretch holds.
+    ProcessRun run = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--time"),
+                             QStringLiteral("14400"), QStringLiteral("--sample"), QStringLiteral("60"),
+                             QStringLiteral("-o"), csv, QStringLiteral("--summary-json"), json});
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QList<QByteArray> rows = ReadAll(csv).trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 1 + 14400 / 60 + 1);  // the header, the start and a row a minute
+    for (qsizetype i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].left(rows[i].indexOf(',')), QByteArray::number((i - 1) * 60)) << rows[i].toStdString();
+    }
+    QJsonObject summary = QJsonDocument::fromJson(ReadAll(json)).object();
+    EXPECT_EQ(summary.value(QStringLiteral("end")).toString(), QStringLiteral("reached_time"));
+    EXPECT_EQ(summary.value(QStringLiteral("time_s")).toDouble(), 14400.0);
+    EXPECT_GT(summary.value(QStringLiteral("distance_m")).toDouble(), 400000.0);
+
+    // Rows at every 0.1 s of 0.01 s steps: times as written, never 503.90000000000003.
+    run = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--time"), QStringLiteral("600"),
+                  QStringLiteral("-o"), csv});
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QList<QByteArray> fine = ReadAll(csv).trimmed().split('\n');
+    ASSERT_EQ(fine.size(), 1 + 6001);
+    for (qsizetype i = 1; i < fine.size(); ++i) {
+        const QByteArray time = fine[i].left(fine[i].indexOf(','));
+        ASSERT_LE(time.size(), 5) << time.toStdString();
+        ASSERT_EQ(time.toDouble(), static_cast<double>(i - 1) / 10.0) << time.toStdString();
+    }
+
+    // An end speed not reached before the distance ends is a run not completed.
+    run = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--until-speed"),
+                  QStringLiteral("120"), QStringLiteral("--route"), WriteFile(dir, "short.csv",
+                  "distance_m,gradient_permille,speed_limit_kmh\n0,0,125\n300,0,125\n"),
+                  QStringLiteral("-o"), csv, QStringLiteral("--summary-json"), json});
+    EXPECT_EQ(run.Exit, 3) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("ran 300 m without reaching 120 km/h"))) << run.Err.toStdString();
+    summary = QJsonDocument::fromJson(ReadAll(json)).object();
+    EXPECT_EQ(summary.value(QStringLiteral("end")).toString(), QStringLiteral("speed_not_reached"));
+}
+
+// Routes as users save them: a spreadsheet's byte-order mark and CRLF, or
+// standard input; a header spoilt by invisible characters says which.
+TEST(RunCli, RoutesAsUsersSaveThem) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath(QStringLiteral("run.csv"));
+    const QByteArray rows = "0,0,80\r\n1000,5,80\r\n2000,0,80\r\n";
+    const QString spreadsheet =
+        WriteFile(dir, "sheet.csv", "\xEF\xBB\xBF" "distance_m,gradient_permille,speed_limit_kmh\r\n" + rows);
+    ProcessRun run = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--route"), spreadsheet,
+                             QStringLiteral("-o"), csv});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("Balance speed, 5 per mille climb:"))) << run.Out.toStdString();
+
+    const QString spoilt =
+        WriteFile(dir, "spoilt.csv", "distance_m,\xE2\x80\x8Bgradient_permille,speed_limit_kmh\xC2\xA0\n" + rows);
+    run = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--route"), spoilt,
+                  QStringLiteral("-o"), csv});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("not \"distance_m,\\u200Bgradient_permille,speed_limit_kmh\\u00A0\"")))
+        << run.Err.toStdString();
+
+    QProcess process;
+    process.setStandardInputFile(spreadsheet);
+    process.start(QStringLiteral(ROLVEGA_CLI), {QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--route"),
+                                                QStringLiteral("-"), QStringLiteral("-o"), csv});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("Route: standard input"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Running time over the route (2000 m)"))) << out.toStdString();
+}
+
+// A run stopped by a signal leaves the old output as it was and nothing beside it.
+TEST(RunCli, ARunStoppedBySignalLeavesNothingBehind) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString old = WriteFile(dir, "run.csv", "kept\n");
+        QProcess process;
+        process.start(QStringLiteral(ROLVEGA_CLI), {QStringLiteral("run"), Example("loco_ep3000.chk"),
+                                                    QStringLiteral("--time"), QStringLiteral("604800"),
+                                                    QStringLiteral("-o"), old});
+        ASSERT_TRUE(process.waitForStarted());
+        QThread::msleep(1500);  // well into the run: rows have been written
+        ASSERT_EQ(process.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(FolderEntries(dir), QStringList{QStringLiteral("run.csv")});
+        EXPECT_EQ(ReadAll(old), QByteArray("kept\n"));
     }
 }
 

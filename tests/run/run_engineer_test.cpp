@@ -61,7 +61,7 @@ Outcome RunOf(const std::vector<const TMoverParameters*>& records, const Route& 
     settings.Dt = AutomaticTimeStep(train);
     if (everyStep) settings.SampleIntervalS = settings.Dt;
     EXPECT_EQ(TrainRunProblem(train), "");
-    EXPECT_EQ(CheckRunSettings(settings, train), "");
+    EXPECT_EQ(CheckRunSettings(settings, train, route), "");
     TrainRun run(std::move(train), route, settings);
     while (run.Advance(20000)) {
     }
@@ -366,10 +366,10 @@ TEST(RunEngineer, TheTimeStepIsChosenPairByPair) {
         EXPECT_NEAR(AutomaticTimeStep(train), c.automatic, 1e-15);
         RunSettings settings;
         settings.Dt = AutomaticTimeStep(train);
-        EXPECT_EQ(CheckRunSettings(settings, train), "");
+        EXPECT_EQ(CheckRunSettings(settings, train, DefaultRoute()), "");
         settings.Dt = 1.01 * c.limit;
         if (settings.Dt <= MaxTimeStep) {
-            EXPECT_NE(CheckRunSettings(settings, train).find("between vehicle 1 (plain_pulling) and vehicle 2 (plain)"),
+            EXPECT_NE(CheckRunSettings(settings, train, DefaultRoute()).find("between vehicle 1 (plain_pulling) and vehicle 2 (plain)"),
                       std::string::npos);
         }
     }

@@ -55,12 +55,12 @@ TEST(RunOutputs, RefusesTimeStepsAndSettingsThatCannotRun) {
         {"brake fill time 0", [](RunSettings& s) { s.Driving.BrakeFillTimeS = 0.0; }, "fill"},
         {"speed mark 0", [](RunSettings& s) { s.SpeedMarksKmh = {0.0}; }, "marks"},
     };
-    EXPECT_EQ(CheckRunSettings(RunSettings{}, train), "");
+    EXPECT_EQ(CheckRunSettings(RunSettings{}, train, DefaultRoute()), "");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunSettings settings;
         c.change(settings);
-        const std::string error = CheckRunSettings(settings, train);
+        const std::string error = CheckRunSettings(settings, train, DefaultRoute());
         EXPECT_NE(error.find(c.phrase), std::string::npos) << error;
     }
 }

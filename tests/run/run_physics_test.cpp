@@ -135,7 +135,7 @@ TEST(RunPhysics, TheTrainSettlesAtTheBalanceSpeedOfItsGradient) {
         RunSettings settings;
         settings.Driving.TargetSpeedKmh = 100.0;  // the train's Vmax: full power throughout
         settings.Limits.TimeS = 1500.0;
-        ASSERT_EQ(CheckRunSettings(settings, train), "");
+        ASSERT_EQ(CheckRunSettings(settings, train, UniformRoute(c.gradient)), "");
         TrainRun run(std::move(train), UniformRoute(c.gradient), settings);
         while (run.Advance(10000)) {
         }
