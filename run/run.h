@@ -345,7 +345,8 @@ std::string PairName(const Train& train, std::size_t frontVehicle);
 /// A value of a vehicle that a run cannot use (a mass, wheel diameter,
 /// length, coupler stiffness or spring range that is not positive; a
 /// negative air drag, force limit, damping, resistance or motor-table value),
-/// as "FILE (vehicle N): KEY=VALUE: why"; empty when every vehicle can run.
+/// as "FILE (vehicle N): KEY=VALUE: why"; or a coupled pair whose springs
+/// no step of MinTimeStep or more can follow; empty when the train can run.
 std::string TrainRunProblem(const Train& train);
 
 /// Checks settings against the train and the route: the time step lies in

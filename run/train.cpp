@@ -187,5 +187,14 @@ std::string TrainRunProblem(const Train& train) {
         const std::string name = v.CharacteristicsPath.empty() ? v.TypeName : v.CharacteristicsPath;
         return name + " (vehicle " + std::to_string(i + 1) + "): " + problem;
     }
+    // Springs too stiff for the shortest step a run takes: no step can follow them.
+    const StepLimit limit = CouplerStepLimit(train);
+    if (limit.LimitS < MinTimeStep) {
+        char figures[160];
+        std::snprintf(figures, sizeof figures, "need a time step of at most %.2g s, and a run takes at least %g s",
+                      limit.LimitS, MinTimeStep);
+        return PairName(train, limit.FrontVehicle) + " are too stiff for a run: their springs (kC, kB) and masses " +
+               figures;
+    }
     return std::string();
 }

@@ -205,6 +205,14 @@ TEST(RunCli, TheExitStatusSaysHowTheRunEnded) {
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(text);
     }
+    const QString stiff = dir.filePath(QStringLiteral("stiff_kc.chk"));
+    {
+        QFile in(Example("wagon_freight.chk"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        QFile out(stiff);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(in.readAll().replace("kC=4500", "kC=4.5e12"));
+    }
     struct Case {
         const char* name;
         QStringList files;
@@ -222,6 +230,9 @@ TEST(RunCli, TheExitStatusSaysHowTheRunEnded) {
          {"--distance", "500"}, 0, "reached_distance", "Time step: 0.01 s"},
         {"a wagon of negative coupler stiffness", QStringList{Example("loco_ep3000.chk"), negative}, {}, 1, "",
          "negative_kc.chk (vehicle 2): kC=-6000"},
+        {"a wagon too stiff for the shortest step", QStringList{Example("loco_ep3000.chk"), stiff}, {}, 1, "",
+         "vehicle 2 (stiff_kc) are too stiff for a run: their springs (kC, kB) and masses need a time step of at "
+         "most 2e-06 s, and a run takes at least 0.0001 s"},
         {"a stop that is not a distance", LocoAndWagons(1), {"--stop", "here:30"}, 2, "", "--stop needs"},
         {"a time step below 0.1 ms", LocoAndWagons(1), {"--dt", "0.00005"}, 2, "", "too short"},
     };
