@@ -511,6 +511,10 @@ RunSummary TrainRun::Summarise() const {
     s.MaxTension = maxTension_;
     s.MaxCompression = maxCompression_;
     s.BrakeStop = brakeStop_;
+    if (s.BrakeStop && !s.BrakeStop->Stopped) {  // still braking when the run ended: how far and long so far
+        s.BrakeStop->DistanceM = motion_.DistanceM - brakeStartDistance_;
+        s.BrakeStop->TimeS = motion_.TimeS - brakeStartTime_;
+    }
     s.LineEnergyKWh = motion_.LineEnergyJ / 3.6e6;
     s.TractionWorkKWh = motion_.TractionWorkJ / 3.6e6;
     // Balance speeds and the stop test draw from a generator of their own,

@@ -219,4 +219,26 @@ TEST(RunOutputs, TheSeriesSummaryAndJsonCarryWhatTheRunFound) {
     EXPECT_EQ(json.find("nan"), std::string::npos);
 }
 
+// A run that ends by its time while the train still brakes says how far and
+// how long it has braked so far.
+TEST(RunOutputs, ABrakeApplicationCutShortByTheTimeSaysHowFarItGot) {
+    const Sample sample;
+    RunSettings settings;
+    settings.Driving.BrakeAtM = 150.0;
+    TrainRun whole(AssembleTrain(sample.Records(2)), DefaultRoute(), settings);
+    const RunSummary stood = RunToEnd(whole);
+    ASSERT_EQ(stood.End, RunEnd::Stopped) << stood.EndMessage;
+    const double brakeStartS = stood.TimeS - stood.BrakeStop->TimeS;
+    // Again, ended by the time halfway through the brake application.
+    settings.Limits.TimeS = brakeStartS + stood.BrakeStop->TimeS / 2.0;
+    TrainRun cut(AssembleTrain(sample.Records(2)), DefaultRoute(), settings);
+    const RunSummary summary = RunToEnd(cut);
+    ASSERT_EQ(summary.End, RunEnd::ReachedTime) << summary.EndMessage;
+    ASSERT_TRUE(summary.BrakeStop.has_value());
+    EXPECT_FALSE(summary.BrakeStop->Stopped);
+    EXPECT_NEAR(summary.BrakeStop->TimeS, stood.BrakeStop->TimeS / 2.0, 0.02);
+    EXPECT_GT(summary.BrakeStop->DistanceM, stood.BrakeStop->DistanceM / 2.0);  // faster in the first half
+    EXPECT_LT(summary.BrakeStop->DistanceM, stood.BrakeStop->DistanceM);
+}
+
 }  // namespace
