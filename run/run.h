@@ -608,7 +608,7 @@ inline constexpr double StandingSpeedKmh = 0.1;
 
 /// Gradients besides the level whose balance speed a summary gives: the
 /// steepest run on.
-inline constexpr std::size_t MaxBalanceGradients = 8;
+inline constexpr std::size_t MaxBalanceGradients = 6;
 
 /// The balance speed on a gradient: the speed where the train's tractive
 /// force meets its running resistance plus gradient force, by bisection from

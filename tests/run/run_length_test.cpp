@@ -70,7 +70,7 @@ TEST(RunLength, TheSinkGetsEveryRowAndTheChartRowsAreAmongThem) {
 }
 
 // A route of 20 climbs of 1 to 20 per mille, 1 km each; the run stops in the
-// 10th, so the summary names the level and the 8 steepest of the 10 run on,
+// 10th, so the summary names the level and the 6 steepest of the 10 run on,
 // each as BalanceSpeed gives it.
 TEST(RunLength, BalanceSpeedsAreForTheSteepestGradientsRunOn) {
     const auto loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
@@ -91,11 +91,11 @@ TEST(RunLength, BalanceSpeedsAreForTheSteepestGradientsRunOn) {
     EXPECT_EQ(summary.GradientsRunOn, 10u);
     std::vector<double> gradients;
     for (const BalanceResult& b : summary.Balance) gradients.push_back(b.GradientPermille);
-    EXPECT_EQ(gradients, (std::vector<double>{0, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(gradients, (std::vector<double>{0, 5, 6, 7, 8, 9, 10}));
     const BalanceResult ten =
         BalanceSpeed(AssembleTrain(records), 10.0, DefaultLineVoltageV, NotchCurrentOf(DriverSettings{}, *loco));
     EXPECT_EQ(summary.Balance.back().SpeedKmh, ten.SpeedKmh);
-    EXPECT_NE(SummaryText(summary).find("Balance speeds: the level and the 8 steepest of the 10 gradients run on"),
+    EXPECT_NE(SummaryText(summary).find("Balance speeds: the level and the 6 steepest of the 10 gradients run on"),
               std::string::npos);
     EXPECT_EQ(SummaryText(run.Summarise()), SummaryText(summary));  // worked out once, kept
 }
