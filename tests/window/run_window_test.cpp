@@ -87,6 +87,9 @@ TEST_F(RunWindowTest, CtrlRShowsTheRunOfTheLoadedTrainAndItsSummary) {
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("Running time over the route (10000 m)"))) << summary.toStdString();
     EXPECT_EQ(window->Progress->value(), 1000);
+    // The bar says in words where the run got: "0:08:25 simulated, 10.0 km, 100 % done, … simulated s per s".
+    EXPECT_TRUE(window->Progress->text().contains(QStringLiteral(" simulated, 10.0 km, 100 % done, ")))
+        << window->Progress->text().toStdString();
     EXPECT_FALSE(window->CancelButton->isEnabled());
     ASSERT_NE(window->CurrentRun(), nullptr);
     EXPECT_GT(window->CurrentRun()->Samples().size(), 100u);
