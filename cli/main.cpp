@@ -7,6 +7,7 @@
 //                                             the annotated chart of the train
 //                                             (--bare: the window's exact picture)
 //   rolvega-cli curves FILE... -o OUT.csv     every point of that plot run
+//   rolvega-cli run FILE... -o OUT.csv        the train run along a route (run --help)
 //   (-o - writes to standard output; the plot there, or to a device, as PNG)
 //
 // Exit status: 0 when everything loaded and was written, 1 when a vehicle did
@@ -67,7 +68,9 @@ const char* const Description =
     "                       Write every point of that plot run to OUT as CSV: curve, controller\n"
     "                       position, speed in km/h, force in N, overload relay tripped.\n"
     "  run FILE... -o OUT.csv\n"
-    "                       Run the train along a route and print its summary (rolvega-cli run --help).\n"
+    "                       Run the train along a route and print its summary; the time series as CSV,\n"
+    "                       with --chart its charts as PNG, SVG or PDF, with --summary-json the summary\n"
+    "                       as JSON (rolvega-cli run --help).\n"
     "\n"
     "-o - writes to standard output; a device or named pipe is written in place (a plot written to\n"
     "either is a PNG); an input file is never written over.\n"
@@ -101,7 +104,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write the plot (.png or .svg) or the curves (CSV) to <file>."),
+                                    QStringLiteral("Write the plot (.png, .svg or .pdf; --bare: .png or .svg) or the curves (CSV) to <file>."),
                                     QStringLiteral("file"));
     const QCommandLineOption forceScale(QStringLiteral("force-scale"),
                                         QStringLiteral("Force at the top of the plot in kN, a whole number (300)."),
@@ -128,7 +131,7 @@ int main(int argc, char* argv[]) {
     parser.addOption(bare);
     parser.addOption(scale);
     parser.addOption(fit);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check, dump, plot or curves."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check, dump, plot, curves or run."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Characteristics files (*.chk)."),
                                  QStringLiteral("FILE..."));
 
@@ -144,7 +147,7 @@ int main(int argc, char* argv[]) {
     }
 
     QStringList arguments = parser.positionalArguments();
-    if (arguments.isEmpty()) return UsageError(QStringLiteral("no command given (check, dump, plot or curves)"));
+    if (arguments.isEmpty()) return UsageError(QStringLiteral("no command given (check, dump, plot, curves or run)"));
     const QString command = arguments.takeFirst();
     std::vector<std::string> files;
     for (const QString& argument : arguments) files.push_back(QFile::encodeName(argument).toStdString());
@@ -152,7 +155,7 @@ int main(int argc, char* argv[]) {
     const bool isPlot = command == QLatin1String("plot");
     const bool isCurves = command == QLatin1String("curves");
     if (command != QLatin1String("check") && command != QLatin1String("dump") && !isPlot && !isCurves) {
-        return UsageError(QStringLiteral("unknown command '%1' (check, dump, plot or curves)").arg(command));
+        return UsageError(QStringLiteral("unknown command '%1' (check, dump, plot, curves or run)").arg(command));
     }
     if (files.empty()) return UsageError(QStringLiteral("%1 needs a characteristics file").arg(command));
     if (command == QLatin1String("dump") && files.size() > 1) {
