@@ -202,9 +202,9 @@ struct TMoverParameters;
 using VehicleSlot = std::unique_ptr<TMoverParameters>;
 
 struct Vector3 {
-    double X = 0.0;
-    double Y = 0.0;
-    double Z = 0.0;
+    double X = 0.0;  ///< m
+    double Y = 0.0;  ///< m
+    double Z = 0.0;  ///< m, no computation reads it
 };
 
 struct BodySize {
@@ -223,26 +223,26 @@ struct PowerSourceParams {
     // Internal
     std::uint8_t PowerType = PowerNone;
     // Transducer
-    double TransducerInputV = 0.0;
+    double TransducerInputV = 0.0;  ///< V, input voltage of the transducer
     // Generator
     std::uint8_t GeneratorEngine = EngineNone;
     // Accu
-    double Cap = 0.0;
+    double Cap = 0.0;                    ///< unit not stated, accumulator capacity
     std::uint8_t RS = SourceNotDefined;  ///< source that recharges the accumulator
     // CurrentCollector
     std::uint8_t CollectorsNo = 0;
-    double MinH = 0.0;
-    double MaxH = 0.0;
-    double CSW = 0.0;
+    double MinH = 0.0;  ///< unit not stated, lowest collector height (not used)
+    double MaxH = 0.0;  ///< unit not stated, highest collector height (not used)
+    double CSW = 0.0;   ///< unit not stated, collector value CSW (not used)
     // PowerCable
     std::uint8_t PowerTrans = PowerNone;
-    double SteamPress = 0.0;
+    double SteamPress = 0.0;  ///< unit not stated, steam pressure of the cable (not used)
 };
 
 struct BrakePressureRow {
-    double Value1 = 0.0;
-    double Value2 = 0.0;
-    double Value3 = 0.0;
+    double Value1 = 0.0;  ///< MPa, brake-cylinder pressure of this position (kept, not used)
+    double Value2 = 0.0;  ///< MPa, brake-pipe pressure of this position (kept, not used)
+    double Value3 = 0.0;  ///< unit not stated, flow rate (kept, not used)
     std::uint8_t RowBrakeSystem = BrakeSystemNone;
 };
 
@@ -270,7 +270,7 @@ struct RListEntry {
 struct MotorParamRow {
     double TorqueCoef = 0.0;        ///< N·m per A of one motor
     double TorqueSatCurrent = 0.0;  ///< A
-    double EmfCoef = 0.0;           ///< V per (A·rev/s) of one motor
+    double EmfCoef = 0.0;           ///< V per rev/s of one motor
     double EmfSatCurrent = 0.0;     ///< A
     std::uint8_t AutoStep = 0;      ///< read only with automatic relaying
 };
@@ -295,25 +295,25 @@ struct CouplerParams {
 /// A command waiting to run on a vehicle.
 struct TCommand {
     std::string CommandText;
-    double Param1 = 0.0;
-    double Param2 = 0.0;
+    double Param1 = 0.0;  ///< by command: a setting, or the cargo units still asked for
+    double Param2 = 0.0;  ///< by command: the sender's cab side (-1, 0, 1), or a cargo rate limit in units/s
     Vector3 Place;  ///< where a cargo command applies
 };
 
 struct TrackGeometryRecord {
-    double GeometryA = 0.0;
+    double GeometryA = 0.0;       ///< unit not stated, handed to ComputeResistance, not used
     double GeometryLength = 0.0;  ///< m
     double GeometryRise = 0.0;    ///< m over GeometryLength
-    double GeometryD = 0.0;
+    double GeometryD = 0.0;       ///< unit not stated, not used
 };
 
 struct TrackDataRecord {
     double Gauge = 0.0;     ///< m
-    double Friction = 0.0;  ///< rail friction coefficient
+    double Friction = 0.0;  ///< 1, rail friction coefficient
     std::uint8_t TrackCategory = 0;
     std::uint8_t TrackCode1 = 0;
     std::uint8_t TrackCode2 = 0;
-    double TrackExtra = 0.0;
+    double TrackExtra = 0.0;  ///< unit not stated, not used
 };
 
 // ---------------------------------------------------------------------------
@@ -334,22 +334,22 @@ struct TMoverParameters {
     PowerSourceParams AltLightingSupply;
 
     // Main parameters, body and wheels
-    double Vmax = 0.0;        ///< maximum speed as the file gives it (km/h)
+    double Vmax = 0.0;        ///< km/h as the file gives it (the plot sweep runs to 3.6 × Vmax)
     double Mass = 0.0;        ///< empty mass, kg
     double Power = 0.0;       ///< kW
-    double HeatingP = 0.0;
-    double LightP = 0.0;
+    double HeatingP = 0.0;    ///< kW, heating power demand (not used)
+    double LightP = 0.0;      ///< kW, lighting power demand (not used)
     BodySize Dimensions;
-    double Cx = 0.0;          ///< air-drag coefficient
+    double Cx = 0.0;          ///< N·s²/m⁴, air drag is Cx × Width × Height × Velocity²
     double WheelDia = 0.0;    ///< m
     double TrackWidth = 0.0;  ///< m
-    double AIM = 0.0;         ///< axle inertial moment
+    double AIM = 0.0;         ///< unit not stated, axle moment of inertia as the file gives it
     std::string AxleLayout;
     std::uint8_t PoweredAxles = 0;
     std::uint8_t AxleCount = 0;
     std::uint8_t BearingType = BearingPlain;
-    double Ad = 0.0;
-    double Bd = 0.0;
+    double Ad = 0.0;          ///< unit not stated, wheel value Ad (kept, not used)
+    double Bd = 0.0;          ///< unit not stated, wheel value Bd (kept, not used)
 
     // Brakes and sand
     std::uint8_t NBpA = 0;  ///< brake blocks per axle
@@ -360,21 +360,21 @@ struct TMoverParameters {
     IndexedArray<BrakePressureRow, BrakeStepFirst, BrakeStepLast> BrakeStepTable;
     std::uint8_t ASB = AsbNone;
     double MBF = 0.0;                  ///< local brake force at full application, kN
-    double MaxBP = 0.0;                ///< maximal brake-cylinder pressure
-    double CylinderForceFactor = 0.0;  ///< BCR² × 1000π × BCM
-    double HiPP = 0.0;
-    double LoPP = 0.0;
-    double PipePressureSpan = 0.0;     ///< HiPP − LoPP
-    double CylinderVolume = 0.0;       ///< BCR² × π × BCD
-    double Vv = 0.0;
+    double MaxBP = 0.0;                ///< MPa, maximal brake-cylinder pressure
+    double CylinderForceFactor = 0.0;  ///< kN per MPa, BCR² × 1000π × BCM
+    double HiPP = 0.0;                 ///< MPa, high (charged) brake-pipe pressure
+    double LoPP = 0.0;                 ///< MPa, low brake-pipe pressure
+    double PipePressureSpan = 0.0;     ///< MPa, HiPP − LoPP
+    double CylinderVolume = 0.0;       ///< m³, BCR² × π × BCD
+    double Vv = 0.0;                   ///< unit not stated, volume factor of the air supply
     std::int32_t BCN = 0;
-    double BCR = 0.0;
-    double BCD = 0.0;
-    double BCM = 0.0;
-    double MinCP = 0.0;
-    double MaxCP = 0.0;
-    double CompressorSpeed = 0.0;
-    IndexedArray<double, 1, 4> BDelay;
+    double BCR = 0.0;                  ///< m, brake-cylinder radius
+    double BCD = 0.0;                  ///< m, brake-cylinder stroke
+    double BCM = 0.0;                  ///< 1, brake-cylinder force multiplier
+    double MinCP = 0.0;                ///< MPa, compressor minimal pressure
+    double MaxCP = 0.0;                ///< MPa, compressor maximal pressure (not used)
+    double CompressorSpeed = 0.0;      ///< unit not stated, compressor speed (not used)
+    IndexedArray<double, 1, 4> BDelay; ///< s, brake delays 1..4, whole seconds (kept, not used)
 
     // Controllers, security and circuit tables
     std::uint8_t BCPN = 0;  ///< brake-controller positions
@@ -388,7 +388,7 @@ struct TMoverParameters {
     // Transmission, engine and circuit
     std::uint8_t TransDriving = 0;
     std::uint8_t TransDriven = 0;
-    double TransmissionRatio = 0.0;  ///< TransDriven / TransDriving
+    double TransmissionRatio = 0.0;  ///< 1, TransDriven / TransDriving
     double Volt = 0.0;               ///< nominal voltage, V
     double WindingRes = 0.0;         ///< ohm, one motor
     double CircuitRes = 0.0;         ///< ohm, rest of the motor circuit
@@ -396,14 +396,14 @@ struct TMoverParameters {
     std::int32_t IminHi = 0;
     std::int32_t ImaxLo = 0;
     std::int32_t ImaxHi = 0;
-    double nmax = 0.0;        ///< motor revolutions per second
-    double IniCDelay = 0.0;
+    double nmax = 0.0;        ///< rev/s, maximal motor revolutions (the file gives rev/min)
+    double IniCDelay = 0.0;   ///< s, initial controller delay (kept, not used)
     double SCDelay = 0.0;     ///< s, main-switch switching delay
     std::uint8_t AutoRelay = AutoRelayNo;
     std::uint8_t CoupledCtrl = CoupledCtrlNo;
     std::uint8_t DynamicBrakeType = DynamicBrakeNone;
     std::uint8_t RVent = RVentNone;
-    double RVentnmax = 0.0;   ///< ventilator revolutions per second
+    double RVentnmax = 0.0;   ///< rev/s, maximal ventilator revolutions (the file gives rev/min)
     double RVentCutOff = 0.0; ///< ohm
     double Ftmax = 0.0;       ///< N
 
@@ -411,9 +411,9 @@ struct TMoverParameters {
     std::int32_t MaxLoad = 0;
     std::string LoadAccepted;  ///< accepted cargo kinds, lower case
     std::string LoadQ;         ///< cargo unit word; "tonns": one unit is a tonne
-    double OverLoadFactor = 0.0;
-    double LoadSpeed = 0.0;
-    double UnLoadSpeed = 0.0;
+    double OverLoadFactor = 0.0;  ///< 1, allowed overload as a fraction of MaxLoad
+    double LoadSpeed = 0.0;       ///< cargo units/s, loading rate
+    double UnLoadSpeed = 0.0;     ///< cargo units/s, unloading rate
 
     // Placement and couplers
     Vector3 Position;
@@ -428,21 +428,21 @@ struct TMoverParameters {
     double Velocity = 0.0;        ///< m/s, signed
     double SpeedKmh = 0.0;        ///< km/h, absolute
     double WheelRps = 0.0;        ///< rev/s
-    double PowerDrawn = 0.0;
-    double BrakingForce = 0.0;
-    double ResistanceForce = 0.0;
+    double PowerDrawn = 0.0;      ///< W, power taken by the engine in the latest step
+    double BrakingForce = 0.0;    ///< N, limited to the adhesion force while slipping
+    double ResistanceForce = 0.0; ///< N, rolling and air resistance, not signed
     double DrivingForce = 0.0;    ///< N: tractive force (limited to the adhesion force while slipping), couplers, gradient
-    double RetardingForce = 0.0;
-    double NetForce = 0.0;
-    double ShoeForce = 0.0;
+    double RetardingForce = 0.0;  ///< N, ResistanceForce + BrakingForce, not signed
+    double NetForce = 0.0;        ///< N, DrivingForce − sign(Velocity) × RetardingForce
+    double ShoeForce = 0.0;       ///< N, friction force of one brake block
     bool WheelSlip = false;
     bool SandingOn = false;
-    double SandLeft = 0.0;
-    double CylinderPressure = 0.0;
-    double PipePressure = 0.0;
-    double AirStore = 0.0;
-    double ReservoirAir = 0.0;
-    double LocalBrakePressure = 0.0;
+    double SandLeft = 0.0;        ///< unit not stated (that of SandCap), sand remaining
+    double CylinderPressure = 0.0;  ///< MPa, brake-cylinder pressure
+    double PipePressure = 0.0;    ///< MPa, brake-pipe pressure
+    double AirStore = 0.0;        ///< m³·bar, air in the brake cylinders (CylinderVolume × HiPP × 10)
+    double ReservoirAir = 0.0;    ///< unit not stated, main-reservoir air (about 10 × Vv × MinCP)
+    double LocalBrakePressure = 0.0;  ///< MPa, pressure of the pneumatic local brake
     std::int32_t BrakeCtrlSetting = 0;
     std::uint8_t HandBrakeSetting = 0;
     bool EmergencyBrakeOn = false;
@@ -471,19 +471,19 @@ struct TMoverParameters {
     std::uint8_t MainPositionReached = 0;
     std::uint8_t SecondaryPositionReached = 0;
     bool CurrentBlocked = false;
-    double MotorTimer = 0.0;
+    double MotorTimer = 0.0;      ///< s, run time of a series-motor engine (not read)
     bool AutoRelayOn = false;
     bool OverloadTripped = false;
     bool ResistorsActive = false;
-    double FanRevs = 0.0;
-    double DrivenForce = 0.0;
-    double DrivenTimer = 0.0;
+    double FanRevs = 0.0;         ///< rev/s, resistor-ventilator revolutions
+    double DrivenForce = 0.0;     ///< N, force source of the WheelsDriven engine
+    double DrivenTimer = 0.0;     ///< s, accumulated by the WheelsDriven engine
     std::int32_t DrivenCount = 0;
     double PhaseAngle = 0.0;      ///< rad
     std::int32_t CargoAmount = 0;
     std::string CargoKind;
     std::int32_t CargoTransfer = 0;  ///< -1 unloading, 0 idle, 1 loading
-    double CargoTimer = 0.0;
+    double CargoTimer = 0.0;         ///< s since the last cargo batch
 };
 
 // ---------------------------------------------------------------------------
