@@ -168,18 +168,23 @@ double WheelRevolutions(TMoverParameters& vehicle) {
     return vehicle.WheelSlip ? vehicle.WheelRps : r;
 }
 
-double AdhesionCoefficient(TMoverParameters& vehicle, double friction) {
-    const double speed = vehicle.SpeedKmh;
+double AdhesionBase(double speedKmh, double friction, bool wheelSlip, bool sanding) {
     double base;
-    if (!vehicle.WheelSlip) {
-        base = (100.0 + speed) * friction / (50.0 + speed);
-        if (vehicle.SandingOn) base = MaxOf(base * 1.1, SandedAdhesion);
+    if (!wheelSlip) {
+        base = (100.0 + speedKmh) * friction / (50.0 + speedKmh);
+        if (sanding) base = MaxOf(base * 1.1, SandedAdhesion);
     } else {
-        base = vehicle.SandingOn ? SandedAdhesion : 0.2 * friction;
+        base = sanding ? SandedAdhesion : 0.2 * friction;
     }
+    return base;
+}
+
+double ScatteredAdhesion(double base, double draw) { return (11.0 - 2.0 * draw) * base / 10.0; }
+
+double AdhesionCoefficient(TMoverParameters& vehicle, double friction) {
+    const double base = AdhesionBase(vehicle.SpeedKmh, friction, vehicle.WheelSlip, vehicle.SandingOn);
     // Scatter by a factor between 0.9 and 1.1, on every call.
-    const double r = RandomUniform();
-    return (11.0 - 2.0 * r) * base / 10.0;
+    return ScatteredAdhesion(base, RandomUniform());
 }
 
 double SlipRevolutions(TMoverParameters& vehicle, double force, double dt, double revs) {

@@ -628,8 +628,16 @@ void TripOverloadRelay(TMoverParameters& vehicle);
 void AdvanceStep(TMoverParameters& vehicle, double dt);
 /// Wheel revolutions per second; may clear WheelSlip.
 double WheelRevolutions(TMoverParameters& vehicle);
-/// Adhesion coefficient for rail friction f, scattered by ±10 %.
+/// Adhesion coefficient for rail friction f, scattered by ±10 %:
+/// ScatteredAdhesion(AdhesionBase(...), r) for a fresh uniform draw r.
 double AdhesionCoefficient(TMoverParameters& vehicle, double friction);
+/// Adhesion coefficient before its scatter (no unit): (100 + v) · f / (50 + v)
+/// at speedKmh (km/h), × 1.1 and at least 0.48 while sanding; while the
+/// wheels slip 0.48 sanding and 0.2 · f otherwise.
+double AdhesionBase(double speedKmh, double friction, bool wheelSlip, bool sanding);
+/// The coefficient base scattered for a draw r in [0, 1): (11 − 2r) · base / 10,
+/// from 1.1 × base (r = 0) down towards 0.9 × base.
+double ScatteredAdhesion(double base, double draw);
 /// Wheel revolutions after force (N) acts for dt (s) on wheels turning at revs.
 double SlipRevolutions(TMoverParameters& vehicle, double force, double dt, double revs);
 /// Braking force, N; sets ShoeForce, may set WheelSlip.
