@@ -8,9 +8,11 @@
 #include <QLineF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
+#include <QPolygonF>
 #include <QRectF>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ constexpr double NumberGap = 3.0;    // px between a tick mark and its number
 constexpr double NumberSpace = 6.0;  // px at least between two numbers of the x axis
 constexpr double LegendSample = 24.0;  // px of the line before a legend entry
 constexpr double LegendGap = 18.0;     // px between two legend entries in a row
+constexpr int LegendBand = 9;          // px, the height of the band behind a legend sample
 constexpr Rgb FrameColour{160, 160, 160};
 constexpr Rgb GridColour{200, 200, 200};
 constexpr Rgb TextColour{0, 0, 0};
@@ -80,7 +83,8 @@ std::vector<ChartTick> ByPriority(std::vector<ChartTick> ticks) {
 // Whether a segment of a named curve crosses the box (plot-area px).
 bool CurveCrosses(const ChartPlan& plan, const ChartBox& box) {
     for (const ChartCurve& curve : plan.Curves) {
-        if (curve.Id.empty()) continue;  // grid lines and axes may pass behind a label
+        // Grid lines and axes may pass behind a label, and a light area lie under it.
+        if (curve.Id.empty() || curve.Filled) continue;
         if (ForEachClippedLine(curve, box.Left, box.Top, box.Right(), box.Bottom(),
                                [](double, double, double, double) { return true; })) {
             return true;
@@ -100,16 +104,94 @@ QPen LinePen(Rgb colour, PenStyle style, int width) {
     return pen;
 }
 
+// How far from a whole coordinate k the middle of a one-pixel line drawn
+// without antialiasing at k lies on this device, px. On an image whose pixel
+// ratio is odd, such a line fills the device pixels right of and below k
+// (the pixel k at ratio 1): half a device pixel on. At an even ratio it
+// lies centred on k, and on a vector device (PDF, SVG) a line is where its
+// coordinates are.
+double AliasedLineOffset(const QPainter& painter) {
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster || painter.device() == nullptr) return 0.0;
+    const double ratio = painter.device()->devicePixelRatioF();
+    if (!(ratio >= 1.0) || !std::isfinite(ratio)) return 0.0;
+    const int whole = TruncateToInt<int>(std::round(ratio));
+    if (std::fabs(ratio - whole) > 1e-9 || whole % 2 == 0) return 0.0;
+    return 0.5 / ratio;
+}
+
+// An antialiased curve is drawn on the pixels an aliased one of the same
+// whole coordinates would fill.
+void BeginCurve(QPainter& painter, const ChartCurve& curve) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, curve.Antialiased);
+    if (curve.Antialiased) {
+        const double offset = AliasedLineOffset(painter);
+        painter.translate(offset, offset);
+    }
+}
+
 void PaintCurve(QPainter& painter, const ChartCurve& curve, double width, double height) {
+    BeginCurve(painter, curve);
     painter.setPen(LinePen(curve.Colour, curve.Style, 1));
     // The plot canvas's margin of one pixel, so a clipped line is the same line.
     ForEachClippedLine(curve, -1.0, -1.0, width, height, [&](double x1, double y1, double x2, double y2) {
         painter.drawLine(QLineF(x1, y1, x2, y2));
         return false;
     });
+    painter.restore();
+}
+
+void PaintArea(QPainter& painter, const ChartCurve& curve, double width, double height) {
+    BeginCurve(painter, curve);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ToQColor(curve.Colour));
+    ForEachArea(curve, [&](const std::vector<ChartPoint>& outline) {
+        const std::vector<ChartPoint> inside = ClipPolygon(outline, -1.0, -1.0, width, height);
+        if (inside.size() < 3) return;
+        QPolygonF polygon;
+        for (const ChartPoint& p : inside) polygon << QPointF(p.X, p.Y);
+        painter.drawPolygon(polygon);
+    });
+    painter.restore();
 }
 
 }  // namespace
+
+// Sutherland–Hodgman: the polygon is cut by each edge of the rectangle in
+// turn, keeping the side inside it and the points where its sides cross the edge.
+std::vector<ChartPoint> ClipPolygon(const std::vector<ChartPoint>& polygon, double left, double top, double right,
+                                    double bottom) {
+    for (const ChartPoint& p : polygon) {
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return {};
+    }
+    std::vector<ChartPoint> out = polygon;
+    // Keeps what lies on the side of the edge where distance(p) ≥ 0, the
+    // distance being linear in the point.
+    const auto cut = [&out](auto distance) {
+        std::vector<ChartPoint> in;
+        in.swap(out);
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const ChartPoint& a = in[(i + in.size() - 1) % in.size()];
+            const ChartPoint& b = in[i];
+            const double da = distance(a);
+            const double db = distance(b);
+            if ((da >= 0.0) != (db >= 0.0)) {
+                const double t = da / (da - db);
+                const ChartPoint crossing{a.X + t * (b.X - a.X), a.Y + t * (b.Y - a.Y), false};
+                if (std::isfinite(crossing.X) && std::isfinite(crossing.Y)) out.push_back(crossing);
+            }
+            if (db >= 0.0) out.push_back({b.X, b.Y, false});
+        }
+    };
+    cut([&](const ChartPoint& p) { return p.X - left; });
+    cut([&](const ChartPoint& p) { return right - p.X; });
+    cut([&](const ChartPoint& p) { return p.Y - top; });
+    cut([&](const ChartPoint& p) { return bottom - p.Y; });
+    if (out.size() < 3) return {};
+    out.front().Move = true;
+    return out;
+}
 
 bool ChartBox::Overlaps(const ChartBox& other) const {
     return Left < other.Right() && other.Left < Right() && Top < other.Bottom() && other.Top < Bottom();
@@ -267,32 +349,56 @@ ChartLayout LayoutChart(const ChartPlan& plan) {
         placed.push_back(t);
     }
 
-    // Labels at the ends of curves, in order of priority, where there is room.
-    for (const ChartEndLabel& label : plan.EndLabels) {
-        if (!std::isfinite(label.X) || !std::isfinite(label.Y)) continue;
-        if (label.Y < 0.0 || label.Y > layout.PlotHeight) continue;
+    // Labels at the ends of curves, in order of priority, where there is room
+    // and where each reads as its own curve's.
+    const double labelHeight = endLabel.capHeight() + 2.0;  // as MakeText boxes it
+    const auto endPlaced = [&](std::size_t index) {
+        const ChartEndLabel& label = plan.EndLabels[index];
+        if (!std::isfinite(label.X) || !std::isfinite(label.Y)) return false;
+        if (label.Y < 0.0 || label.Y > layout.PlotHeight) return false;
+        // The other ends close to this one: a label among them could be any
+        // of theirs, so it stands only beside the top or the bottom one,
+        // moved away from the rest. Two ends at one point are told apart by none.
+        bool othersAbove = false;
+        bool othersBelow = false;
+        for (std::size_t j = 0; j < plan.EndLabels.size(); ++j) {
+            const ChartEndLabel& other = plan.EndLabels[j];
+            if (j == index || other.AtRightEdge != label.AtRightEdge) continue;
+            if (!std::isfinite(other.X) || !std::isfinite(other.Y)) continue;
+            if (!label.AtRightEdge && !(std::fabs(other.X - label.X) < labelHeight)) continue;
+            const double dy = other.Y - label.Y;
+            if (!(std::fabs(dy) < labelHeight / 3)) continue;
+            othersAbove = othersAbove || dy <= 0.0;
+            othersBelow = othersBelow || dy >= 0.0;
+        }
+        if (othersAbove && othersBelow) return false;
         const QString text = ChartString(label.Text);
         const double baseline = plotTop + label.Y + endLabel.capHeight() / 2;
         if (label.AtRightEdge) {
             // Moved up or down by a few pixels where a neighbour stands in
             // the way: near enough that it still reads as the curve's.
-            for (const double nudge : {0.0, 1.0, -1.0, 2.0, -2.0, 3.0, -3.0, 4.0, -4.0}) {
-                ChartText t = MakeText(Role::EndLabel, text, plotRight + 1.0 + TickLength, baseline + nudge,
+            for (const double step : {0.0, 1.0, -1.0, 2.0, -2.0, 3.0, -3.0, 4.0, -4.0}) {
+                if ((othersAbove && step < 0.0) || (othersBelow && step > 0.0)) continue;
+                ChartText t = MakeText(Role::EndLabel, text, plotRight + 1.0 + TickLength, baseline + step,
                                        Anchor::Start, label.Colour);
                 if (OverlapsAny(t.Box, placed, 0.5)) continue;
                 placed.push_back(t);
-                break;
+                return true;
             }
-            continue;
+            return false;
         }
         ChartText t = MakeText(Role::EndLabel, text, plotLeft + label.X + 4.0, baseline, Anchor::Start, label.Colour);
         const ChartBox inPlot{t.Box.Left - plotLeft, t.Box.Top - plotTop, t.Box.Width, t.Box.Height};
         if (inPlot.Left < 0.0 || inPlot.Top < 0.0 || inPlot.Right() > layout.PlotWidth ||
             inPlot.Bottom() > layout.PlotHeight) {
-            continue;
+            return false;
         }
-        if (OverlapsAny(t.Box, placed, 0.5) || CurveCrosses(plan, Grown(inPlot, 1.0))) continue;
+        if (OverlapsAny(t.Box, placed, 0.5) || CurveCrosses(plan, Grown(inPlot, 1.0))) return false;
         placed.push_back(t);
+        return true;
+    };
+    for (std::size_t i = 0; i < plan.EndLabels.size(); ++i) {
+        if (!endPlaced(i)) layout.EndLabelsLeftOut.push_back(i);
     }
 
     // The legend under everything, its entries in rows as wide as the chart.
@@ -310,6 +416,10 @@ ChartLayout LayoutChart(const ChartPlan& plan) {
             x = Pad;
         }
         const double middle = rowTop + rowHeight / 2;
+        if (entry.Band) {
+            layout.Marks.push_back(
+                {x, std::round(middle), x + LegendSample, std::round(middle), *entry.Band, PenStyle::Solid, LegendBand});
+        }
         layout.Marks.push_back({x, std::round(middle), x + LegendSample, std::round(middle), entry.Colour, entry.Style, 2});
         placed.push_back(MakeText(Role::Legend, name, x + LegendSample + 6.0,
                                   middle + (legend.ascent() - legend.descent()) / 2, Anchor::Start, TextColour));
@@ -328,10 +438,13 @@ void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& lay
     painter.fillRect(QRectF(0, 0, layout.Width, layout.Height), Qt::white);
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    // The plot area: its grid, then the curves, clipped to it.
+    // The plot area: its areas, its grid, then the lines, clipped to it.
     painter.save();
     painter.translate(layout.PlotLeft, layout.PlotTop);
     painter.setClipRect(QRect(0, 0, layout.PlotWidth, layout.PlotHeight));
+    for (const ChartCurve& curve : plan.Curves) {
+        if (curve.Filled) PaintArea(painter, curve, layout.PlotWidth, layout.PlotHeight);
+    }
     painter.setPen(LinePen(GridColour, PenStyle::Dotted, 1));
     if (plan.X.Grid) {
         for (const double x : layout.XShown) painter.drawLine(QLineF(x, 0, x, layout.PlotHeight));
@@ -339,7 +452,9 @@ void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& lay
     if (plan.Y.Grid) {
         for (const double y : layout.YShown) painter.drawLine(QLineF(0, y, layout.PlotWidth, y));
     }
-    for (const ChartCurve& curve : plan.Curves) PaintCurve(painter, curve, layout.PlotWidth, layout.PlotHeight);
+    for (const ChartCurve& curve : plan.Curves) {
+        if (!curve.Filled) PaintCurve(painter, curve, layout.PlotWidth, layout.PlotHeight);
+    }
     painter.restore();
 
     for (const ChartMark& mark : layout.Marks) {

@@ -14,13 +14,18 @@
 //   3. Draw the layout: PaintChart on any QPainter (ChartPng, ChartPdf wrap
 //      it), or ChartSvg for an SVG document with one <path> per curve (its
 //      class, id and <title>) and every text as <text>.
-// Curves are drawn in their order, clipped to the plot area, with a one-pixel
-// pen and no antialiasing, so integer coordinates fall on whole pixels.
+// Curves are drawn in their order, clipped to the plot area: areas (filled
+// curves) first, then the axes' grid, then the lines. A line is drawn with a
+// one-pixel pen and no antialiasing, so integer coordinates fall on whole
+// pixels; a curve that asks for it is drawn antialiased at its exact,
+// fractional coordinates instead (a curve of computed values), on the same
+// pixels where its coordinates are whole.
 #pragma once
 
 #include <QByteArray>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,13 @@ struct ChartCurve {
     Rgb Colour;
     PenStyle Style = PenStyle::Solid;
     std::vector<ChartPoint> Points;  ///< the first point should be a move
+    /// Drawn antialiased at its exact coordinates (the SVG keeps six decimals
+    /// of them) rather than on whole pixels.
+    bool Antialiased = false;
+    /// The points outline areas (each move starts one, closed back to it),
+    /// filled with Colour and drawn without an outline, under the grid and
+    /// the lines.
+    bool Filled = false;
 };
 
 /// Calls line(x1, y1, x2, y2) for each line of the curve (to every point
@@ -62,6 +74,28 @@ bool ForEachClippedLine(const ChartCurve& curve, double left, double top, double
     }
     return false;
 }
+
+/// Calls area(outline) for each area of a filled curve: its points from a
+/// move up to the next move.
+template <typename Area>
+void ForEachArea(const ChartCurve& curve, Area&& area) {
+    std::vector<ChartPoint> outline;
+    for (const ChartPoint& p : curve.Points) {
+        if (p.Move && !outline.empty()) {
+            area(outline);
+            outline.clear();
+        }
+        outline.push_back(p);
+    }
+    if (!outline.empty()) area(outline);
+}
+
+/// The part of the polygon (closed from its last point back to the first)
+/// inside the rectangle left…right × top…bottom px, as a polygon; empty when
+/// nothing of it is inside. A polygon with a point that is not finite is
+/// nothing.
+std::vector<ChartPoint> ClipPolygon(const std::vector<ChartPoint>& polygon, double left, double top, double right,
+                                    double bottom);
 
 /// A number on an axis.
 struct ChartTick {
@@ -96,11 +130,19 @@ struct ChartLegendEntry {
     std::string Name;  ///< what the curves of this colour and style are
     Rgb Colour;
     PenStyle Style = PenStyle::Solid;
+    /// The colour of a light band drawn behind the sample (for a curve shown
+    /// with a band around it); none for a plain line.
+    std::optional<Rgb> Band = std::nullopt;
 };
 
 /// A short text at the end of a curve: in the right margin beside the plot
 /// area when the curve leaves it there, otherwise right of the end point
-/// when no curve passes through the text. Left out where there is no room.
+/// when no curve passes through the text. Left out where there is no room,
+/// and where it could be taken for another curve's: among the other labels'
+/// ends (of the same kind, at the right edge or inside) that lie within a
+/// third of a label's height of its own, a label stands only at the top or
+/// bottom one of them, moved away from the others, never in between. The
+/// layout lists the labels it left out.
 struct ChartEndLabel {
     std::string Text;  ///< "36"
     Rgb Colour;
@@ -169,6 +211,7 @@ struct ChartLayout {
     std::vector<ChartMark> Marks;
     std::vector<double> XShown;  ///< plot-area px of the x numbers shown (for grid lines)
     std::vector<double> YShown;  ///< plot-area px of the y numbers shown
+    std::vector<std::size_t> EndLabelsLeftOut;  ///< indices into the plan's EndLabels, in order
 };
 
 /// Places everything around the plot area.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "chart/chart.h"
 #include "chart/chart_text.h"
@@ -14,6 +15,10 @@ namespace {
 
 // A coordinate with at most two decimals, no trailing zeros.
 std::string Num(double x) { return AxisNumber(x, 2); }
+
+// A coordinate of a curve drawn at its exact place: six decimals, within
+// half a millionth of a pixel.
+std::string ExactNum(double x) { return AxisNumber(x, 6); }
 
 std::string Colour(Rgb c) {
     char text[8];
@@ -63,16 +68,26 @@ std::string Stroke(Rgb colour, PenStyle style, int width) {
 
 // The path data of a curve, clipped as the painted curve is.
 std::string PathData(const ChartCurve& curve, double width, double height) {
+    std::string (*const num)(double) = curve.Antialiased ? ExactNum : Num;
     std::string d;
+    if (curve.Filled) {
+        ForEachArea(curve, [&](const std::vector<ChartPoint>& outline) {
+            for (const ChartPoint& p : ClipPolygon(outline, -1.0, -1.0, width, height)) {
+                d += (p.Move ? (d.empty() ? "M" : " M") : "L") + num(p.X) + " " + num(p.Y);
+            }
+            if (!d.empty() && d.back() != 'Z') d += 'Z';
+        });
+        return d;
+    }
     bool have = false;
     double lastX = 0.0;
     double lastY = 0.0;
     ForEachClippedLine(curve, -1.0, -1.0, width, height, [&](double x1, double y1, double x2, double y2) {
         if (!have || x1 != lastX || y1 != lastY) {
             if (!d.empty()) d += ' ';
-            d += "M" + Num(x1) + " " + Num(y1);
+            d += "M" + num(x1) + " " + num(y1);
         }
-        d += "L" + Num(x2) + " " + Num(y2);
+        d += "L" + num(x2) + " " + num(y2);
         have = true;
         lastX = x2;
         lastY = y2;
@@ -100,6 +115,26 @@ QByteArray ChartSvg(const ChartPlan& plan, const ChartLayout& layout) {
            "\"/></clipPath></defs>\n";
     svg += "<g class=\"plot\" transform=\"translate(" + Num(layout.PlotLeft + 0.5) + " " + Num(layout.PlotTop + 0.5) +
            ")\" clip-path=\"url(#plot-area)\" fill=\"none\" shape-rendering=\"crispEdges\">\n";
+    const auto curvePath = [&](const ChartCurve& curve) {
+        svg += "<path class=\"" + Escaped(curve.Class) + "\"";
+        if (!curve.Id.empty()) svg += " id=\"" + Escaped(curve.Id) + "\"";
+        if (curve.Filled) {
+            svg += " fill=\"" + Colour(curve.Colour) + "\" stroke=\"none\"";
+        } else {
+            svg += Stroke(curve.Colour, curve.Style, 1);
+        }
+        if (curve.Antialiased) svg += " shape-rendering=\"geometricPrecision\"";
+        svg += " d=\"" + PathData(curve, layout.PlotWidth, layout.PlotHeight) + "\"";
+        if (curve.Title.empty()) {
+            svg += "/>\n";
+        } else {
+            svg += "><title>" + Escaped(curve.Title) + "</title></path>\n";
+        }
+    };
+    // Areas under the grid, lines over it, as the painted chart has them.
+    for (const ChartCurve& curve : plan.Curves) {
+        if (curve.Filled) curvePath(curve);
+    }
     const std::string gridStroke = Stroke({200, 200, 200}, PenStyle::Dotted, 1);
     if (plan.X.Grid && !layout.XShown.empty()) {
         std::string d;
@@ -112,15 +147,7 @@ QByteArray ChartSvg(const ChartPlan& plan, const ChartLayout& layout) {
         svg += "<path class=\"chart-grid\"" + gridStroke + " d=\"" + d + "\"/>\n";
     }
     for (const ChartCurve& curve : plan.Curves) {
-        svg += "<path class=\"" + Escaped(curve.Class) + "\"";
-        if (!curve.Id.empty()) svg += " id=\"" + Escaped(curve.Id) + "\"";
-        svg += Stroke(curve.Colour, curve.Style, 1);
-        svg += " d=\"" + PathData(curve, layout.PlotWidth, layout.PlotHeight) + "\"";
-        if (curve.Title.empty()) {
-            svg += "/>\n";
-        } else {
-            svg += "><title>" + Escaped(curve.Title) + "</title></path>\n";
-        }
+        if (!curve.Filled) curvePath(curve);
     }
     svg += "</g>\n";
 

@@ -10,6 +10,7 @@
 #include <QSvgGenerator>
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -137,16 +138,22 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
         error = "the chart is drawn at a scale from 1 to " + std::to_string(MaxChartScale);
         return {};
     }
+    if (!std::isfinite(forceScale) || !std::isfinite(speedScale)) {
+        error = "the chart cannot be drawn: the force and speed scales must be finite numbers";
+        return {};
+    }
     const TrainSummary train = SummariseTrain(driving, further);
     const PlotMapping mapping{PlotWidth, PlotHeight, forceScale, speedScale};
-    ChartPlan plan;
+    TractionRun run;
     try {
-        plan = TractionChart(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), train);
+        run = RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction);
     } catch (const PlotArithmeticError& e) {
         error = std::string("the plot cannot be drawn: ") + e.what();
         return {};
     }
-    notes = plan.Notes;
+    // What the chart says about the train; its notes on labels are the chart's own.
+    notes = TractionNotes(run, train);
+    const ChartPlan plan = TractionChart(run, train);
     const ChartLayout layout = LayoutChart(plan);
     QByteArray bytes;
     switch (format) {

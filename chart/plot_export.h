@@ -48,13 +48,16 @@ inline constexpr int MaxChartScale = 4;
 QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, TMoverParameters& driving,
                       std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error);
 
-/// The annotated chart of the plot run on the train in memory: the exact
-/// picture framed by numbered axes with units, a title with the driving
-/// vehicle's type name and the train's vehicle count and mass, a legend and
-/// the position numbers at the curves' ends. A PNG is drawn at scale (1 to
-/// MaxChartScale) times its size. notes receives what the chart says about the
-/// train besides (a driving vehicle without tractive force). Empty with a
-/// message when it cannot be drawn.
+/// The annotated chart of the plot run on the train in memory: the run's
+/// points drawn where their values lie (antialiased, fractional coordinates
+/// in SVG and PDF), the nominal adhesion limit in the band of its scatter,
+/// round numbers on axes with units and a light grid, a title with the
+/// driving vehicle's type name and the train's vehicle count and mass, a
+/// legend and the position numbers at the curves' ends. A PNG is drawn at
+/// scale (1 to MaxChartScale) times its size. notes receives what the chart
+/// says about the train besides (a driving vehicle without tractive force).
+/// Empty with a message when it cannot be drawn (scales that are not finite
+/// numbers, a point the bare picture cannot place).
 QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
                        TMoverParameters& driving, std::span<TMoverParameters* const> further,
                        const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);

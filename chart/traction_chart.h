@@ -1,7 +1,10 @@
 // The traction characteristic as a chart that stands on its own: the plot
-// run recorded curve by curve, the words that name each curve (in the legend,
-// the SVG, the window's tooltip), the numbers of both axes at the plot's own
-// pixel positions, and the scales that fit the whole characteristic.
+// run recorded curve by curve, its points drawn where their values lie
+// (never rounded to the bare picture's pixels), the adhesion limit as the
+// model's formula without its random scatter in a band of that scatter, the
+// words that name each curve (in the legend, the SVG, the window's tooltip),
+// round numbers on both axes with the chart's own grid, and the scales that
+// fit the whole characteristic.
 #pragma once
 
 #include <cstdint>
@@ -18,20 +21,38 @@ struct TractionCurve {
     PlotSample::CurveKind Kind = PlotSample::CurveKind::Main;
     std::int32_t Position = 0;        ///< main position or field-shunting step; 0 for resistance and adhesion
     bool StartingResistance = false;  ///< a main position whose resistor-list row has a resistance (drawn gray)
-    Rgb Colour;
+    Rgb Colour;                       ///< as the plot run draws it
     std::vector<PlotSample> Samples;  ///< every point computed, tripped ones included, in order
-    std::vector<ChartPoint> Points;   ///< the moves and lines drawn, plot px
 };
 
-/// What a plot run drew, part by part, in the order drawn.
+/// What the adhesion limit of a plot run is made of: the driving vehicle's
+/// state while the run sweeps it (the run changes none of it there).
+struct AdhesionModel {
+    double Friction = 0.0;   ///< the rail friction of the run
+    double Mass = 0.0;       ///< kg, of the driving vehicle without cargo (as the run takes it)
+    bool WheelSlip = false;  ///< its wheels slip
+    bool Sanding = false;    ///< it sands
+};
+
+/// The model's adhesion limit at a speed for one draw r ∈ [0, 1) of its
+/// random scatter, N: ScatteredAdhesion(AdhesionBase(v, …), r) · Mass · Gravity,
+/// as the plot run computes it with AdhesionCoefficient.
+double AdhesionLimit(const AdhesionModel& model, double speedKmh, double draw);
+/// The draw at the mean of the model's uniform draws: its scatter factor
+/// (11 − 2r) / 10 is then 1, so the limit is the formula without scatter.
+inline constexpr double NominalAdhesionDraw = 0.5;
+/// The nominal adhesion limit, N: AdhesionLimit at NominalAdhesionDraw. The
+/// chart draws it in a band from AdhesionLimit at r = 1 to r = 0 (0.9 to 1.1
+/// × nominal, ±10 %), the range every draw of the model falls in.
+double NominalAdhesion(const AdhesionModel& model, double speedKmh);
+
+/// What a plot run computed, curve by curve, in the order computed.
 struct TractionRun {
     PlotMapping Mapping;
     std::int32_t SweepBound = 0;       ///< km/h
     std::int32_t MainPositionOfShunting = 0;  ///< the main position the field-shunting curves are drawn at
-    ChartCurve Grid;                   ///< dotted grid lines
-    ChartCurve Ticks;                  ///< speed ticks
     std::vector<TractionCurve> Curves; ///< main, field shunting, resistance, adhesion
-    ChartCurve Axes;
+    AdhesionModel Adhesion;            ///< what its adhesion limit is made of
 };
 
 /// Appends a point of a run to its curve; a point of another kind or
@@ -43,8 +64,9 @@ void AddSampleToCurves(std::vector<TractionCurve>& curves, const PlotSample& sam
 std::int32_t MarkStartingResistance(std::vector<TractionCurve>& curves, const TMoverParameters& driving);
 
 /// Runs the plot of the train exactly as DrawTractionPlot does and records
-/// it; draws onto target as well when one is given. The records change as in
-/// any plot run. Throws PlotArithmeticError as the run does.
+/// it; draws onto target when one is given. The records change as in any
+/// plot run. Throws PlotArithmeticError as the run does when it draws, so a
+/// point the bare picture cannot place is not charted either.
 TractionRun RecordTractionRun(const PlotMapping& mapping, TMoverParameters& driving,
                               std::span<TMoverParameters* const> further, const PlotDefaults& defaults,
                               double plotFriction, Canvas* target = nullptr);
@@ -71,24 +93,44 @@ std::string CurveName(const TractionCurve& curve, std::int32_t mainPositionOfShu
 /// "<name>: 182.4 kN at 51 km/h".
 std::string CurveValueWords(const TractionCurve& curve, std::int32_t mainPositionOfShunting, const PlotSample& at);
 
-/// The numbers of the speed axis in km/h: 0 and the speed scale, the two
-/// vertical grid lines, and the ticks every 10 km/h (thinned to a round
-/// step that leaves room), each at the column the plot maps it to.
-std::vector<ChartTick> SpeedAxisTicks(const PlotMapping& mapping, std::int32_t sweepBound);
-/// The numbers of the force axis in kN: 0, the three horizontal grid lines
-/// and the force scale, each at the row the plot maps it to.
+/// Where the chart draws a speed, plot-area px from the left, exactly: 0 km/h
+/// on the middle of the first column, the speed scale on that of the last,
+/// x = v / SpeedScale · (Width − 1).
+double ChartSpeedX(const PlotMapping& mapping, double speedKmh);
+/// Where the chart draws a force, plot-area px from the top, exactly: 0 N on
+/// the middle of the bottom row, the force scale on that of the top row,
+/// y = (Height − 1) − F / ForceScale · (Height − 1).
+double ChartForceY(const PlotMapping& mapping, double force);
+
+/// The numbers of the speed axis in km/h: the multiples of a round step (1,
+/// 2 or 5 × 10^n) from 0 to the speed scale, at least 60 px apart and with
+/// room for the widest number, at their ChartSpeedX.
+std::vector<ChartTick> SpeedAxisTicks(const PlotMapping& mapping);
+/// The numbers of the force axis in kN: the multiples of a round step from
+/// 0 to the force scale, about 40 px apart, at their ChartForceY.
 std::vector<ChartTick> ForceAxisTicks(const PlotMapping& mapping);
+
+/// The name of the adhesion limit in the legend.
+inline constexpr const char* AdhesionLegendName = "adhesion limit (nominal, band \u00b110 %)";
 
 /// The legend: main positions without and with starting resistance, the
 /// field-shunting steps, the running resistance and the adhesion limit, as
-/// far as the run has them.
+/// far as their curves show inside the scales.
 std::vector<ChartLegendEntry> TractionLegend(const TractionRun& run);
 
 /// What the chart must say about the train beyond its curves: a driving
 /// vehicle that gives no tractive force (a wagon loaded first).
 std::vector<std::string> TractionNotes(const TractionRun& run, const TrainSummary& train);
 
-/// The whole chart of a recorded run.
+/// The note that lists the positions whose labels found no room.
+inline constexpr const char* UnlabelledNote = "Positions without room for a label: ";
+/// The note that lists the positions whose curves do not show inside the scales.
+inline constexpr const char* NotShownNote = "Positions with nothing drawn inside the scales: ";
+
+/// The whole chart of a recorded run: TractionNotes, then a note that lists
+/// the positions whose curves show but whose labels found no room
+/// (UnlabelledNote, as "2\u201321, 24\u201335, F2") and one that lists those
+/// whose curves do not show (NotShownNote).
 ChartPlan TractionChart(const TractionRun& run, const TrainSummary& train);
 
 /// Scales that show the whole traction characteristic.

@@ -1,7 +1,7 @@
 // rolvega-cli plot as a user runs it for a chart: the annotated chart by
-// default (PNG, SVG, PDF by the suffix, --scale for print), --bare for the
-// window's picture, --fit, a wagon loaded first, and the command line's
-// mistakes.
+// default (PNG, SVG, PDF by the suffix, --scale for print), its curves at the
+// values rolvega-cli curves writes, --bare for the window's picture, --fit, a
+// wagon loaded first, and the command line's mistakes.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -9,7 +9,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +91,127 @@ TEST(CliChart, PlotDrawsTheChartInTheFormatOfTheSuffix) {
                 EXPECT_TRUE(written.startsWith("%PDF-"));
                 EXPECT_TRUE(written.trimmed().endsWith("%%EOF"));
                 break;
+        }
+    }
+}
+
+// One point of rolvega-cli curves.
+struct CurvePoint {
+    double Force = 0.0;  // N
+    bool Tripped = false;
+};
+
+// The points of a curves file by the chart's curve id ("main-23",
+// "field-shunting-2", "resistance", "adhesion") and speed.
+std::map<std::string, std::map<long, CurvePoint>> ReadCurves(const QByteArray& csv) {
+    std::map<std::string, std::map<long, CurvePoint>> curves;
+    const QList<QByteArray> lines = csv.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].split(',');
+        if (f.size() != 5) continue;
+        const std::string kind = f[0].toStdString();
+        const std::string id = kind == "main"        ? "main-" + f[1].toStdString()
+                               : kind == "secondary" ? "field-shunting-" + f[1].toStdString()
+                                                     : kind;
+        curves[id][f[2].toLong()] = {std::stod(f[3].toStdString()), f[4] == "1"};
+    }
+    return curves;
+}
+
+// The vertices of every path of an SVG with an id, by id.
+std::map<std::string, std::vector<std::pair<double, double>>> ReadPaths(const QByteArray& svg) {
+    std::map<std::string, std::vector<std::pair<double, double>>> paths;
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("path")) continue;
+        const std::string id = xml.attributes().value("id").toString().toStdString();
+        const std::string d = xml.attributes().value("d").toString().toStdString();
+        if (id.empty()) continue;
+        std::vector<std::pair<double, double>>& points = paths[id];
+        for (std::size_t at = 0; at < d.size();) {
+            if (d[at] != 'M' && d[at] != 'L') {
+                ++at;
+                continue;
+            }
+            std::size_t used = 0;
+            const double x = std::stod(d.substr(at + 1), &used);
+            at += 1 + used;
+            const double y = std::stod(d.substr(at), &used);
+            at += used;
+            points.emplace_back(x, y);
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return paths;
+}
+
+TEST(CliChart, SvgCurvesLieAtTheValuesOfCurvesToAMillionthOfAPixel) {
+    // The plot area is 945 × 521 px: v km/h at v / S · 944 px from its left,
+    // F N at 520 − F / F_scale · 520 px from its top; the paths are clipped
+    // one pixel beyond it.
+    const QString loco = Example("loco_ep3000.chk");
+    QTemporaryDir dir;
+    const QString csv = dir.filePath(QStringLiteral("curves.csv"));
+    ASSERT_EQ(RunCli({QStringLiteral("curves"), loco, QStringLiteral("-o"), csv}).Exit, 0);
+    const std::map<std::string, std::map<long, CurvePoint>> curves = ReadCurves(ReadAll(csv));
+    ASSERT_EQ(curves.size(), 36u + 4u + 2u);
+    struct Case {
+        double ForceKn;
+        double SpeedKmh;
+    };
+    for (const Case& c : {Case{300, 125}, Case{450, 150}, Case{70, 300}}) {
+        SCOPED_TRACE(std::to_string(c.ForceKn) + " kN, " + std::to_string(c.SpeedKmh) + " km/h");
+        const QString svg = dir.filePath(QStringLiteral("chart.svg"));
+        ASSERT_EQ(RunCli({QStringLiteral("plot"), loco, QStringLiteral("-o"), svg, QStringLiteral("--force-scale"),
+                          QString::number(c.ForceKn), QStringLiteral("--speed-scale"), QString::number(c.SpeedKmh)})
+                      .Exit,
+                  0);
+        const auto paths = ReadPaths(ReadAll(svg));
+        const auto x = [&](double v) { return v / c.SpeedKmh * 944; };
+        const auto y = [&](double force) { return 520 - force / (c.ForceKn * 1000) * 520; };
+        const auto inside = [](double px, double py) { return px > -1 && px < 945 && py > -1 && py < 521; };
+        int fractional = 0;
+        for (const auto& [id, points] : curves) {
+            if (id == "adhesion") continue;
+            SCOPED_TRACE(id);
+            // Every computed point inside that a line of the curve reaches: one
+            // with a neighbour that did not trip.
+            std::size_t expected = 0;
+            for (const auto& [v, p] : points) {
+                const auto drawn = [&](long u) { return points.count(u) && !points.at(u).Tripped; };
+                if (!p.Tripped && inside(x(v), y(p.Force)) && (drawn(v - 1) || drawn(v + 1))) ++expected;
+            }
+            std::size_t found = 0;
+            for (const auto& [px, py] : paths.count(id) ? paths.at(id) : std::vector<std::pair<double, double>>{}) {
+                if (!inside(px, py)) continue;  // where the path leaves the clipped area
+                const long v = TruncateToInt<long>(std::round(px / 944 * c.SpeedKmh));
+                ASSERT_TRUE(points.count(v)) << px;
+                EXPECT_NEAR(px, x(static_cast<double>(v)), 1e-6);
+                EXPECT_NEAR(py, y(points.at(v).Force), 1e-6) << v << " km/h";
+                EXPECT_FALSE(points.at(v).Tripped) << v << " km/h";
+                fractional += px != std::round(px) || py != std::round(py);
+                ++found;
+            }
+            EXPECT_EQ(found, expected);
+        }
+        EXPECT_GT(fractional, 1000);
+
+        // The adhesion limit: the nominal formula μ · m · g, μ = (100 + v) ·
+        // 0.25 / (50 + v), m = 80 t, at every whole km/h, and the scattered
+        // values of curves within its ±10 %.
+        int whole = 0;
+        for (const auto& [px, py] : paths.at("adhesion")) {
+            const double v = px / 944 * c.SpeedKmh;
+            if (!inside(px, py) || std::fabs(v - std::round(v)) > 1e-6) continue;
+            const double nominal = (100 + std::round(v)) * 0.25 / (50 + std::round(v)) * 80000 * 9.81;
+            EXPECT_NEAR(py, y(nominal), 1e-6) << v << " km/h";
+            const double scattered = curves.at("adhesion").at(TruncateToInt<long>(std::round(v))).Force;
+            EXPECT_GE(scattered, 0.9 * nominal * (1 - 1e-12));
+            EXPECT_LE(scattered, 1.1 * nominal * (1 + 1e-12));
+            ++whole;
+        }
+        if (c.ForceKn >= 300) {
+            EXPECT_GT(whole, 75) << "from where the limit falls under the force scale up to the speed scale";
         }
     }
 }

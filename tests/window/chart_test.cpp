@@ -1,14 +1,18 @@
-// The annotated chart: the numbers of both axes at the plot's own pixels, the
-// legend, the SVG's structure, a valid PDF, the exact plot inside the framed
-// chart pixel for pixel, readable charts from bad input, the scales that fit
-// the curves, and the words of the tooltip that names the curve under the
-// pointer.
+// The annotated chart: round numbers on both axes at the places of their
+// values, the legend of the curves that show, the position labels or the
+// note that lists them, the nominal adhesion limit and its band, the SVG's
+// structure and exact coordinates, a PDF at fractional coordinates, smooth
+// antialiased curves at every scale, readable charts from bad input, the
+// chart frame's parts for other charts, the scales that fit the curves, and
+// the words of the tooltip that names the curve under the pointer.
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -69,14 +73,15 @@ protected:
     TrainSummary summary;
 };
 
-// The numbers the layout shows on one axis, as "text@position".
+// The numbers the layout shows on one axis, as "text@position" (plot-area
+// px, two decimals).
 std::vector<std::string> Shown(const ChartLayout& layout, ChartText::Role role) {
     std::vector<std::string> shown;
     for (const ChartText& t : layout.Texts) {
         if (t.Kind != role) continue;
         const double at = role == ChartText::Role::XNumber ? t.X - layout.PlotLeft
                                                            : t.Box.Top + t.Box.Height / 2 - layout.PlotTop;
-        shown.push_back(t.Text + "@" + AxisNumber(std::round(at), 0));
+        shown.push_back(t.Text + "@" + AxisNumber(at, 2));
     }
     std::sort(shown.begin(), shown.end());
     return shown;
@@ -87,83 +92,147 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
     return v;
 }
 
-TEST_F(ChartTest, AxisNumbersStandAtThePlotsOwnPixels) {
+// The numbers of "text@position" entries, ascending.
+std::vector<double> Values(const std::vector<std::string>& shown) {
+    std::vector<double> values;
+    for (const std::string& s : shown) values.push_back(std::stod(s.substr(0, s.find('@'))));
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// The values are 0 and further multiples of one step of 1, 2 or 5 × 10^n.
+void ExpectRoundSteps(const std::vector<double>& values) {
+    ASSERT_GE(values.size(), 2u);
+    EXPECT_EQ(values.front(), 0.0);
+    const double step = values[1] - values[0];
+    const double decade = std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    const double mantissa = step / decade;
+    EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-9 || std::fabs(mantissa - 2) < 1e-9 || std::fabs(mantissa - 5) < 1e-9)
+        << "step " << step;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_NEAR(values[i], static_cast<double>(i) * step, 1e-9 * step) << "not a multiple of " << step;
+    }
+}
+
+TEST_F(ChartTest, AxisNumbersAreRoundStepsAtTheirValuesPlaces) {
+    // The plot area is 945 × 521 px: v km/h at v / scale · 944 px from the
+    // left, F kN at 520 − F / scale · 520 px from the top.
     struct Case {
         const char* Title;
         const char* File;
         double ForceKn;
         double SpeedKmh;
-        std::vector<std::string> X;  // "number@column", the column of the plot's mapping
+        std::vector<std::string> X;  // "number@column"
         std::vector<std::string> Y;  // "number@row"
     };
+    const std::vector<std::string> y300 = {"0@520",     "50@433.33", "100@346.67", "150@260",
+                                           "200@173.33", "250@86.67", "300@0"};
     const Case cases[] = {
         {"start scales", "loco_ep3000.chk", 300, 125,
-         {"0@2", "10@77", "20@153", "30@228", "40@304", "50@380", "60@455", "70@531", "80@606", "90@682", "100@758",
-          "110@833", "120@909", "125@947"},
-         {"0@519", "75@389", "150@259", "225@129", "300@-2"}},
-        {"100 kN, 50 km/h", "shunter_dumb.chk", 100, 50,
-         {"0@2", "10@191", "20@380", "30@569", "40@758", "50@947"},
-         {"0@519", "25@389", "50@259", "75@129", "100@-2"}},
+         {"0@0", "10@75.52", "20@151.04", "30@226.56", "40@302.08", "50@377.6", "60@453.12", "70@528.64",
+          "80@604.16", "90@679.68", "100@755.2", "110@830.72", "120@906.24"},
+         y300},
+        {"450 kN, 150 km/h", "loco_ep3000.chk", 450, 150,
+         {"0@0", "10@62.93", "20@125.87", "30@188.8", "40@251.73", "50@314.67", "60@377.6", "70@440.53",
+          "80@503.47", "90@566.4", "100@629.33", "110@692.27", "120@755.2", "130@818.13", "140@881.07", "150@944"},
+         {"0@520", "50@462.22", "100@404.44", "150@346.67", "200@288.89", "250@231.11", "300@173.33",
+          "350@115.56", "400@57.78", "450@0"}},
+        {"the shunter's fitted scales", "shunter_dumb.chk", 70, 40,
+         {"0@0", "5@118", "10@236", "15@354", "20@472", "25@590", "30@708", "35@826", "40@944"},
+         {"0@520", "10@445.71", "20@371.43", "30@297.14", "40@222.86", "50@148.57", "60@74.29", "70@0"}},
+        {"a few kN", "shunter_dumb.chk", 7, 40,
+         {"0@0", "5@118", "10@236", "15@354", "20@472", "25@590", "30@708", "35@826", "40@944"},
+         {"0@520", "1@445.71", "2@371.43", "3@297.14", "4@222.86", "5@148.57", "6@74.29", "7@0"}},
         {"1000 kN, 300 km/h", "loco_ep3000.chk", 1000, 300,
-         {"0@2",    "10@33",   "20@65",   "30@96",   "40@128",  "50@159",  "60@191",  "70@222",
-          "80@254", "90@285",  "100@317", "110@348", "120@380", "130@411", "140@443", "150@474",
-          "160@506", "170@537", "180@569", "190@600", "200@632", "210@663", "220@695", "230@726",
-          "240@758", "250@789", "260@821", "270@852", "280@884", "290@915", "300@947"},
-         {"0@519", "250@389", "500@259", "750@129", "1000@-2"}},
-        {"a quarter that is not whole", "shunter_dumb.chk", 7, 40,
-         {"0@2", "10@238", "20@474", "30@710", "40@947"},
-         {"0@519", "1.75@389", "3.5@259", "5.25@129", "7@-2"}},
+         {"0@0", "20@62.93", "40@125.87", "60@188.8", "80@251.73", "100@314.67", "120@377.6", "140@440.53",
+          "160@503.47", "180@566.4", "200@629.33", "220@692.27", "240@755.2", "260@818.13", "280@881.07",
+          "300@944"},
+         {"0@520", "100@468", "200@416", "300@364", "400@312", "500@260", "600@208", "700@156", "800@104",
+          "900@52", "1000@0"}},
+        {"speeds too many to number every 10 km/h", "loco_ep3000.chk", 300, 2000,
+         {"0@0", "200@94.4", "400@188.8", "600@283.2", "800@377.6", "1000@472", "1200@566.4", "1400@660.8",
+          "1600@755.2", "1800@849.6", "2000@944"},
+         y300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
         Load({Example(c.File)});
-        const ChartLayout layout = LayoutChart(TractionChart(Record(c.ForceKn, c.SpeedKmh), summary));
-        EXPECT_EQ(Shown(layout, ChartText::Role::XNumber), Sorted(c.X));
-        EXPECT_EQ(Shown(layout, ChartText::Role::YNumber), Sorted(c.Y));
+        const ChartPlan plan = TractionChart(Record(c.ForceKn, c.SpeedKmh), summary);
+        const ChartLayout layout = LayoutChart(plan);
+        const std::vector<std::string> x = Shown(layout, ChartText::Role::XNumber);
+        const std::vector<std::string> y = Shown(layout, ChartText::Role::YNumber);
+        EXPECT_EQ(x, Sorted(c.X));
+        EXPECT_EQ(y, Sorted(c.Y));
+        ExpectRoundSteps(Values(x));
+        ExpectRoundSteps(Values(y));
+        // The chart's own light grid at every number, none of the bare picture's lines.
+        EXPECT_TRUE(plan.X.Grid && plan.Y.Grid);
+        EXPECT_EQ(layout.XShown.size(), c.X.size());
+        EXPECT_EQ(layout.YShown.size(), c.Y.size());
+        for (const ChartCurve& curve : plan.Curves) EXPECT_FALSE(curve.Id.empty()) << curve.Class;
     }
 }
 
-TEST_F(ChartTest, SpeedNumbersThinToARoundStepWhereTicksCrowd) {
-    Load({Example("loco_ep3000.chk")});
-    // 945 px for 2000 km/h: a tick every 4.7 px; N = 450, so ticks up to 460.
-    const ChartLayout layout = LayoutChart(TractionChart(Record(300, 2000), summary));
-    const std::vector<std::string> shown = Shown(layout, ChartText::Role::XNumber);
-    EXPECT_EQ(shown, Sorted({"0@2", "50@25", "100@49", "200@96", "300@143", "400@191", "2000@947"}));
+// The name and colour of every legend entry, and whether a band is behind it.
+std::vector<std::string> LegendWords(const std::vector<ChartLegendEntry>& legend) {
+    std::vector<std::string> words;
+    for (const ChartLegendEntry& e : legend) {
+        words.push_back(e.Name + " in " + std::to_string(e.Colour.Red) + "," + std::to_string(e.Colour.Green) + "," +
+                        std::to_string(e.Colour.Blue) + (e.Band ? " on a band" : "") +
+                        (e.Style == PenStyle::Solid ? "" : " dotted"));
+    }
+    return words;
 }
 
-TEST_F(ChartTest, LegendNamesEveryKindOfCurveInItsColour) {
-    struct Entry {
-        const char* Name;
-        Rgb Colour;
-    };
+TEST_F(ChartTest, LegendNamesTheCurvesThatShowInTheirColours) {
+    const std::string black = " in 0,0,0";
+    const std::string gray = " in 128,128,128";
+    const std::string resistance = "running resistance of the train in 255,0,0";
+    const std::string adhesion = std::string(AdhesionLegendName) + " in 0,0,255 on a band";
     struct Case {
+        const char* Title;
         std::vector<std::string> Files;
-        std::vector<Entry> Legend;
+        double ForceKn;
+        double SpeedKmh;
+        std::vector<std::string> Legend;
     };
     const Case cases[] = {
-        {{Example("loco_ep3000.chk"), Example("wagon_freight.chk")},
-         {{"main positions 22, 36, without starting resistance", Black},
-          {"main positions 1\u201321, 23\u201335, with starting resistance", Gray},
-          {"field-shunting steps 1\u20134 at main position 36, labelled F1\u2013F4, from 40 km/h", Black},
-          {"running resistance of the train", Red},
-          {"adhesion limit", Blue}}},
-        {{Example("shunter_dumb.chk")},
-         {{"main positions 1\u20135, without starting resistance", Black},
-          {"running resistance of the train", Red},
-          {"adhesion limit", Blue}}},
-        {{Example("wagon_freight.chk"), Example("loco_ep3000.chk")},
-         {{"running resistance of the train", Red}, {"adhesion limit", Blue}}},
+        {"the sample train",
+         {Example("loco_ep3000.chk"), Example("wagon_freight.chk")},
+         300,
+         125,
+         {"main positions 22, 36, without starting resistance" + black,
+          "main positions 1\u201321, 23\u201335, with starting resistance" + gray,
+          "field-shunting steps 1\u20134 at main position 36, labelled F1\u2013F4, from 40 km/h" + black, resistance,
+          adhesion}},
+        {"a shunter", {Example("shunter_dumb.chk")}, 300, 125,
+         {"main positions 1\u20135, without starting resistance" + black, resistance, adhesion}},
+        {"a wagon first", {Example("wagon_freight.chk"), Example("loco_ep3000.chk")}, 300, 125,
+         {resistance, adhesion}},
+        // Up to 25 km/h: the field shunting begins at 40 km/h, positions 26 to
+        // 36 only above 25 km/h (their relays trip below).
+        {"a speed scale that leaves out the upper positions",
+         {Example("loco_ep3000.chk")},
+         300,
+         25,
+         {"main positions 22, without starting resistance" + black,
+          "main positions 1\u201321, 23\u201325, with starting resistance" + gray, resistance, adhesion}},
+        // The adhesion limit, band and all, lies above 200 kN.
+        {"a force scale under the adhesion limit",
+         {Example("loco_ep3000.chk")},
+         100,
+         125,
+         {"main positions 22, 36, without starting resistance" + black,
+          "main positions 1\u201321, 23\u201335, with starting resistance" + gray,
+          "field-shunting steps 1\u20134 at main position 36, labelled F1\u2013F4, from 40 km/h" + black, resistance}},
+        {"scales below zero, where no curve goes", {Example("loco_ep3000.chk")}, -300, -125, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Files.front());
+        SCOPED_TRACE(c.Title);
         Load(c.Files);
-        const std::vector<ChartLegendEntry> legend = TractionLegend(Record(300, 125));
-        ASSERT_EQ(legend.size(), c.Legend.size());
-        for (std::size_t i = 0; i < legend.size(); ++i) {
-            EXPECT_EQ(legend[i].Name, c.Legend[i].Name);
-            EXPECT_EQ(legend[i].Colour, c.Legend[i].Colour) << legend[i].Name;
-            EXPECT_EQ(legend[i].Style, PenStyle::Solid);
-        }
+        const TractionRun run = Record(c.ForceKn, c.SpeedKmh);
+        EXPECT_EQ(LegendWords(TractionLegend(run)), c.Legend);
+        EXPECT_EQ(LegendWords(TractionChart(run, summary).Legend), c.Legend);
     }
 }
 
@@ -187,14 +256,128 @@ TEST_F(ChartTest, TitleAndNotesSayWhatTheTrainIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
         Load(c.Files);
-        const ChartPlan plan = TractionChart(Record(300, 125), summary);
+        const TractionRun run = Record(300, 125);
+        const ChartPlan plan = TractionChart(run, summary);
         EXPECT_EQ(plan.Title, c.Title);
         EXPECT_EQ(plan.Subtitle, c.Subtitle);
-        EXPECT_EQ(plan.Notes, std::string(c.Note).empty() ? std::vector<std::string>{}
-                                                           : std::vector<std::string>{c.Note});
+        const std::vector<std::string> trainNotes =
+            std::string(c.Note).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Note};
+        EXPECT_EQ(TractionNotes(run, summary), trainNotes);
+        // The train's notes come first; the chart's notes on its labels follow.
+        ASSERT_GE(plan.Notes.size(), trainNotes.size());
+        EXPECT_TRUE(std::equal(trainNotes.begin(), trainNotes.end(), plan.Notes.begin()));
         EXPECT_EQ(plan.X.Title + " (" + plan.X.Unit + ")", "Speed (km/h)");
         EXPECT_EQ(plan.Y.Unit, "kN");
     }
+}
+
+// --- Position labels -------------------------------------------------------
+
+// The positions a note lists after its start ("2–21, 24–35, F2" gives 2 to
+// 21, 24 to 35 and F2); empty when no note starts so.
+std::set<std::string> NotedPositions(const std::vector<std::string>& notes, const std::string& start) {
+    std::set<std::string> positions;
+    for (const std::string& note : notes) {
+        if (note.rfind(start, 0) != 0) continue;
+        std::string rest = note.substr(start.size());
+        std::size_t at = 0;
+        while (at < rest.size()) {
+            std::size_t end = rest.find(", ", at);
+            if (end == std::string::npos) end = rest.size();
+            const std::string item = rest.substr(at, end - at);
+            const std::string prefix = item[0] == 'F' ? "F" : "";
+            const std::size_t dash = item.find("\u2013");
+            const int first = std::stoi(item.substr(prefix.size()));
+            const int last = dash == std::string::npos ? first : std::stoi(item.substr(dash + 3 + prefix.size()));
+            for (int p = first; p <= last; ++p) positions.insert(prefix + std::to_string(p));
+            at = end + 2;
+        }
+    }
+    return positions;
+}
+
+TEST_F(ChartTest, EveryPositionIsLabelledOrListedInANote) {
+    struct Case {
+        const char* Title;
+        const char* File;
+        double ForceKn;
+        double SpeedKmh;
+        std::set<std::string> Labels;  // empty: not checked beyond the rules
+    };
+    const Case cases[] = {
+        // At 125 km/h positions 23 to 36 end within 11 px, 1 to 22 within
+        // 4 px: a label stands only at the top or the bottom curve of each
+        // band (the top of the upper one is F1's place, the bottom of the
+        // lower one 22's), the rest are listed.
+        {"start scales", "loco_ep3000.chk", 300, 125, {"F1", "F2", "F3", "F4", "22", "23"}},
+        {"450 kN, 150 km/h", "loco_ep3000.chk", 450, 150, {}},
+        {"1000 kN, 300 km/h", "loco_ep3000.chk", 1000, 300, {}},
+        {"100 kN, 50 km/h", "loco_ep3000.chk", 100, 50, {}},
+        {"ends inside the plot area", "loco_ep3000.chk", 300, 2000, {}},
+        {"the shunter's fitted scales", "shunter_dumb.chk", 70, 40, {"1", "2", "3", "4", "5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Load({Example(c.File)});
+        const TractionRun run = Record(c.ForceKn, c.SpeedKmh);
+        const ChartPlan plan = TractionChart(run, summary);
+        const ChartLayout layout = LayoutChart(plan);
+        std::map<std::string, const ChartText*> labels;
+        for (const ChartText& t : layout.Texts) {
+            if (t.Kind == ChartText::Role::EndLabel) {
+                EXPECT_TRUE(labels.emplace(t.Text, &t).second) << t.Text;
+            }
+        }
+        const std::set<std::string> roomless = NotedPositions(plan.Notes, UnlabelledNote);
+        const std::set<std::string> hidden = NotedPositions(plan.Notes, NotShownNote);
+        std::set<std::string> positions;
+        for (const TractionCurve& curve : run.Curves) {
+            if (curve.Kind == PlotSample::CurveKind::Main) positions.insert(std::to_string(curve.Position));
+            if (curve.Kind == PlotSample::CurveKind::Secondary) positions.insert("F" + std::to_string(curve.Position));
+        }
+        for (const std::string& p : positions) {
+            EXPECT_EQ(labels.count(p) + roomless.count(p) + hidden.count(p), 1u) << "position " << p;
+        }
+        EXPECT_EQ(labels.size() + roomless.size() + hidden.size(), positions.size());
+        if (!c.Labels.empty()) {
+            std::set<std::string> shown;
+            for (const auto& [text, t] : labels) shown.insert(text);
+            EXPECT_EQ(shown, c.Labels);
+        }
+
+        // A placed label stands by its curve's end, and never inside a band
+        // of ends closer than a third of its height, where it could be any of
+        // theirs: every such neighbour lies on one side, and the label moved
+        // away from them.
+        std::map<std::string, const ChartEndLabel*> ends;
+        for (const ChartEndLabel& e : plan.EndLabels) ends[e.Text] = &e;
+        for (const auto& [text, t] : labels) {
+            SCOPED_TRACE("label " + text);
+            ASSERT_TRUE(ends.count(text));
+            const ChartEndLabel& own = *ends[text];
+            const double middle = t->Box.Top + t->Box.Height / 2 - layout.PlotTop;
+            EXPECT_LE(std::fabs(middle - own.Y), 4.5);
+            int above = 0;
+            int below = 0;
+            for (const ChartEndLabel& other : plan.EndLabels) {
+                if (&other == &own || other.AtRightEdge != own.AtRightEdge) continue;
+                if (!own.AtRightEdge && std::fabs(other.X - own.X) >= t->Box.Height) continue;
+                if (std::fabs(other.Y - own.Y) >= t->Box.Height / 3) continue;
+                (other.Y < own.Y ? above : below) += 1;
+            }
+            EXPECT_TRUE(above == 0 || below == 0) << above << " ends above, " << below << " below";
+            if (above > 0) {
+                EXPECT_GE(middle, own.Y - 0.01);
+            }
+            if (below > 0) {
+                EXPECT_LE(middle, own.Y + 0.01);
+            }
+        }
+    }
+    // The note of the start scales, word for word.
+    Load({Example("loco_ep3000.chk")});
+    const std::vector<std::string> notes = TractionChart(Record(300, 125), summary).Notes;
+    EXPECT_EQ(notes, std::vector<std::string>{"Positions without room for a label: 1\u201321, 24\u201336"});
 }
 
 // --- The files -------------------------------------------------------------
@@ -254,9 +437,9 @@ TEST_F(ChartTest, SvgHasOnePathPerCurveWithItsKindPositionAndTitleAndTextAsText)
     EXPECT_EQ(kinds["secondary"], 4);
     EXPECT_EQ(kinds["resistance"], 1);
     EXPECT_EQ(kinds["adhesion"], 1);
-    EXPECT_EQ(kinds["grid"], 1);
-    EXPECT_EQ(kinds["tick"], 1);
-    EXPECT_EQ(kinds["axis"], 1);
+    EXPECT_EQ(kinds["adhesion-band"], 1);
+    EXPECT_EQ(kinds["chart-grid"], 2) << "the chart's own grid, across and up";
+    EXPECT_EQ(kinds.size(), 7u) << "none of the bare picture's grid, ticks or axes";
 
     struct Case {
         const char* Id;
@@ -272,7 +455,9 @@ TEST_F(ChartTest, SvgHasOnePathPerCurveWithItsKindPositionAndTitleAndTextAsText)
         {"field-shunting-1", "secondary", "field-shunting step 1 at main position 36", "#000000"},
         {"field-shunting-4", "secondary", "field-shunting step 4 at main position 36", "#000000"},
         {"resistance", "resistance", "running resistance of the train", "#ff0000"},
-        {"adhesion", "adhesion", "adhesion limit", "#0000ff"},
+        {"adhesion", "adhesion", "adhesion limit, nominal: the model's formula without its random scatter", "#0000ff"},
+        {"adhesion-band", "adhesion-band", "adhesion limit band \u00b110 %: the range of the model's random scatter",
+         "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Id);
@@ -291,14 +476,36 @@ TEST_F(ChartTest, SvgHasOnePathPerCurveWithItsKindPositionAndTitleAndTextAsText)
              {"axis-title", "Speed (km/h)"},
              {"axis-title", "Tractive force, resistance, adhesion limit (kN)"},
              {"x-number", "50"},
-             {"x-number", "125"},
-             {"y-number", "75"},
+             {"x-number", "120"},
+             {"y-number", "50"},
              {"y-number", "300"},
-             {"legend", "adhesion limit"},
+             {"legend", AdhesionLegendName},
              {"end-label", "F4"},
+             {"note", "Positions without room for a label: 1\u201321, 24\u201336"},
          }) {
         EXPECT_TRUE(texts.count(text)) << text.first << ": " << text.second;
     }
+}
+
+// The content streams of a PDF, inflated, one after another.
+QByteArray PdfContent(const QByteArray& pdf) {
+    QByteArray content;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream", at)) >= 0) {
+        qsizetype begin = at + 6;
+        if (begin < pdf.size() && pdf[begin] == '\r') ++begin;
+        if (begin < pdf.size() && pdf[begin] == '\n') ++begin;
+        const qsizetype end = pdf.indexOf("endstream", begin);
+        if (end < 0) break;
+        const qsizetype dictionary = pdf.lastIndexOf("<<", at);
+        if (dictionary >= 0 && pdf.mid(dictionary, at - dictionary).contains("/FlateDecode")) {
+            // qUncompress wants the inflated size first; a guess grows as needed.
+            const QByteArray sized = QByteArray::fromHex("00100000") + pdf.mid(begin, end - begin);
+            content += qUncompress(sized) + "\n";
+        }
+        at = end + 9;
+    }
+    return content;
 }
 
 TEST_F(ChartTest, PdfIsOnePageOfTheChartsSizeWithItsTextAsText) {
@@ -315,40 +522,184 @@ TEST_F(ChartTest, PdfIsOnePageOfTheChartsSizeWithItsTextAsText) {
     EXPECT_NEAR(box.captured(2).toDouble(), layout.Height, 1.0);
     EXPECT_TRUE(pdf.contains("/FontFile")) << "the text's font is embedded";
     EXPECT_TRUE(pdf.contains("/Title (\xfe\xff") || pdf.contains("/Title")) << "the chart's title";
+
+    // The curves at the places of their values: most line-to operators of
+    // the page have fractional coordinates (the curves' 18,747 points, as far
+    // as they lie inside the scales), not whole pixels.
+    const QString content = QString::fromLatin1(PdfContent(pdf));
+    const QRegularExpression lineTo(QStringLiteral("(?:^|\\n)(-?[0-9.]+) (-?[0-9.]+) l(?=\\n)"));
+    int lines = 0;
+    int fractional = 0;
+    for (auto match = lineTo.globalMatch(content); match.hasNext();) {
+        const QRegularExpressionMatch m = match.next();
+        ++lines;
+        const double x = m.captured(1).toDouble();
+        const double y = m.captured(2).toDouble();
+        if (x != std::round(x) || y != std::round(y)) ++fractional;
+    }
+    EXPECT_GT(fractional, 3000) << "of " << lines << " line-to operators";
 }
 
-// The pixels of the plot area of a chart.
-QImage PlotArea(const QImage& chart, const ChartLayout& layout) {
-    return chart.copy(layout.PlotLeft, layout.PlotTop, layout.PlotWidth, layout.PlotHeight)
-        .convertToFormat(QImage::Format_RGB32);
+// The points of a path's data "M1 2L3 4 M…", each with whether it starts a polyline.
+std::vector<ChartPoint> PathPoints(const std::string& d) {
+    std::vector<ChartPoint> points;
+    std::size_t at = 0;
+    while (at < d.size()) {
+        const char op = d[at];
+        if (op == ' ' || op == 'Z') {
+            ++at;
+            continue;
+        }
+        std::size_t used = 0;
+        const double x = std::stod(d.substr(at + 1), &used);
+        at += 1 + used;
+        const double y = std::stod(d.substr(at), &used);
+        at += used;
+        points.push_back({x, y, op == 'M'});
+    }
+    return points;
 }
 
-TEST_F(ChartTest, PngChartHoldsTheExactPlotPixelForPixelAndScalesForPrint) {
+// The pixels of a column of an image around a row, weighed by how far their
+// red falls below the given red: the row the dark line across them lies on,
+// in device pixels (the middle of row r is r).
+double LineRow(const QImage& image, int column, int fromRow, int toRow, int backgroundRed) {
+    double weight = 0.0;
+    double sum = 0.0;
+    for (int row = fromRow; row <= toRow; ++row) {
+        const double w = std::max(0, backgroundRed - qRed(image.pixel(column, row)));
+        weight += w;
+        sum += w * row;
+    }
+    return weight > 0.0 ? sum / weight : -1.0;
+}
+
+TEST_F(ChartTest, PngCurvesAreAntialiasedAtTheirValuesPlacesAtEveryScale) {
+    // The nominal adhesion limit of the 80 t locomotive at 450 kN: between
+    // 63 and 67 km/h it runs through its light band alone, far from grid
+    // lines and other curves. Its force in closed form: μ · m · g with μ =
+    // (100 + v) · 0.25 / (50 + v), m = 80,000 kg, g = 9.81 m/s².
+    Load({Example("loco_ep3000.chk")});
+    const ChartLayout layout = LayoutChart(TractionChart(Record(450, 125), summary));
+    const auto row = [](double v) { return 520.0 - (100 + v) * 0.25 / (50 + v) * 80000 * 9.81 / 450000 * 520; };
+    for (const int scale : {1, 2, 3}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const QImage chart = QImage::fromData(Chart(ChartFormat::Png, 450, 125, scale), "PNG");
+        ASSERT_EQ(chart.size(), QSize(scale * layout.Width, scale * layout.Height));
+        int shades = 0;
+        for (int column = scale * (layout.PlotLeft + 476); column < scale * (layout.PlotLeft + 506); ++column) {
+            // Where the chart's one-pixel lines lie at this scale: on the
+            // device pixels right of and below a whole coordinate at an odd
+            // scale (the pixel itself at 1), centred on it at an even one.
+            const double offset = scale % 2 == 1 ? 0.5 : 0.0;
+            // Plot-area px of the column's middle, and the speed there.
+            const double x = (column + 0.5 - offset) / scale - layout.PlotLeft;
+            const double y = row(x * 125.0 / 944.0);
+            // The middle of device pixel row r lies at r + ½.
+            const double expected = (layout.PlotTop + y) * scale + offset - 0.5;
+            const int from = TruncateToInt<int>(expected) - 5 * scale;
+            const int to = TruncateToInt<int>(expected) + 5 * scale;
+            EXPECT_NEAR(LineRow(chart, column, from, to, 214), expected, 0.15 * scale) << "column " << column;
+            for (int r = from; r <= to; ++r) {
+                const int red = qRed(chart.pixel(column, r));
+                shades += red > 0 && red < 214;
+            }
+        }
+        EXPECT_GT(shades, 0) << "antialiased: pixels between the line's colour and the band's";
+    }
+}
+
+TEST_F(ChartTest, AdhesionLimitIsTheNominalFormulaInTheBandOfItsScatter) {
+    // The model's own random draws: every plot run scatters its adhesion
+    // points anew.
+    SetRandomSource({});
+    ReseedRandom(7);
+    Load({Example("loco_ep3000.chk")});
+    const auto paths = [&](const QByteArray& svg) {
+        std::map<std::string, std::string> byId;
+        for (const SvgPath& p : ParseSvg(svg).Paths) byId[p.Id] = p.Data;
+        return byId;
+    };
+    std::map<std::string, std::string> first = paths(Chart(ChartFormat::Svg, 450, 125));
+    std::map<std::string, std::string> second = paths(Chart(ChartFormat::Svg, 450, 125));
+    EXPECT_EQ(first["adhesion"], second["adhesion"]);
+    EXPECT_EQ(first["adhesion-band"], second["adhesion-band"]);
+    std::string error;
+    EXPECT_NE(RenderPlot(PlotFormat::Png, 450000.0, 125, *train.front(), Further(), MakePlotDefaults(), error),
+              RenderPlot(PlotFormat::Png, 450000.0, 125, *train.front(), Further(), MakePlotDefaults(), error))
+        << "the bare picture draws the scatter";
+
+    // μ · m · g with μ = (100 + v) · 0.25 / (50 + v), m = 80,000 kg, g = 9.81
+    // m/s², worked out by hand; the band is that ±10 %.
+    struct Speed {
+        double Kmh;
+        double Newtons;
+    };
+    const Speed speeds[] = {{0, 392400}, {50, 294300}, {60, 285381.818181818}, {100, 261600}, {125, 252257.142857143}};
+    const auto find = [](const std::vector<ChartPoint>& points, double x, double y) {
+        return std::any_of(points.begin(), points.end(), [&](const ChartPoint& p) {
+            return std::fabs(p.X - x) < 1e-6 && std::fabs(p.Y - y) < 1e-6;
+        });
+    };
+    const std::vector<ChartPoint> nominal = PathPoints(first["adhesion"]);
+    const std::vector<ChartPoint> band = PathPoints(first["adhesion-band"]);
+    for (const Speed& s : speeds) {
+        SCOPED_TRACE(AxisNumber(s.Kmh, 0) + " km/h");
+        const double x = s.Kmh / 125 * 944;
+        const auto y = [](double newtons) { return 520 - newtons / 450000 * 520; };
+        EXPECT_TRUE(find(nominal, x, y(s.Newtons)));
+        EXPECT_TRUE(find(band, x, y(1.1 * s.Newtons)));
+        EXPECT_TRUE(find(band, x, y(0.9 * s.Newtons)));
+    }
+    // Every scattered point of a run lies in the band.
+    const TractionRun run = Record(450, 125);
+    for (const TractionCurve& curve : run.Curves) {
+        if (curve.Kind != PlotSample::CurveKind::Adhesion) continue;
+        ASSERT_EQ(curve.Samples.size(), 451u);
+        for (const PlotSample& p : curve.Samples) {
+            const double v = static_cast<double>(p.SpeedKmh);
+            const double nominalForce = (100 + v) * 0.25 / (50 + v) * 80000 * 9.81;
+            EXPECT_GE(p.Force, 0.9 * nominalForce * (1 - 1e-12)) << v;
+            EXPECT_LE(p.Force, 1.1 * nominalForce * (1 + 1e-12)) << v;
+        }
+    }
+}
+
+TEST(NominalAdhesion, IsTheModelsFormulaAtTheMeanOfItsScatter) {
+    // Closed forms for an 80 t vehicle on rail friction 0.25 (m · g =
+    // 784,800 N): rolling μ = (100 + v) · 0.25 / (50 + v); sanding 1.1 times
+    // that, at least 0.48; slipping 0.2 · 0.25, or 0.48 with sand.
     struct Case {
-        const char* Title;
-        std::vector<std::string> Files;
-        double ForceKn;
-        double SpeedKmh;
+        bool Slip;
+        bool Sanding;
+        double Kmh;
+        double Newtons;
     };
     const Case cases[] = {
-        {"a train at the start scales", {Example("loco_ep3000.chk"), Example("wagon_freight.chk")}, 300, 125},
-        {"small scales", {Example("shunter_dumb.chk")}, 100, 50},
-        {"large scales", {Example("loco_ep3000.chk")}, 1000, 300},
+        {false, false, 0, 392400},       {false, false, 60, 285381.818181818},
+        {false, true, 0, 431640},        {false, true, 60, 376704},
+        {true, false, 60, 39240},        {true, true, 60, 376704},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Title);
-        Load(c.Files);
-        const ChartLayout layout = LayoutChart(TractionChart(Record(c.ForceKn, c.SpeedKmh), summary));
-        std::vector<std::string> notes;
-        std::string error;
-        const QByteArray bare = RenderPlot(PlotFormat::Png, c.ForceKn * 1000.0, c.SpeedKmh, *train.front(), Further(),
-                                           MakePlotDefaults(), error);
-        const QImage chart = QImage::fromData(Chart(ChartFormat::Png, c.ForceKn, c.SpeedKmh), "PNG");
-        ASSERT_EQ(chart.size(), QSize(layout.Width, layout.Height));
-        EXPECT_EQ(PlotArea(chart, layout), QImage::fromData(bare, "PNG").convertToFormat(QImage::Format_RGB32));
-
-        const QImage print = QImage::fromData(Chart(ChartFormat::Png, c.ForceKn, c.SpeedKmh, 2), "PNG");
-        EXPECT_EQ(print.size(), QSize(2 * layout.Width, 2 * layout.Height));
+        SCOPED_TRACE(std::string(c.Slip ? "slipping" : "rolling") + (c.Sanding ? ", sanding, " : ", ") +
+                     AxisNumber(c.Kmh, 0) + " km/h");
+        const AdhesionModel model{0.25, 80000.0, c.Slip, c.Sanding};
+        EXPECT_NEAR(NominalAdhesion(model, c.Kmh), c.Newtons, 1e-6);
+        // The model itself with its draw at the mean, and at both ends of the
+        // scatter: the band's edges.
+        TMoverParameters vehicle;
+        vehicle.Mass = 80000.0;
+        vehicle.WheelSlip = c.Slip;
+        vehicle.SandingOn = c.Sanding;
+        vehicle.SpeedKmh = c.Kmh;
+        for (const double draw : {0.5, 0.0, 1.0}) {
+            SetRandomSource([draw] { return draw; });
+            EXPECT_EQ(AdhesionLimit(model, c.Kmh, draw), AdhesionCoefficient(vehicle, 0.25) * vehicle.Mass * Gravity)
+                << "draw " << draw;
+        }
+        SetRandomSource({});
+        EXPECT_NEAR(AdhesionLimit(model, c.Kmh, 0.0), 1.1 * c.Newtons, 1e-6);
+        EXPECT_NEAR(AdhesionLimit(model, c.Kmh, 1.0), 0.9 * c.Newtons, 1e-6);
     }
 }
 
@@ -392,6 +743,78 @@ TEST_F(ChartTest, ScalesThatLeaveNoRoomStillGiveAReadableChart) {
         EXPECT_GE(Shown(layout, ChartText::Role::XNumber).size() + Shown(layout, ChartText::Role::YNumber).size(), 1u);
         EXPECT_TRUE(ParseSvg(ChartSvg(plan, layout)).Valid);
     }
+}
+
+TEST_F(ChartTest, ScalesThatAreNoNumbersAreRefusedWithAMessage) {
+    struct Case {
+        double ForceN;
+        double SpeedKmh;
+        const char* Words;
+    };
+    const Case cases[] = {
+        {std::nan(""), 125, "the force and speed scales must be finite numbers"},
+        {300000, INFINITY, "the force and speed scales must be finite numbers"},
+        {-INFINITY, 125, "the force and speed scales must be finite numbers"},
+        {0, 125, "the plot cannot be drawn: Division by zero: the force scale is 0 kN."},
+        {300000, 0, "the plot cannot be drawn: Division by zero: the speed scale is 0 km/h."},
+    };
+    Load({Example("loco_ep3000.chk")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Words);
+        for (const ChartFormat format : {ChartFormat::Png, ChartFormat::Svg, ChartFormat::Pdf}) {
+            std::vector<std::string> notes;
+            std::string error;
+            EXPECT_TRUE(RenderChart(format, 1, c.ForceN, c.SpeedKmh, *train.front(), Further(), MakePlotDefaults(),
+                                    notes, error)
+                            .isEmpty());
+            EXPECT_NE(error.find(c.Words), std::string::npos) << error;
+        }
+    }
+}
+
+TEST_F(ChartTest, CurvesWithValuesThatAreNoNumbersGiveAReadableChart) {
+    // A run as a broken model could leave it: forces that are no numbers or
+    // infinite among finite ones, and an adhesion limit of no number.
+    TractionRun run;
+    run.Mapping = PlotMapping{PlotWidth, PlotHeight, 300000.0, 125.0};
+    run.SweepBound = 5;
+    const double nan = std::nan("");
+    const auto curve = [](PlotSample::CurveKind kind, std::int32_t position, std::vector<double> forces) {
+        TractionCurve c;
+        c.Kind = kind;
+        c.Position = position;
+        c.Colour = kind == PlotSample::CurveKind::Main ? Black : kind == PlotSample::CurveKind::Adhesion ? Blue : Red;
+        for (std::size_t v = 0; v < forces.size(); ++v) {
+            c.Samples.push_back({kind, position, static_cast<std::int64_t>(v), forces[v], false});
+        }
+        return c;
+    };
+    run.Curves.push_back(curve(PlotSample::CurveKind::Main, 1, {nan, 1e5, 9e4, INFINITY, 8e4, 7e4, -INFINITY}));
+    run.Curves.push_back(curve(PlotSample::CurveKind::Main, 2, {nan, INFINITY, nan}));
+    run.Curves.push_back(curve(PlotSample::CurveKind::Resistance, 0, {nan, 2e3, 2e3, nan}));
+    run.Curves.push_back(curve(PlotSample::CurveKind::Adhesion, 0, {3e5, 3e5, 3e5}));
+    run.Adhesion = {0.25, nan, false, false};
+    TrainSummary train;
+    train.TypeName = "broken";
+    train.Vehicles = 1;
+    train.MainPositions = 2;
+
+    const ChartPlan plan = TractionChart(run, train);
+    const ChartLayout layout = LayoutChart(plan);
+    ExpectReadable(layout);
+    for (const ChartCurve& c : plan.Curves) {
+        for (const ChartPoint& p : c.Points) EXPECT_TRUE(std::isfinite(p.X) && std::isfinite(p.Y)) << c.Id;
+    }
+    const QByteArray svg = ChartSvg(plan, layout);
+    EXPECT_TRUE(ParseSvg(svg).Valid);
+    EXPECT_FALSE(svg.contains("nan") || svg.contains("inf")) << "no number that is none reaches the SVG";
+    EXPECT_FALSE(ChartPng(plan, layout, 2).isEmpty());
+    EXPECT_FALSE(ChartPdf(plan, layout).isEmpty());
+    // Position 1 shows in two pieces, position 2 not at all.
+    EXPECT_EQ(NotedPositions(plan.Notes, NotShownNote), std::set<std::string>{"2"});
+    EXPECT_EQ(LegendWords(plan.Legend),
+              (std::vector<std::string>{"main positions 1, without starting resistance in 0,0,0",
+                                        "running resistance of the train in 255,0,0"}));
 }
 
 TEST_F(ChartTest, OddTypeNamesAndLongTrainsGiveAReadableChart) {
@@ -477,6 +900,123 @@ TEST(ChartLayout, AGenericChartWithItsOwnGridAndCurves) {
     const QImage png = QImage::fromData(ChartPng(plan, layout, 1), "PNG");
     ASSERT_EQ(png.size(), QSize(layout.Width, layout.Height));
     EXPECT_EQ(png.pixel(layout.PlotLeft + 300, layout.PlotTop + 100), qRgb(0, 0, 255));
+}
+
+// A plot area of 40 × 20 px with the given curves and nothing around it.
+ChartPlan SmallPlan(std::vector<ChartCurve> curves, bool grid = false) {
+    ChartPlan plan;
+    plan.Title = "t";
+    plan.PlotWidth = 40;
+    plan.PlotHeight = 20;
+    plan.X = {"x", "", LinearTicks(0, 4, 39, false, 5), grid};
+    plan.Y = {"y", "", {}, false};
+    plan.Curves = std::move(curves);
+    return plan;
+}
+
+// The plot area of a chart drawn at a scale.
+QImage PlotAreaAt(const ChartPlan& plan, int scale) {
+    const ChartLayout layout = LayoutChart(plan);
+    const QImage chart = QImage::fromData(ChartPng(plan, layout, scale), "PNG");
+    return chart.copy(scale * layout.PlotLeft, scale * layout.PlotTop, scale * layout.PlotWidth,
+                      scale * layout.PlotHeight)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(ChartCurves, AnAntialiasedCurveAtWholeCoordinatesFillsTheAliasedOnesPixels) {
+    // Lines across the plot area and out of it, so their ends are clipped alike.
+    const std::vector<ChartPoint> across = {{-5, 7, true}, {45, 7, false}, {13, -5, true}, {13, 25, false}};
+    ChartCurve aliased{"c", "c", "", Red, PenStyle::Solid, across};
+    ChartCurve antialiased = aliased;
+    antialiased.Antialiased = true;
+    for (int scale = 1; scale <= MaxChartScale; ++scale) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const QImage plain = PlotAreaAt(SmallPlan({aliased}), scale);
+        EXPECT_EQ(plain.pixel(scale * 30, scale * 7), qRgb(255, 0, 0)) << "the aliased line is where it was";
+        EXPECT_EQ(PlotAreaAt(SmallPlan({antialiased}), scale), plain);
+    }
+}
+
+TEST(ChartCurves, CurvesThatDoNotAskForAntialiasingAreDrawnAsBefore) {
+    // A run chart's curve: whole pixels of pure colour, two decimals in the SVG.
+    ChartCurve curve{"speed", "speed", "", Blue, PenStyle::Solid, {{0.333, 2.5, true}, {39.25, 17.256, false}}};
+    const ChartPlan plan = SmallPlan({curve}, true);
+    const QImage area = PlotAreaAt(plan, 1);
+    std::set<QRgb> colours;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) colours.insert(area.pixel(x, y));
+    }
+    EXPECT_EQ(colours, (std::set<QRgb>{qRgb(255, 255, 255), qRgb(0, 0, 255), qRgb(200, 200, 200)}));
+    const SvgDocument svg = ParseSvg(ChartSvg(plan, LayoutChart(plan)));
+    ASSERT_TRUE(svg.Valid);
+    const auto speed = std::find_if(svg.Paths.begin(), svg.Paths.end(), [](const SvgPath& p) { return p.Class == "speed"; });
+    ASSERT_NE(speed, svg.Paths.end());
+    EXPECT_EQ(speed->Data, "M0.33 2.5L39.25 17.26");
+}
+
+TEST(ChartCurves, AreasLieUnderTheGridAndTheLines) {
+    ChartCurve area{"band", "band", "", Rgb{214, 224, 255}, PenStyle::Solid,
+                    {{-10, -10, true}, {50, -10, false}, {50, 30, false}, {-10, 30, false}}};
+    area.Filled = true;
+    ChartCurve line{"c", "c", "", Red, PenStyle::Solid, {{-5, 15, true}, {45, 15, false}}};
+    // Given after the line, the area is drawn before it all the same.
+    const ChartPlan plan = SmallPlan({line, area}, true);
+    const ChartLayout layout = LayoutChart(plan);
+    ASSERT_FALSE(layout.XShown.empty());
+    const QImage image = PlotAreaAt(plan, 1);
+    EXPECT_EQ(image.pixel(5, 4), qRgb(214, 224, 255));
+    EXPECT_EQ(image.pixel(5, 15), qRgb(255, 0, 0));
+    const int gridColumn = TruncateToInt<int>(std::floor(layout.XShown[1]));
+    bool gridShows = false;
+    for (int y = 0; y < 10; ++y) {
+        for (const int x : {gridColumn, gridColumn + 1}) gridShows = gridShows || image.pixel(x, y) == qRgb(200, 200, 200);
+    }
+    EXPECT_TRUE(gridShows) << "the grid over the area";
+    const SvgDocument svg = ParseSvg(ChartSvg(plan, layout));
+    ASSERT_TRUE(svg.Valid);
+    ASSERT_GE(svg.Paths.size(), 3u);
+    EXPECT_EQ(svg.Paths[0].Class, "band");
+    EXPECT_EQ(svg.Paths[0].Data, "M-1 20L-1 -1L40 -1L40 20Z") << "clipped to the plot area and its margin";
+    EXPECT_EQ(svg.Paths[1].Class, "chart-grid");
+    EXPECT_EQ(svg.Paths[2].Class, "c");
+}
+
+TEST(ClipPolygon, KeepsThePartInsideTheRectangle) {
+    // The area of a polygon (shoelace).
+    const auto area = [](const std::vector<ChartPoint>& p) {
+        double twice = 0.0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const ChartPoint& a = p[i];
+            const ChartPoint& b = p[(i + 1) % p.size()];
+            twice += a.X * b.Y - b.X * a.Y;
+        }
+        return std::fabs(twice) / 2;
+    };
+    struct Case {
+        const char* Title;
+        std::vector<ChartPoint> Polygon;
+        double Area;  // of what is left inside 0…10 × 0…10
+    };
+    const Case cases[] = {
+        {"inside", {{2, 2, true}, {8, 2, false}, {8, 8, false}, {2, 8, false}}, 36},
+        {"over one edge", {{5, 5, true}, {15, 5, false}, {15, 7, false}, {5, 7, false}}, 10},
+        {"over the whole rectangle", {{-1e12, -1e12, true}, {1e12, -1e12, false}, {1e12, 1e12, false}, {-1e12, 1e12, false}}, 100},
+        {"a triangle across an edge", {{8, -2, true}, {12, 2, false}, {8, 2, false}}, 4},
+        {"outside", {{20, 20, true}, {30, 20, false}, {30, 30, false}}, 0},
+        {"a point that is no number", {{2, 2, true}, {std::nan(""), 2, false}, {8, 8, false}}, 0},
+        {"an infinite point", {{2, 2, true}, {INFINITY, 2, false}, {8, 8, false}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        const std::vector<ChartPoint> inside = ClipPolygon(c.Polygon, 0, 0, 10, 10);
+        EXPECT_NEAR(inside.empty() ? 0.0 : area(inside), c.Area, 1e-9);
+        for (const ChartPoint& p : inside) {
+            EXPECT_TRUE(p.X >= 0 && p.X <= 10 && p.Y >= 0 && p.Y <= 10) << p.X << ", " << p.Y;
+        }
+        if (!inside.empty()) {
+            EXPECT_TRUE(inside.front().Move);
+        }
+    }
 }
 
 // --- Fit ------------------------------------------------------------------

@@ -400,7 +400,7 @@ auto RunState(const TMoverParameters& v) {
                            v.MotorRevs, v.WheelSlip, int{v.CueBits});
 }
 
-TEST_F(WindowExtrasTest, RolvegaCliBarePictureAndChartHoldTheWindowsImagePixelForPixel) {
+TEST_F(WindowExtrasTest, RolvegaCliBarePictureHoldsTheWindowsImageAndItsChartTheWindowsTrain) {
     const QStringList train = {Example("loco_ep3000.chk"), Example("wagon_freight.chk")};
     struct Case {
         const char* Force;
@@ -426,7 +426,8 @@ TEST_F(WindowExtrasTest, RolvegaCliBarePictureAndChartHoldTheWindowsImagePixelFo
         ASSERT_EQ(RunCli(QStringList{"plot", "--bare"} + train + QStringList{"-o", bare} + scales).Exit, 0);
         EXPECT_EQ(DifferingPixels(QImage(bare), window), 0);
 
-        // The chart draws the same picture inside its frame.
+        // The chart is drawn from the plot run's points, not from the picture:
+        // rolvega-cli's is the chart of the window's train.
         const QString chart = folder.filePath(QStringLiteral("chart.png"));
         ASSERT_EQ(RunCli(QStringList{"plot"} + train + QStringList{"-o", chart} + scales).Exit, 0);
         std::vector<VehicleSlot> copies;
@@ -434,13 +435,13 @@ TEST_F(WindowExtrasTest, RolvegaCliBarePictureAndChartHoldTheWindowsImagePixelFo
         copies.push_back(std::make_unique<TMoverParameters>(*form->DrivingVehicle));
         copies.push_back(std::make_unique<TMoverParameters>(*form->Vehicles[1]));
         further.push_back(copies.back().get());
-        const PlotMapping mapping{945, 521, QString::fromUtf8(c.Force).toDouble() * 1000.0,
-                                  QString::fromUtf8(c.Speed).toDouble()};
-        const TrainSummary summary = SummariseTrain(*copies.front(), further);
-        const ChartLayout layout = LayoutChart(TractionChart(
-            RecordTractionRun(mapping, *copies.front(), further, MakePlotDefaults(), PlotRailFriction), summary));
-        const QImage framed = QImage(chart).copy(layout.PlotLeft, layout.PlotTop, 945, 521);
-        EXPECT_EQ(DifferingPixels(framed, window), 0);
+        std::vector<std::string> notes;
+        std::string error;
+        const QByteArray here = RenderChart(ChartFormat::Png, 1, QString::fromUtf8(c.Force).toDouble() * 1000.0,
+                                            QString::fromUtf8(c.Speed).toDouble(), *copies.front(), further,
+                                            MakePlotDefaults(), notes, error);
+        ASSERT_FALSE(here.isEmpty()) << error;
+        EXPECT_EQ(DifferingPixels(QImage(chart), QImage::fromData(here, "PNG")), 0);
     }
 }
 
