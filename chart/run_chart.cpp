@@ -8,11 +8,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 namespace {
 
 constexpr Rgb SpeedColour{0, 70, 200};
 constexpr Rgb LimitColour{200, 30, 30};
+constexpr Rgb BrakingCurveColour{230, 120, 0};
+constexpr Rgb StopColour{90, 90, 90};
+constexpr Rgb GradientColour{140, 90, 30};
+constexpr Rgb TractionColour{0, 130, 0};
+constexpr Rgb BrakingColour{200, 30, 30};
+constexpr Rgb ControllerColour{60, 60, 60};
+constexpr Rgb CurrentColour{120, 0, 160};
+
+// The smaller distance panels' plot heights, as parts of the speed panel's.
+constexpr double GradientShare = 0.4;
+constexpr double ForcesShare = 1.0 / 2.0;
+constexpr double ControllerShare = 0.35;
+constexpr double CurrentShare = 0.4;
 
 // The top of an axis from 0: the smallest multiple of a round step (1, 2 or
 // 5 × 10^k) at or above the maximum that needs at most six steps.
@@ -26,100 +41,286 @@ double NiceTop(double maximum) {
     return std::ceil(top / step) * step;
 }
 
-// One chart: speed (km/h) against x, with an optional speed-limit curve.
-RunChartPanel MakePanel(const std::string& title, const std::string& subtitle, const char* xTitle, const char* xUnit,
-                        double xMax, double yMax, int width, int height, std::vector<ChartPoint> speed,
-                        std::vector<ChartPoint> limit) {
+// One line of a panel and its legend entry (none when the name is empty).
+struct Line {
+    const char* Class;
+    const char* Title;
+    const char* Legend;
+    Rgb Colour;
+    PenStyle Style;
+    std::vector<ChartPoint> Points;
+};
+
+// A panel's axes in values: x from 0 to XMax, y from YMin to YMax, on a plot
+// area of Width × Height px.
+struct Frame {
+    double XMax = 1.0;
+    double YMin = 0.0;
+    double YMax = 1.0;
+    double Width = 1.0;
+    double Height = 1.0;
+    double X(double value) const { return value * Width / XMax; }
+    double Y(double value) const { return Height - (value - YMin) * Height / (YMax - YMin); }
+};
+
+struct PanelText {
+    std::string Title;
+    std::string Subtitle;
+    const char* XTitle;
+    const char* XUnit;
+    const char* YTitle;
+    const char* YUnit;
+};
+
+RunChartPanel MakePanel(RunPanelKind kind, const PanelText& text, const Frame& f, std::vector<Line> lines) {
     RunChartPanel panel;
-    panel.XMax = xMax;
-    panel.YMax = yMax;
+    panel.Kind = kind;
+    panel.XMax = f.XMax;
+    panel.YMin = f.YMin;
+    panel.YMax = f.YMax;
     ChartPlan& plan = panel.Plan;
-    plan.Title = title;
-    plan.Subtitle = subtitle;
-    plan.PlotWidth = width;
-    plan.PlotHeight = height;
-    plan.X = ChartAxis{xTitle, xUnit, LinearTicks(0.0, xMax, width, false, 10), true};
-    plan.Y = ChartAxis{"Speed", "km/h", LinearTicks(0.0, yMax, height, true, 8), true};
-    if (!limit.empty()) {
-        plan.Curves.push_back(ChartCurve{"limit", "speed-limit", "Speed limit of the route", LimitColour,
-                                         PenStyle::Dotted, std::move(limit)});
-        plan.Legend.push_back(ChartLegendEntry{"speed limit", LimitColour, PenStyle::Dotted});
+    plan.Title = text.Title;
+    plan.Subtitle = text.Subtitle;
+    plan.PlotWidth = std::max(1, TruncateToInt<int>(f.Width));
+    plan.PlotHeight = std::max(1, TruncateToInt<int>(f.Height));
+    plan.X = ChartAxis{text.XTitle, text.XUnit, LinearTicks(0.0, f.XMax, f.Width, false, 10), true};
+    const int yCount = std::clamp(TruncateToInt<int>(f.Height / 30.0), 2, 8);
+    plan.Y = ChartAxis{text.YTitle, text.YUnit, LinearTicks(f.YMin, f.YMax, f.Height, true, yCount), true};
+    for (Line& line : lines) {
+        if (line.Points.empty()) continue;  // nothing to show: no legend entry either
+        if (line.Legend[0] != '\0') {
+            ChartLegendEntry entry;
+            entry.Name = line.Legend;
+            entry.Colour = line.Colour;
+            entry.Style = line.Style;
+            plan.Legend.push_back(entry);
+        }
+        ChartCurve curve;
+        curve.Class = line.Class;
+        curve.Id = line.Class;
+        curve.Title = line.Title;
+        curve.Colour = line.Colour;
+        curve.Style = line.Style;
+        curve.Points = std::move(line.Points);
+        curve.Antialiased = true;  // at the rows' exact places, smooth in every format
+        plan.Curves.push_back(std::move(curve));
     }
-    plan.Curves.push_back(
-        ChartCurve{"speed", "speed", "Speed of the train", SpeedColour, PenStyle::Solid, std::move(speed)});
-    plan.Legend.push_back(ChartLegendEntry{"speed of the train", SpeedColour, PenStyle::Solid});
     panel.Layout = LayoutChart(plan);
     return panel;
+}
+
+// A value held until the next sample: a step from each value to the next.
+void StepTo(std::vector<ChartPoint>& points, double x, double y) {
+    if (!points.empty()) points.push_back(ChartPoint{x, points.back().Y, false});
+    points.push_back(ChartPoint{x, y, points.empty()});
+}
+
+// Vertical lines at the stops, the height of the plot area.
+std::vector<ChartPoint> StopMarks(const RunChartData& data, const Frame& f) {
+    std::vector<ChartPoint> marks;
+    for (const RouteStop& stop : data.Stops) {
+        if (stop.PositionM > f.XMax) break;
+        marks.push_back(ChartPoint{f.X(stop.PositionM), 0.0, true});
+        marks.push_back(ChartPoint{f.X(stop.PositionM), f.Height, false});
+    }
+    return marks;
+}
+
+// Lays the panels of one column out one above the other from top, their plot
+// areas' left edges at one line; returns the column's width.
+int Stack(std::vector<RunChartPanel>& panels, std::size_t first, std::size_t end, int left) {
+    int plotLeft = 0;
+    for (std::size_t i = first; i < end; ++i) plotLeft = std::max(plotLeft, panels[i].Layout.PlotLeft);
+    int top = 0;
+    int width = 0;
+    for (std::size_t i = first; i < end; ++i) {
+        RunChartPanel& p = panels[i];
+        p.Left = left + plotLeft - p.Layout.PlotLeft;
+        p.Top = top;
+        top += p.Layout.Height;
+        width = std::max(width, p.Left - left + p.Layout.Width);
+    }
+    return width;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
 
 std::optional<std::pair<double, double>> RunChartPanel::ValueAt(int x, int y) const {
-    const int left = Layout.PlotLeft;
+    const int left = Left + Layout.PlotLeft;
     const int top = Top + Layout.PlotTop;
     if (x < left || y < top || x > left + Layout.PlotWidth || y > top + Layout.PlotHeight) return std::nullopt;
     if (Layout.PlotWidth <= 0 || Layout.PlotHeight <= 0) return std::nullopt;
     return std::make_pair(static_cast<double>(x - left) * XMax / Layout.PlotWidth,
-                          YMax - static_cast<double>(y - top) * YMax / Layout.PlotHeight);
+                          YMax - static_cast<double>(y - top) * (YMax - YMin) / Layout.PlotHeight);
 }
 
-RunCharts MakeRunCharts(const std::vector<RunSample>& samples, const Route& route, const std::string& trainName,
-                        int plotWidth, int plotHeight) {
-    double distance = 0.0;
-    double time = 0.0;
-    double speed = 0.0;
+const RunChartPanel* RunCharts::PanelAt(int x, int y) const {
+    for (const RunChartPanel& panel : Panels) {
+        if (panel.ValueAt(x, y)) return &panel;
+    }
+    return nullptr;
+}
+
+RunChartData RunChartDataOf(const TrainRun& run) {
+    RunChartData data;
+    data.Samples = &run.Samples();
+    data.Way = &run.RunRoute();
+    data.TrainName = TrainName(run.CurrentTrain());
+    data.RouteName = FileNameOf(run.RunRoute().Name);
+    double farthest = 0.0;
+    for (const RunSample& s : run.Samples()) farthest = std::max(farthest, s.DistanceM);
+    const double end = run.EndDistanceM();
+    data.EndM = std::isfinite(end) ? std::max(end, 1.0) : std::max(farthest, 1.0);
+    data.Stops = run.RunDriver().Settings.Stops;
+    double top = run.RunDriver().TrainVmaxKmh;
+    if (!(top > 0.0)) top = LowestVmaxKmh(run.CurrentTrain());
+    data.Braking = PlannedBrakingCurves(run.RunDriver(), run.RunRoute(), data.EndM, top);
+    return data;
+}
+
+RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight) {
+    static const std::vector<RunSample> none;
+    const std::vector<RunSample>& samples = data.Samples ? *data.Samples : none;
+    const Route fallback = DefaultRoute();
+    const Route& route = data.Way ? *data.Way : fallback;
+    const double endM = data.EndM > 0.0 ? data.EndM : 1.0;
+
+    double time = 1.0;
+    double distance = 1.0;
+    double speed = 10.0;
+    double force = 1.0;
+    double current = 1.0;
+    int position = 1;
     for (const RunSample& s : samples) {
-        distance = std::max(distance, s.DistanceM);
         time = std::max(time, s.TimeS);
+        distance = std::max(distance, s.DistanceM);
         speed = std::max(speed, s.SpeedKmh);
+        force = std::max({force, s.TractiveForceN / 1000.0, s.BrakingForceN / 1000.0});
+        current = std::max(current, std::fabs(s.MotorCurrentA));
+        position = std::max(position, s.MainPosition);
     }
+    double lowGradient = 0.0;
+    double highGradient = 0.0;
     for (const RouteStretch& stretch : route.Stretches) {
-        if (stretch.StartM <= distance) speed = std::max(speed, stretch.SpeedLimitKmh);
+        if (stretch.StartM > endM) break;
+        speed = std::max(speed, stretch.SpeedLimitKmh);
+        lowGradient = std::min(lowGradient, stretch.GradientPermille);
+        highGradient = std::max(highGradient, stretch.GradientPermille);
     }
-    const double xDistance = NiceTop(std::max(distance, 1.0));
-    const double xTime = NiceTop(std::max(time, 1.0));
-    const double yMax = NiceTop(std::max(speed * 1.05, 10.0));
     const double w = plotWidth;
     const double h = plotHeight;
-    auto yOf = [&](double kmh) { return h - kmh * h / yMax; };
+    const Frame speedFrame{endM, 0.0, NiceTop(speed * 1.05), w, h};
 
-    std::vector<ChartPoint> byDistance;
-    std::vector<ChartPoint> byTime;
-    byDistance.reserve(samples.size());
-    byTime.reserve(samples.size());
+    std::vector<ChartPoint> bySpeed;
+    std::vector<ChartPoint> traction;
+    std::vector<ChartPoint> braking;
+    std::vector<ChartPoint> controller;
+    std::vector<ChartPoint> motorCurrent;
+    const Frame forceFrame{endM, 0.0, NiceTop(force), w, h * ForcesShare};
+    const Frame controllerFrame{endM, 0.0, static_cast<double>(position), w, h * ControllerShare};
+    const Frame currentFrame{endM, 0.0, NiceTop(current), w, h * CurrentShare};
     for (const RunSample& s : samples) {
-        byDistance.push_back(ChartPoint{s.DistanceM * w / xDistance, yOf(s.SpeedKmh), byDistance.empty()});
-        byTime.push_back(ChartPoint{s.TimeS * w / xTime, yOf(s.SpeedKmh), byTime.empty()});
+        const double x = speedFrame.X(s.DistanceM);
+        bySpeed.push_back(ChartPoint{x, speedFrame.Y(s.SpeedKmh), bySpeed.empty()});
+        traction.push_back(ChartPoint{x, forceFrame.Y(s.TractiveForceN / 1000.0), traction.empty()});
+        braking.push_back(ChartPoint{x, forceFrame.Y(s.BrakingForceN / 1000.0), braking.empty()});
+        StepTo(controller, x, controllerFrame.Y(s.MainPosition));
+        motorCurrent.push_back(ChartPoint{x, currentFrame.Y(std::fabs(s.MotorCurrentA)), motorCurrent.empty()});
     }
-    // The speed limit in steps along the route, up to the right edge.
+    // The speed limit and the gradient in steps along the route, to the axis's end.
     std::vector<ChartPoint> limit;
+    std::vector<ChartPoint> gradient;
+    const double gradientTop = highGradient > 0.0 ? NiceTop(highGradient) : 0.0;
+    const double gradientBottom = lowGradient < 0.0 ? -NiceTop(-lowGradient) : 0.0;
+    const Frame gradientFrame{endM, gradientTop == gradientBottom ? -1.0 : gradientBottom,
+                              gradientTop == gradientBottom ? 1.0 : gradientTop, w, h * GradientShare};
     for (std::size_t i = 0; i < route.Stretches.size(); ++i) {
         const RouteStretch& s = route.Stretches[i];
-        if (s.StartM > xDistance) break;
-        const double next =
-            i + 1 < route.Stretches.size() ? std::min(route.Stretches[i + 1].StartM, xDistance) : xDistance;
-        limit.push_back(ChartPoint{std::max(s.StartM, 0.0) * w / xDistance, yOf(s.SpeedLimitKmh), limit.empty()});
-        limit.push_back(ChartPoint{next * w / xDistance, yOf(s.SpeedLimitKmh), false});
+        if (s.StartM > endM) break;
+        const double next = i + 1 < route.Stretches.size() ? std::min(route.Stretches[i + 1].StartM, endM) : endM;
+        for (auto& [points, frame, value] :
+             {std::tuple{&limit, &speedFrame, s.SpeedLimitKmh}, std::tuple{&gradient, &gradientFrame, s.GradientPermille}}) {
+            points->push_back(ChartPoint{frame->X(std::max(s.StartM, 0.0)), frame->Y(value), points->empty()});
+            points->push_back(ChartPoint{frame->X(next), frame->Y(value), false});
+        }
+    }
+    std::vector<ChartPoint> curves;
+    for (const BrakingCurve& curve : data.Braking) {
+        bool first = true;
+        for (const auto& [m, kmh] : curve.Points) {
+            curves.push_back(ChartPoint{speedFrame.X(m), speedFrame.Y(kmh), first});
+            first = false;
+        }
+    }
+    std::vector<ChartPoint> bySpeedTime;
+    std::vector<ChartPoint> byDistanceTime;
+    const Frame timeFrame{NiceTop(time), 0.0, speedFrame.YMax, w / 2.0, h};
+    const Frame distanceTimeFrame{timeFrame.XMax, 0.0, NiceTop(distance), w / 2.0, h};
+    for (const RunSample& s : samples) {
+        bySpeedTime.push_back(ChartPoint{timeFrame.X(s.TimeS), timeFrame.Y(s.SpeedKmh), bySpeedTime.empty()});
+        byDistanceTime.push_back(
+            ChartPoint{distanceTimeFrame.X(s.TimeS), distanceTimeFrame.Y(s.DistanceM), byDistanceTime.empty()});
     }
 
-    const std::string subtitle = trainName + " on " + route.Name;
     RunCharts charts;
-    charts.Distance = MakePanel("Speed against distance", subtitle, "Distance", "m", xDistance, yMax, plotWidth,
-                                plotHeight, std::move(byDistance), std::move(limit));
-    charts.Time = MakePanel("Speed against time", subtitle, "Time", "s", xTime, yMax, plotWidth, plotHeight,
-                            std::move(byTime), {});
-    charts.Time.Top = charts.Distance.Layout.Height;
-    charts.Width = std::max(charts.Distance.Layout.Width, charts.Time.Layout.Width);
-    charts.Height = charts.Distance.Layout.Height + charts.Time.Layout.Height;
+    charts.Title = "Run of " + data.TrainName + " on " + data.RouteName;
+    const std::string subtitle = data.TrainName + " on " + data.RouteName;
+    std::vector<RunChartPanel>& panels = charts.Panels;
+    panels.push_back(MakePanel(
+        RunPanelKind::SpeedByDistance,
+        {"Speed against distance", subtitle, "Distance", "m", "Speed", "km/h"}, speedFrame,
+        {{"limit", "Speed limit of the route", "speed limit", LimitColour, PenStyle::Dotted, std::move(limit)},
+         {"braking-curve", "The driver's braking curves into lower limits and stops", "braking curve",
+          BrakingCurveColour, PenStyle::Dotted, std::move(curves)},
+         {"stop", "Stops", "stop", StopColour, PenStyle::Dotted, StopMarks(data, speedFrame)},
+         {"speed", "Speed of the train", "speed of the train", SpeedColour, PenStyle::Solid, std::move(bySpeed)}}));
+    std::vector<ChartPoint> level{ChartPoint{0.0, gradientFrame.Y(0.0), true}, ChartPoint{w, gradientFrame.Y(0.0), false}};
+    panels.push_back(MakePanel(RunPanelKind::Gradient,
+                               {"Gradient", "", "Distance", "m", "Gradient", "\u2030"}, gradientFrame,
+                               {{"level", "Level", "", Gray, PenStyle::Dotted, std::move(level)},
+                                {"stop", "Stops", "", StopColour, PenStyle::Dotted, StopMarks(data, gradientFrame)},
+                                {"gradient", "Gradient of the route, climbs above 0", "gradient (climb above 0)",
+                                 GradientColour, PenStyle::Solid, std::move(gradient)}}));
+    panels.push_back(MakePanel(RunPanelKind::Forces, {"Forces", "", "Distance", "m", "Force", "kN"}, forceFrame,
+                               {{"tractive-force", "Tractive force of the train", "tractive force", TractionColour,
+                                 PenStyle::Solid, std::move(traction)},
+                                {"braking-force", "Braking force of the train", "braking force", BrakingColour,
+                                 PenStyle::Solid, std::move(braking)}}));
+    panels.push_back(MakePanel(RunPanelKind::Controller, {"Controller", "", "Distance", "m", "Position", ""},
+                               controllerFrame,
+                               {{"controller", "Main controller position of the driving vehicle", "main position",
+                                 ControllerColour, PenStyle::Solid, std::move(controller)}}));
+    panels.push_back(MakePanel(RunPanelKind::Current, {"Motor current", "", "Distance", "m", "Current", "A"},
+                               currentFrame,
+                               {{"motor-current", "Motor current of the driving vehicle", "motor current",
+                                 CurrentColour, PenStyle::Solid, std::move(motorCurrent)}}));
+    const std::size_t distancePanels = panels.size();
+    panels.push_back(MakePanel(RunPanelKind::SpeedByTime, {"Speed against time", subtitle, "Time", "s", "Speed", "km/h"},
+                               timeFrame,
+                               {{"speed", "Speed of the train", "speed of the train", SpeedColour, PenStyle::Solid,
+                                 std::move(bySpeedTime)}}));
+    panels.push_back(MakePanel(RunPanelKind::DistanceByTime,
+                               {"Distance against time", "", "Time", "s", "Distance", "m"}, distanceTimeFrame,
+                               {{"distance", "Distance run by the front", "distance of the front", SpeedColour,
+                                 PenStyle::Solid, std::move(byDistanceTime)}}));
+    const int leftWidth = Stack(panels, 0, distancePanels, 0);
+    const int rightWidth = Stack(panels, distancePanels, panels.size(), leftWidth);
+    charts.Width = leftWidth + rightWidth;
+    for (const RunChartPanel& p : panels) charts.Height = std::max(charts.Height, p.Top + p.Layout.Height);
     return charts;
 }
 
 void PaintRunCharts(QPainter& painter, const RunCharts& charts) {
     painter.fillRect(0, 0, charts.Width, charts.Height, Qt::white);
-    for (const RunChartPanel* panel : {&charts.Distance, &charts.Time}) {
+    for (const RunChartPanel& panel : charts.Panels) {
         painter.save();
-        painter.translate(0, panel->Top);
-        PaintChart(painter, panel->Plan, panel->Layout);
+        painter.translate(panel.Left, panel.Top);
+        PaintChart(painter, panel.Plan, panel.Layout);
         painter.restore();
     }
 }
@@ -145,6 +346,8 @@ QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts) {
         if (!buffer.open(QIODevice::WriteOnly)) return {};
         {
             QPdfWriter writer(&buffer);
+            writer.setTitle(QString::fromStdString(charts.Title));
+            writer.setCreator(QStringLiteral("Rolvega"));
             writer.setResolution(72);  // one chart pixel is one point
             writer.setPageSize(QPageSize(QSizeF(charts.Width, charts.Height), QPageSize::Point));
             writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -154,23 +357,28 @@ QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts) {
         return bytes;
     }
     case ChartFormat::Svg: {
-        // One document holding both charts' documents, the second moved down.
+        // One document holding every panel's document, each moved to its place.
         QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
         bytes += QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">\n")
                      .arg(charts.Width)
                      .arg(charts.Height)
                      .toUtf8();
-        for (const RunChartPanel* panel : {&charts.Distance, &charts.Time}) {
-            QByteArray inner = ChartSvg(panel->Plan, panel->Layout);
+        bytes += "<title>" + QString::fromStdString(charts.Title).toHtmlEscaped().toUtf8() + "</title>\n";
+        for (std::size_t i = 0; i < charts.Panels.size(); ++i) {
+            const RunChartPanel& panel = charts.Panels[i];
+            QByteArray inner = ChartSvg(panel.Plan, panel.Layout);
             if (inner.isEmpty()) return {};
-            // Ids stay unique in the one document: the time chart's get a prefix.
-            if (panel == &charts.Time) {
-                inner.replace("id=\"", "id=\"time-").replace("url(#", "url(#time-").replace("href=\"#", "href=\"#time-");
+            // Ids stay unique in the one document: every panel's but the first get a prefix.
+            if (i > 0) {
+                const QByteArray prefix = "p" + QByteArray::number(static_cast<qulonglong>(i)) + "-";
+                inner.replace("id=\"", "id=\"" + prefix)
+                    .replace("url(#", "url(#" + prefix)
+                    .replace("href=\"#", "href=\"#" + prefix);
             }
             if (inner.startsWith("<?xml")) inner = inner.mid(inner.indexOf('>') + 1);
             const int root = inner.indexOf("<svg");
             if (root < 0) return {};
-            inner.insert(root + 4, QStringLiteral(" y=\"%1\"").arg(panel->Top).toUtf8());
+            inner.insert(root + 4, QStringLiteral(" x=\"%1\" y=\"%2\"").arg(panel.Left).arg(panel.Top).toUtf8());
             bytes += inner.mid(root);
             bytes += '\n';
         }

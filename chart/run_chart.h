@@ -1,9 +1,13 @@
-// The charts of a train run, made with the shared chart frame (window/chart.h):
-// speed against distance (with the route's speed limit) above speed against
-// time, each with numbered axes in units, a title and a legend. The window
-// and rolvega-cli draw the same charts; the panels' plot areas and axis
-// ranges are plain data, so the window can read the pointer back as
-// distance, time and speed.
+// The diagrams of a train run, made with the shared chart frame (chart.h), as
+// running-time reports draw them. On one distance axis that ends where the
+// run ends (the route's end, or --distance), one panel above the other with
+// their plot areas aligned: speed with the route's speed limit, the driver's
+// braking curves into lower limits and stops, and the stops marked; the
+// gradient profile; tractive and braking force; the driving vehicle's
+// controller position and motor current. Beside them speed and distance
+// against time. The window and rolvega-cli draw the same diagrams; the
+// panels' plot areas and axis ranges are plain data, so the window can read
+// the pointer back.
 #pragma once
 
 #include <QByteArray>
@@ -19,39 +23,71 @@
 
 class QPainter;
 
-/// One chart of a run: its description, its layout, where it stands and the
-/// values at its plot area's edges.
+/// What a panel shows against what.
+enum class RunPanelKind : std::uint8_t {
+    SpeedByDistance,
+    Gradient,
+    Forces,
+    Controller,
+    Current,
+    SpeedByTime,
+    DistanceByTime,
+};
+
+/// One panel: its description, its layout, where it stands in the picture and
+/// the values at its plot area's edges.
 struct RunChartPanel {
+    RunPanelKind Kind = RunPanelKind::SpeedByDistance;
     ChartPlan Plan;
     ChartLayout Layout;
-    int Top = 0;         ///< px of the chart's top edge in the picture of both
+    int Left = 0;        ///< px of the panel's left edge in the picture
+    int Top = 0;         ///< px of its top edge
     double XMax = 1.0;   ///< m or s at the plot area's right edge (0 at the left)
-    double YMax = 1.0;   ///< km/h at the plot area's top edge (0 at the bottom)
+    double YMin = 0.0;   ///< the y value at the plot area's bottom edge, in the axis's unit
+    double YMax = 1.0;   ///< at its top edge
 
-    /// The value (m or s, km/h) under a picture pixel, or nothing outside the plot area.
+    bool ByTime() const { return Kind == RunPanelKind::SpeedByTime || Kind == RunPanelKind::DistanceByTime; }
+    /// The value (m or s; the y axis's unit) under a picture pixel, or nothing outside the plot area.
     std::optional<std::pair<double, double>> ValueAt(int x, int y) const;
 };
 
-/// Both charts, distance above time.
+/// Every panel of a run's diagrams, distance panels first.
 struct RunCharts {
-    RunChartPanel Distance;
-    RunChartPanel Time;
-    int Width = 0;   ///< px of the picture of both
+    std::vector<RunChartPanel> Panels;
+    int Width = 0;   ///< px of the whole picture
     int Height = 0;
+    std::string Title;  ///< the document's title: "Run of TRAIN on ROUTE"
+    /// The panel under a picture pixel's plot area, or none.
+    const RunChartPanel* PanelAt(int x, int y) const;
 };
 
-inline constexpr int RunChartPlotWidth = 860;   ///< px of each plot area in a chart file
+/// What the diagrams are drawn from.
+struct RunChartData {
+    const std::vector<RunSample>* Samples = nullptr;  ///< the rows kept for charts
+    const Route* Way = nullptr;
+    std::string TrainName;
+    std::string RouteName;  ///< the route's file name without its folder, or the default route's description
+    double EndM = 0.0;      ///< m where the distance axis ends
+    std::vector<RouteStop> Stops;
+    std::vector<BrakingCurve> Braking;
+};
+
+/// The data of a run in progress or ended: its kept rows, route, stops and
+/// the driver's braking curves; the distance axis ends at the run's end
+/// distance, or at the farthest the train got when the run ends by time only.
+RunChartData RunChartDataOf(const TrainRun& run);
+
+inline constexpr int RunChartPlotWidth = 860;   ///< px of the speed panel's plot area in a chart file
 inline constexpr int RunChartPlotHeight = 300;  ///< px
 
-/// Makes both charts with plot areas of plotWidth × plotHeight px; the axes
-/// run from 0 to round numbers above the largest distance, time and speed
-/// (and the speed limits along the distance run).
-RunCharts MakeRunCharts(const std::vector<RunSample>& samples, const Route& route, const std::string& trainName,
-                        int plotWidth, int plotHeight);
+/// Makes every panel; the speed against distance panel gets a plot area of
+/// plotWidth × plotHeight px, the smaller distance panels the same width and
+/// a fraction of the height, the time panels half the width.
+RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight);
 
-/// Draws both charts with the picture's top-left corner at the painter's origin.
+/// Draws every panel with the picture's top-left corner at the painter's origin.
 void PaintRunCharts(QPainter& painter, const RunCharts& charts);
 
-/// The picture of both charts as PNG, SVG (the two charts side by side in one
-/// document, one above the other) or PDF (one page); empty when it cannot be made.
+/// The picture as PNG, SVG (the panels' documents in one) or PDF (one page,
+/// with the title and the program as its creator); empty when it cannot be made.
 QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts);

@@ -2,7 +2,6 @@
 
 #include "chart/run_chart.h"
 
-QByteArray RunChartFileBytes(ChartFormat format, const std::vector<RunSample>& samples, const Route& route,
-                             const std::string& trainName) {
-    return RunChartBytes(format, MakeRunCharts(samples, route, trainName, RunChartPlotWidth, RunChartPlotHeight));
+QByteArray RunChartFileBytes(ChartFormat format, const TrainRun& run) {
+    return RunChartBytes(format, MakeRunCharts(RunChartDataOf(run), RunChartPlotWidth, RunChartPlotHeight));
 }

@@ -1,17 +1,13 @@
-// The chart file of a train run: its charts as PNG, SVG or PDF (the chart
+// The chart file of a train run: its diagrams as PNG, SVG or PDF (the chart
 // formats of plot_export.h), ready for the one output writer.
 #pragma once
 
 #include <QByteArray>
 
-#include <string>
-#include <vector>
-
 #include "chart/plot_export.h"
 #include "run/run.h"
 
-/// Draws the run's charts (plot areas RunChartPlotWidth × RunChartPlotHeight)
-/// from the rows kept for them and encodes them in format; empty when they
-/// cannot be encoded.
-QByteArray RunChartFileBytes(ChartFormat format, const std::vector<RunSample>& samples, const Route& route,
-                             const std::string& trainName);
+/// Draws the run's diagrams (the speed panel's plot area RunChartPlotWidth ×
+/// RunChartPlotHeight) from the rows kept for them and encodes them in
+/// format; empty when they cannot be encoded.
+QByteArray RunChartFileBytes(ChartFormat format, const TrainRun& run);

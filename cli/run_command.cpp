@@ -20,6 +20,7 @@
 #include "chart/run_export.h"
 #include "cli/commands.h"
 #include "files/output_file.h"
+#include "mover/load_diagnostics.h"
 #include "run/run.h"
 
 namespace {
@@ -57,25 +58,12 @@ const char* const RunDescription =
     "the distance ended before --until-speed was reached); the outputs are written then too. Every output\n"
     "is checked before the run starts, and a file appears whole or not at all.";
 
-// "DISTANCE_M[:DWELL_S]" of --stop.
-std::optional<RouteStop> StopOf(const QString& text) {
-    const QStringList parts = text.split(QLatin1Char(':'));
-    if (parts.size() > 2) return std::nullopt;
-    bool ok = false;
-    RouteStop stop;
-    stop.PositionM = parts[0].trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(stop.PositionM) || !(stop.PositionM > 0.0)) return std::nullopt;
-    if (parts.size() == 2) {
-        stop.DwellS = parts[1].trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(stop.DwellS) || stop.DwellS < 0.0 || stop.DwellS > MaxDwellS) return std::nullopt;
-    }
-    return stop;
-}
-
 void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
+// The message may quote what was typed: its control characters are shown as \xNN.
 int Usage(const QString& message) {
-    Print(stderr, "rolvega-cli run: " + message.toStdString() + "\nTry 'rolvega-cli run --help' for more information.\n");
+    Print(stderr, "rolvega-cli run: " + SanitizedText(message.toLocal8Bit().toStdString()) +
+                      "\nTry 'rolvega-cli run --help' for more information.\n");
     return ExitUsage;
 }
 
@@ -242,7 +230,7 @@ int RunRunCommand(const QStringList& arguments) {
         n.value = *value;
     }
     for (const QString& value : parser.values(stop)) {
-        const std::optional<RouteStop> parsed = StopOf(value);
+        const std::optional<RouteStop> parsed = ParseStop(value.toStdString());
         if (!parsed) {
             return Usage(QStringLiteral("--stop needs a distance above 0 m with an optional dwell of 0 to %1 s "
                                         "after a colon (e.g. 2500:45), not '%2'")
@@ -333,7 +321,6 @@ int RunRunCommand(const QStringList& arguments) {
     }
     OutputFile& csv = outputs[0].file;
     SeriesWriter series(csv, records.size() - 1);
-    const std::string title = TrainName(train);
     TrainRun run(std::move(train), path, settings, [&series](const RunSample& row) { series.Add(row); });
     {
         Progress progress;
@@ -356,7 +343,7 @@ int RunRunCommand(const QStringList& arguments) {
 
     written = csv.Commit(error);
     if (written && chartFormat) {
-        const QByteArray bytes = RunChartFileBytes(*chartFormat, run.Samples(), path, title);
+        const QByteArray bytes = RunChartFileBytes(*chartFormat, run);
         if (bytes.isEmpty()) {
             error = "the run's chart cannot be encoded";
             written = false;

@@ -132,6 +132,17 @@ struct PointAhead {
     bool IsStop = false;
 };
 
+// m the driver allows for coming down from fromKmh to toKmh: the train's
+// full braking scaled to ServiceBrakeShare, and a reaction time at the
+// present speed.
+double PlannedBrakingM(const Driver& driver, double fromKmh, double toKmh, double steepestDescent, double fillLeftS) {
+    return BrakingDistanceM(driver.Braking, fromKmh, toKmh, steepestDescent, fillLeftS) / ServiceBrakeShare +
+           fromKmh / 3.6 * ReactionS;
+}
+
+// The aim below a lower limit ahead.
+double AimBelow(double limitKmh) { return std::max(limitKmh - LimitMarginKmh, limitKmh / 2.0); }
+
 // The most pressing point ahead: the one whose braking must start first
 // (least distance to spare). Points: every lower limit ahead within reach and
 // the next stop. Sets spare to the distance left before braking must begin.
@@ -141,9 +152,7 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
     spare = std::numeric_limits<double>::infinity();
     auto consider = [&](const PointAhead& p, double steepestDescent) {
         if (speedKmh <= p.SpeedKmh) return;
-        const double need =
-            BrakingDistanceM(driver.Braking, speedKmh, p.SpeedKmh, steepestDescent, fillLeftS) / ServiceBrakeShare +
-            speedKmh / 3.6 * ReactionS;
+        const double need = PlannedBrakingM(driver, speedKmh, p.SpeedKmh, steepestDescent, fillLeftS);
         const double left = p.PositionM - frontM - need;
         if (left < spare) {
             spare = left;
@@ -159,8 +168,7 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
     for (const RouteStretch* s = first + 1; s < end && s->StartM <= frontM + reach; ++s) {
         steepest = std::min(steepest, s[-1].GradientPermille);
         if (s->SpeedLimitKmh < s[-1].SpeedLimitKmh) {
-            const double aim = std::max(s->SpeedLimitKmh - LimitMarginKmh, s->SpeedLimitKmh / 2.0);
-            consider(PointAhead{s->StartM, aim, false}, std::min(steepest, s->GradientPermille));
+            consider(PointAhead{s->StartM, AimBelow(s->SpeedLimitKmh), false}, std::min(steepest, s->GradientPermille));
         }
     }
     const std::vector<RouteStop>& stops = driver.Settings.Stops;
@@ -440,4 +448,44 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         break;
     }
     WorkBrakes(train, driver.Settings, driver.BrakeDemand, dt);
+}
+
+std::vector<BrakingCurve> PlannedBrakingCurves(const Driver& driver, const Route& route, double endM, double topKmh) {
+    std::vector<BrakingCurve> curves;
+    if (driver.Braking.DecelerationMs2.empty()) return curves;
+    // The steepest descent over from..to, as the driver takes it for a point ahead.
+    auto steepestOver = [&route](double fromM, double toM) {
+        const RouteStretch* s = &route.At(fromM);
+        const RouteStretch* end = route.Stretches.data() + route.Stretches.size();
+        double steepest = s->GradientPermille;
+        for (++s; s < end && s->StartM < toM; ++s) steepest = std::min(steepest, s->GradientPermille);
+        return steepest;
+    };
+    auto curveTo = [&](double pointM, double aimKmh, double fromKmh, bool toStop) {
+        BrakingCurve curve;
+        curve.ToStop = toStop;
+        const double top = std::min(fromKmh, topKmh);
+        // From the fastest speed down, so the points rise in distance.
+        for (double v = top; v > aimKmh - 1e-9; v -= BrakingCurveStepKmh) {
+            const double level = PlannedBrakingM(driver, v, aimKmh, 0.0, driver.Settings.BrakeFillTimeS);
+            const double descent = std::min(0.0, steepestOver(pointM - level, pointM));
+            const double need = PlannedBrakingM(driver, v, aimKmh, descent, driver.Settings.BrakeFillTimeS);
+            if (!std::isfinite(need)) continue;  // the brakes cannot hold the descent: no curve from here
+            curve.Points.emplace_back(pointM - need, v);
+        }
+        if (curve.Points.size() < 2) return;
+        curve.Points.emplace_back(pointM, aimKmh);
+        curves.push_back(std::move(curve));
+    };
+    for (std::size_t i = 1; i < route.Stretches.size(); ++i) {
+        const RouteStretch& s = route.Stretches[i];
+        if (s.StartM > endM) break;
+        const double before = route.Stretches[i - 1].SpeedLimitKmh;
+        if (s.SpeedLimitKmh < before) curveTo(s.StartM, AimBelow(s.SpeedLimitKmh), before, false);
+    }
+    for (const RouteStop& stop : driver.Settings.Stops) {
+        if (stop.PositionM > endM) break;
+        curveTo(stop.PositionM - StopAimShortM, 0.0, route.LimitOver(stop.PositionM, stop.PositionM), true);
+    }
+    return curves;
 }

@@ -106,6 +106,20 @@ std::optional<double> Number(const std::string& field) {
 
 }  // namespace
 
+std::optional<RouteStop> ParseStop(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    const std::optional<double> position = Number(Trim(std::string(text.substr(0, colon))));
+    if (!position || !(*position > 0.0)) return std::nullopt;
+    RouteStop stop;
+    stop.PositionM = *position;
+    if (colon != std::string_view::npos) {
+        const std::optional<double> dwell = Number(Trim(std::string(text.substr(colon + 1))));
+        if (!dwell || *dwell < 0.0 || *dwell > MaxDwellS) return std::nullopt;
+        stop.DwellS = *dwell;
+    }
+    return stop;
+}
+
 const RouteStretch& Route::At(double distanceM) const {
     // The last stretch whose start is at or before the distance.
     auto after = std::upper_bound(Stretches.begin(), Stretches.end(), distanceM,

@@ -21,6 +21,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,11 @@ Route DefaultRoute();
 /// before the header is passed over. False with "FILE:LINE: message" in
 /// error, where characters that print as nothing are written out (\uFEFF).
 bool ParseRoute(const std::string& text, const std::string& fileName, Route& route, std::string& error);
+/// A stop as a user writes it: "DISTANCE_M" or "DISTANCE_M:DWELL_S" (a
+/// distance above 0, a dwell of 0 to MaxDwellS; DefaultDwellS when none is
+/// given); nothing for any other text.
+std::optional<RouteStop> ParseStop(std::string_view text);
+
 /// The route name that means standard input.
 inline constexpr const char* RouteFromStandardInput = "-";
 /// Reads a regular file (or standard input for "-") of at most 1 MiB and
@@ -285,6 +291,21 @@ double ForceNeededToMoveN(const Train& train, const Route& route);
 /// point; then moves every brake cylinder toward BrakeDemand × MaxBP at the
 /// fill or release rate.
 void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt);
+/// A braking curve the driver plans with: the speeds from which the train
+/// comes down in time to a lower limit or a stop, with ServiceBrakeShare of
+/// its full braking (the table of the driver's first step), the build-up from
+/// released cylinders and the reaction time counted, and the steepest descent
+/// before the point.
+struct BrakingCurve {
+    std::vector<std::pair<double, double>> Points;  ///< (m, km/h): distance rising, speed falling to the aim
+    bool ToStop = false;
+};
+/// km/h between the points of a braking curve.
+inline constexpr double BrakingCurveStepKmh = 2.0;
+/// The curves into every lower limit of the route and every stop of the
+/// driver up to endM, from the limit before the point (at most topKmh); none
+/// before the driver's first step.
+std::vector<BrakingCurve> PlannedBrakingCurves(const Driver& driver, const Route& route, double endM, double topKmh);
 /// The driving vehicle's controls through its command interpreter: the
 /// command runs on the driving vehicle and relays itself along the train.
 bool SendCommand(TMoverParameters& driving, const std::string& name, double value);

@@ -73,37 +73,75 @@ TEST(RunCli, RunsTheSampleTrainOnTheClimbAndWritesEveryOutput) {
     EXPECT_GT(chart.height(), 600);  // two plot areas of 300 px
 }
 
-TEST(RunCli, WritesTheChartAsSvgAndPdf) {
+// The run's diagrams as a running-time report draws them: on one distance
+// axis that ends at the route's end the speed with the limit, the braking
+// curves and the stops, the gradient, the forces, the controller and the
+// current; beside them speed and distance against time. The route by its
+// name; the PDF with its title and creator.
+TEST(RunCli, WritesTheRunsDiagramsAsSvgAndPdf) {
     QTemporaryDir dir;
+    const QString route = dir.filePath(QStringLiteral("slow_bridge.csv"));
+    {
+        QFile file(route);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("distance_m,gradient_permille,speed_limit_kmh\n0,0,80\n1500,5,40\n2000,-4,80\n3500,0,80\n");
+    }
     for (const char* name : {"run.svg", "run.pdf"}) {
         SCOPED_TRACE(name);
         const QString chart = dir.filePath(QString::fromLatin1(name));
         const ProcessRun run =
             RunCli(QStringList{QStringLiteral("run")} + LocoAndWagons(2) +
-                   QStringList{QStringLiteral("--time"), QStringLiteral("60"), QStringLiteral("-o"),
-                               dir.filePath(QStringLiteral("r.csv")), QStringLiteral("--chart"), chart});
+                   QStringList{QStringLiteral("--route"), route, QStringLiteral("--stop"), QStringLiteral("2800:20"),
+                               QStringLiteral("-o"), dir.filePath(QStringLiteral("r.csv")), QStringLiteral("--chart"),
+                               chart});
         EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
-        QFile file(chart);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        EXPECT_TRUE(bytes.startsWith(std::string(name).ends_with("pdf") ? "%PDF" : "<?xml")) << bytes.left(20).toStdString();
-        if (std::string(name).ends_with("svg")) {
-            // One well-formed document with both charts, every id once.
-            QXmlStreamReader xml(bytes);
-            QStringList ids;
-            int charts = 0;
-            while (!xml.atEnd()) {
-                if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-                if (xml.name() == QLatin1String("svg")) ++charts;
-                const QString id = xml.attributes().value(QLatin1String("id")).toString();
-                if (!id.isEmpty()) {
-                    EXPECT_FALSE(ids.contains(id)) << id.toStdString();
-                    ids << id;
-                }
-            }
-            EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-            EXPECT_EQ(charts, 3);  // the document and its two charts
+        const QByteArray bytes = ReadAll(chart);
+        if (std::string(name).ends_with("pdf")) {
+            EXPECT_TRUE(bytes.startsWith("%PDF")) << bytes.left(20).toStdString();
+            // The document's title and creator, as PDF text strings (UTF-16 with a byte-order mark).
+            const auto pdfText = [](const char* key, const QString& text) {
+                QByteArray utf16 = QByteArray("/") + key + " (\xFE\xFF";
+                for (const QChar c : text) utf16 += QByteArray(1, static_cast<char>(c.unicode() >> 8)) + c.toLatin1();
+                return utf16;
+            };
+            EXPECT_TRUE(bytes.contains(pdfText("Creator", QStringLiteral("Rolvega")))) << "creator";
+            EXPECT_TRUE(bytes.contains(pdfText("Title", QStringLiteral("Run of loco_ep3000")))) << "title";
+            continue;
         }
+        // One well-formed document with every panel, every id once.
+        QXmlStreamReader xml(bytes);
+        QStringList ids;
+        QStringList classes;
+        QStringList texts;
+        QStringList xNumbers;
+        int panels = -1;  // the document's own <svg>
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == QLatin1String("svg")) ++panels;
+            if (xml.name() == QLatin1String("path")) classes << xml.attributes().value(QLatin1String("class")).toString();
+            if (xml.name() == QLatin1String("text")) {
+                const bool xNumber = xml.attributes().value(QLatin1String("class")) == QLatin1String("x-number");
+                const QString text = xml.readElementText();
+                texts << text;
+                if (xNumber) xNumbers << text;
+            }
+            const QString id = xml.attributes().value(QLatin1String("id")).toString();
+            if (!id.isEmpty()) {
+                EXPECT_FALSE(ids.contains(id)) << id.toStdString();
+                ids << id;
+            }
+        }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+        EXPECT_EQ(panels, 7);
+        for (const char* kind : {"speed", "limit", "braking-curve", "stop", "gradient", "tractive-force",
+                                 "braking-force", "controller", "motor-current", "distance"}) {
+            EXPECT_TRUE(classes.contains(QString::fromLatin1(kind))) << kind;
+        }
+        EXPECT_TRUE(texts.contains(QStringLiteral("loco_ep3000 + 2 \u00d7 wagon_freight on slow_bridge.csv")))
+            << texts.join(QLatin1Char('|')).toStdString();
+        // The distance axis ends at the route's end, 3500 m: no number beyond it.
+        EXPECT_TRUE(xNumbers.contains(QStringLiteral("3500")));
+        EXPECT_FALSE(xNumbers.contains(QStringLiteral("4000")));
     }
 }
 
@@ -295,6 +333,7 @@ TEST(RunCli, AbsurdInputIsAnsweredAtOnceAndLeavesNothing) {
     };
     const Case cases[] = {
         {"a negative distance", {"--distance", "-5", "-o", csv}, 2, "--distance needs a distance above 0 m, not '-5'"},
+        {"a value with control bytes, shown escaped", {"--distance", "\x1b[2J5", "-o", csv}, 2, "not '\\x1B[2J5'"},
         {"a negative target", QStringList{"--target-speed", "-80", "-o", csv} + week, 2,
          "--target-speed needs a speed above 0 km/h, not '-80'"},
         {"an end speed above Vmax", {"--until-speed", "1e12", "-o", csv}, 2,
