@@ -34,10 +34,14 @@
 
 #include "chart/plot_export.h"
 #include "files/output_file.h"
+#include "mover/load_diagnostics.h"
 #include "window/Unit1.h"
 #include "window/samples.h"
 
 namespace {
+
+// The exit status of a wrong command line.
+constexpr int WrongCommandLine = 2;
 
 const char* const HeadlessPictureName = "rolvega-plot.png";
 
@@ -216,8 +220,10 @@ int main(int argc, char** argv) {
                                                 "with Load; the first is the driving vehicle."),
                                  QStringLiteral("[FILE.chk...]"));
     if (!parser.parse(QApplication::arguments())) {
-        std::fprintf(stderr, "rolvega: %s\nSee 'rolvega --help' for the usage.\n", qPrintable(parser.errorText()));
-        return EXIT_FAILURE;
+        // A wrong command line is exit status 2, as for rolvega-cli; what was typed is shown escaped.
+        std::fprintf(stderr, "rolvega: %s\nSee 'rolvega --help' for the usage.\n",
+                     SanitizedText(parser.errorText().toLocal8Bit().toStdString()).c_str());
+        return WrongCommandLine;
     }
     if (parser.isSet(QStringLiteral("help"))) parser.showHelp(EXIT_SUCCESS);
     if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
@@ -226,7 +232,7 @@ int main(int argc, char** argv) {
     if (parser.isSet(screenshot)) {
         if (files.isEmpty()) {
             std::fprintf(stderr, "usage: rolvega --screenshot OUT.png FILE.chk...\n");
-            return EXIT_FAILURE;
+            return WrongCommandLine;
         }
         return Screenshot(parser.value(screenshot), files);
     }

@@ -1,28 +1,37 @@
 #include "window/run_window.h"
 
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "chart/plot_export.h"
 #include "chart/run_chart.h"
+#include "chart/run_export.h"
+#include "files/output_file.h"
 
 namespace {
 
-// The run's speed and time at a distance (or a time): the last sample at or
-// before it.
+// The last kept row at or before a distance (or a time).
 const RunSample* SampleAt(const std::vector<RunSample>& samples, double value, bool byDistance) {
     const RunSample* found = nullptr;
     for (const RunSample& s : samples) {
@@ -32,55 +41,99 @@ const RunSample* SampleAt(const std::vector<RunSample>& samples, double value, b
     return found;
 }
 
+const char* const PointerHint = "Move the pointer over the diagrams to read them.";
+
+// Bytes of the time series kept in memory before they go to the temporary file.
+constexpr std::size_t SeriesBufferBytes = 256 * 1024;
+
 }  // namespace
 
 TRunChartView::TRunChartView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Chart"));
     setMouseTracking(true);
-    setMinimumSize(640, 480);
 }
 
-void TRunChartView::Show(const std::vector<RunSample>* samples, const Route* route, const std::string& trainName) {
-    samples_ = samples;
-    route_ = route;
-    trainName_ = trainName;
+void TRunChartView::Show(const TrainRun* run) {
+    run_ = run;
+    updateGeometry();
     update();
 }
 
+QSize TRunChartView::minimumSizeHint() const {
+    if (run_ == nullptr) return QSize(MinPlotWidth, MinPlotHeight);
+    const RunCharts charts = MakeRunCharts(RunChartDataOf(*run_), MinPlotWidth, MinPlotHeight);
+    return QSize(charts.Width, charts.Height);
+}
+
 RunCharts TRunChartView::Charts() const {
-    // Plot areas that fill the view: a first layout measures what the
-    // frame's axes, titles and legends take around them.
-    constexpr int Trial = 100;
-    const RunCharts trial = MakeRunCharts(*samples_, *route_, trainName_, Trial, Trial);
-    const int plotWidth = std::max(Trial, width() - (trial.Width - Trial));
-    const int plotHeight = std::max(Trial / 2, (height() - (trial.Height - 2 * Trial)) / 2);
-    return MakeRunCharts(*samples_, *route_, trainName_, plotWidth, plotHeight);
+    // Plot areas that fill the view: two trial layouts measure what the
+    // frames' axes, titles and legends take around them, which does not
+    // grow with the plot areas.
+    const RunChartData data = RunChartDataOf(*run_);
+    constexpr int Small = 100;
+    constexpr int Large = 200;
+    const RunCharts small = MakeRunCharts(data, Small, Small);
+    const RunCharts large = MakeRunCharts(data, Large, Large);
+    const double perWidth = std::max(0.1, (large.Width - small.Width) / static_cast<double>(Large - Small));
+    const double perHeight = std::max(0.1, (large.Height - small.Height) / static_cast<double>(Large - Small));
+    const int plotWidth = std::max(Small, Small + TruncateToInt<int>((width() - small.Width) / perWidth));
+    const int plotHeight = std::max(Small / 2, Small + TruncateToInt<int>((height() - small.Height) / perHeight));
+    return MakeRunCharts(data, plotWidth, plotHeight);
 }
 
 QString TRunChartView::ReadoutAt(int x, int y) const {
-    if (samples_ == nullptr || route_ == nullptr) return QString();
+    if (run_ == nullptr) return QString();
     const RunCharts charts = Charts();
-    if (const auto value = charts.Distance.ValueAt(x, y)) {
-        QString text = QStringLiteral("distance %1 m, %2 km/h").arg(value->first, 0, 'f', 0).arg(value->second, 0, 'f', 1);
-        if (const RunSample* s = SampleAt(*samples_, value->first, true)) {
-            text += QStringLiteral("; the train: %1 km/h after %2 s").arg(s->SpeedKmh, 0, 'f', 1).arg(s->TimeS, 0, 'f', 1);
-        }
-        return text;
+    const RunChartPanel* panel = charts.PanelAt(x, y);
+    if (panel == nullptr) return QString();
+    const auto [along, value] = *panel->ValueAt(x, y);
+    const std::vector<RunSample>& samples = run_->Samples();
+    const RunSample* s = SampleAt(samples, along, !panel->ByTime());
+    QString text = panel->ByTime() ? QStringLiteral("time %1 s").arg(along, 0, 'f', 1)
+                                   : QStringLiteral("distance %1 m").arg(along, 0, 'f', 0);
+    switch (panel->Kind) {
+    case RunPanelKind::SpeedByDistance:
+        text += QStringLiteral(", %1 km/h").arg(value, 0, 'f', 1);
+        if (s) text += QStringLiteral("; the train: %1 km/h after %2 s").arg(s->SpeedKmh, 0, 'f', 1).arg(s->TimeS, 0, 'f', 1);
+        break;
+    case RunPanelKind::Gradient: {
+        const RouteStretch& stretch = run_->RunRoute().At(along);
+        text += QStringLiteral("; the route: %1 \u2030, limit %2 km/h")
+                    .arg(stretch.GradientPermille, 0, 'g', 6)
+                    .arg(stretch.SpeedLimitKmh, 0, 'g', 6);
+        break;
     }
-    if (const auto value = charts.Time.ValueAt(x, y)) {
-        QString text = QStringLiteral("time %1 s, %2 km/h").arg(value->first, 0, 'f', 1).arg(value->second, 0, 'f', 1);
-        if (const RunSample* s = SampleAt(*samples_, value->first, false)) {
-            text += QStringLiteral("; the train: %1 km/h at %2 m").arg(s->SpeedKmh, 0, 'f', 1).arg(s->DistanceM, 0, 'f', 0);
+    case RunPanelKind::Forces:
+        text += QStringLiteral(", %1 kN").arg(value, 0, 'f', 1);
+        if (s) {
+            text += QStringLiteral("; the train: tractive %1 kN, braking %2 kN")
+                        .arg(s->TractiveForceN / 1000.0, 0, 'f', 1)
+                        .arg(s->BrakingForceN / 1000.0, 0, 'f', 1);
         }
-        return text;
+        break;
+    case RunPanelKind::Controller:
+        if (s) text += QStringLiteral("; the controller: main %1, secondary %2").arg(s->MainPosition).arg(s->SecondaryPosition);
+        break;
+    case RunPanelKind::Current:
+        text += QStringLiteral(", %1 A").arg(value, 0, 'f', 0);
+        if (s) text += QStringLiteral("; the motors: %1 A").arg(std::fabs(s->MotorCurrentA), 0, 'f', 0);
+        break;
+    case RunPanelKind::SpeedByTime:
+        text += QStringLiteral(", %1 km/h").arg(value, 0, 'f', 1);
+        if (s) text += QStringLiteral("; the train: %1 km/h at %2 m").arg(s->SpeedKmh, 0, 'f', 1).arg(s->DistanceM, 0, 'f', 0);
+        break;
+    case RunPanelKind::DistanceByTime:
+        text += QStringLiteral(", %1 m").arg(value, 0, 'f', 0);
+        if (s) text += QStringLiteral("; the train: at %1 m, %2 km/h").arg(s->DistanceM, 0, 'f', 0).arg(s->SpeedKmh, 0, 'f', 1);
+        break;
     }
-    return QString();
+    return text;
 }
 
 void TRunChartView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    if (samples_ == nullptr || route_ == nullptr) return;
+    if (run_ == nullptr) return;
     PaintRunCharts(painter, Charts());
 }
 
@@ -95,12 +148,38 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     setWindowFlag(Qt::Window, true);
     for (const TMoverParameters* record : records) records_.push_back(*record);
 
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
     RouteLabel = new QLabel(this);
     RouteLabel->setObjectName(QStringLiteral("RouteLabel"));
-    RouteButton = new QPushButton(QStringLiteral("Route\u2026"), this);
-    RouteButton->setObjectName(QStringLiteral("RouteButton"));
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    RouteButton = button("RouteButton", tr("Route\u2026"));
+    TargetSpeed = new QDoubleSpinBox(this);
+    TargetSpeed->setObjectName(QStringLiteral("TargetSpeed"));
+    TargetSpeed->setRange(0.0, 1000.0);
+    TargetSpeed->setDecimals(0);
+    TargetSpeed->setSuffix(QStringLiteral(" km/h"));
+    TargetSpeed->setSpecialValueText(tr("Vmax"));
+    TargetSpeed->setToolTip(tr("The speed the driver holds; Vmax: the lowest Vmax of the train"));
+    BrakeAt = new QDoubleSpinBox(this);
+    BrakeAt->setObjectName(QStringLiteral("BrakeAt"));
+    BrakeAt->setRange(-1.0, MaxRunDistanceM);
+    BrakeAt->setDecimals(0);
+    BrakeAt->setValue(-1.0);
+    BrakeAt->setSuffix(QStringLiteral(" m"));
+    BrakeAt->setSpecialValueText(tr("none"));
+    BrakeAt->setToolTip(tr("Shut off and apply the full brake here; the run ends when the train stands"));
+    Stops = new QLineEdit(this);
+    Stops->setObjectName(QStringLiteral("Stops"));
+    Stops->setPlaceholderText(tr("stops: m[:s], e.g. 3000:45, 7000"));
+    Stops->setToolTip(tr("Stops beside the route's own: the front stands at m metres for s seconds (default 30)"));
+    RunButton = button("RunButton", tr("Run"));
+    CancelButton = button("CancelButton", tr("Cancel"));
+    SaveDiagramsButton = button("SaveDiagramsButton", tr("Save diagrams\u2026"));
+    SaveSeriesButton = button("SaveSeriesButton", tr("Save CSV\u2026"));
+    SaveSummaryButton = button("SaveSummaryButton", tr("Save summary\u2026"));
     Progress = new QProgressBar(this);
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setRange(0, 1000);
@@ -109,32 +188,72 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     Chart = new TRunChartView(this);
     Readout = new QLabel(this);
     Readout->setObjectName(QStringLiteral("Readout"));
-    Readout->setText(QStringLiteral("Move the pointer over the charts to read them."));
+    Readout->setText(tr(PointerHint));
     SummaryView = new QPlainTextEdit(this);
     SummaryView->setObjectName(QStringLiteral("SummaryView"));
     SummaryView->setReadOnly(true);
     SummaryView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    SummaryView->setMinimumHeight(160);
+    SummaryView->setMinimumWidth(280);
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(RouteLabel, 1);
-    top->addWidget(RouteButton);
-    top->addWidget(Progress);
-    top->addWidget(CancelButton);
+    auto* settingsRow = new QHBoxLayout;
+    settingsRow->addWidget(RouteLabel, 1);
+    settingsRow->addWidget(RouteButton);
+    settingsRow->addWidget(new QLabel(tr("Target"), this));
+    settingsRow->addWidget(TargetSpeed);
+    settingsRow->addWidget(new QLabel(tr("Brake at"), this));
+    settingsRow->addWidget(BrakeAt);
+    settingsRow->addWidget(Stops, 1);
+    settingsRow->addWidget(RunButton);
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(Progress, 1);
+    runRow->addWidget(CancelButton);
+    runRow->addWidget(SaveDiagramsButton);
+    runRow->addWidget(SaveSeriesButton);
+    runRow->addWidget(SaveSummaryButton);
+    // The diagrams and the summary side by side, so the window stays low.
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ChartScroll"));
+    scroll->setWidget(Chart);
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumSize(640, 360);
+    splitter->addWidget(scroll);
+    splitter->addWidget(SummaryView);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(Chart, 3);
+    layout->addLayout(settingsRow);
+    layout->addLayout(runRow);
+    layout->addWidget(splitter, 1);
     layout->addWidget(Readout);
-    layout->addWidget(SummaryView, 1);
-    resize(1000, 1050);
+    // Within the screen: a 1,000-pixel-high screen takes it with room for the frame.
+    QSize size(1400, 860);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        size = size.boundedTo(QSize(free.width() - 40, free.height() - 80));
+    }
+    resize(size.expandedTo(minimumSizeHint()));
 
     connect(RouteButton, &QPushButton::clicked, this, [this] { ChooseRoute(); });
+    connect(RunButton, &QPushButton::clicked, this, [this] { StartRun(route_); });
+    connect(Stops, &QLineEdit::returnPressed, this, [this] { StartRun(route_); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { Cancel(); });
-    connect(Chart, &TRunChartView::PointerMoved, this, [this](int x, int y) { Readout->setText(Chart->ReadoutAt(x, y)); });
+    connect(SaveDiagramsButton, &QPushButton::clicked, this, [this] { SaveDiagrams(); });
+    connect(SaveSeriesButton, &QPushButton::clicked, this, [this] { SaveSeries(); });
+    connect(SaveSummaryButton, &QPushButton::clicked, this, [this] { SaveSummary(); });
+    connect(Chart, &TRunChartView::PointerMoved, this, [this](int x, int y) {
+        const QString text = Chart->ReadoutAt(x, y);
+        Readout->setText(text.isEmpty() ? tr(PointerHint) : text);
+    });
     timer_.setInterval(0);
     connect(&timer_, &QTimer::timeout, this, [this] { Slice(); });
     routeChooser_ = [this]() -> std::optional<QString> {
-        const QString name = QFileDialog::getOpenFileName(this, tr("Route"), QString(), QStringLiteral("Route (*.csv)"));
+        const QString name = QFileDialog::getOpenFileName(this, tr("Route"), QString(), tr("Route (*.csv)"));
+        if (name.isEmpty()) return std::nullopt;
+        return name;
+    };
+    saveChooser_ = [this](const QString& caption, const QString& filter) -> std::optional<QString> {
+        const QString name = QFileDialog::getSaveFileName(this, caption, QString(), filter);
         if (name.isEmpty()) return std::nullopt;
         return name;
     };
@@ -143,36 +262,79 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
 
 TRunWindow::~TRunWindow() = default;
 
+bool TRunWindow::SettingsFromFields(RunSettings& settings, QString& error) const {
+    settings.Driving.TargetSpeedKmh = TargetSpeed->value();
+    settings.Driving.BrakeAtM = BrakeAt->value() < 0.0 ? -1.0 : BrakeAt->value();
+    const QStringList stops = Stops->text().split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
+    for (const QString& text : stops) {
+        const std::optional<RouteStop> stop = ParseStop(text.toStdString());
+        if (!stop) {
+            error = tr("the stop \"%1\" is not a distance above 0 m with an optional dwell of 0 to %2 s after a colon "
+                       "(e.g. 2500:45)")
+                        .arg(text)
+                        .arg(MaxDwellS);
+            return false;
+        }
+        settings.Driving.Stops.push_back(*stop);
+    }
+    return true;
+}
+
+void TRunWindow::Refuse(const QString& message) {
+    timer_.stop();
+    Chart->Show(nullptr);
+    run_.reset();
+    series_.reset();
+    Progress->setValue(0);
+    Progress->setFormat(QString());
+    Readout->setText(tr(PointerHint));
+    SummaryView->setPlainText(message);
+    CancelButton->setEnabled(false);
+    for (QPushButton* save : {SaveDiagramsButton, SaveSeriesButton, SaveSummaryButton}) save->setEnabled(false);
+    emit RunFinished();
+}
+
 void TRunWindow::StartRun(Route route) {
     timer_.stop();
     route_ = std::move(route);
     std::vector<const TMoverParameters*> pointers;
     for (const TMoverParameters& record : records_) pointers.push_back(&record);
     Train train = AssembleTrain(pointers);
-    title_ = QString::fromStdString(TrainName(train));
-    setWindowTitle(QStringLiteral("Run: %1").arg(title_));
-    RouteLabel->setText(QStringLiteral("Route: %1").arg(QString::fromStdString(route_.Name)));
+    setWindowTitle(tr("Run: %1").arg(QString::fromStdString(TrainName(train))));
+    RouteLabel->setText(tr("Route: %1").arg(QString::fromStdString(route_.Name)));
     RunSettings settings;
     settings.Dt = AutomaticTimeStep(train);
-    std::string error = TrainRunProblem(train);
-    if (error.empty()) error = CheckRunSettings(settings, train, route_);
-    Chart->Show(nullptr, nullptr, std::string());
-    run_.reset();
-    if (!error.empty()) {
-        Progress->setValue(0);
-        Progress->setFormat(QString());
-        SummaryView->setPlainText(QStringLiteral("The run cannot start: %1.").arg(QString::fromStdString(error)));
-        CancelButton->setEnabled(false);
-        emit RunFinished();
+    QString fieldError;
+    if (!SettingsFromFields(settings, fieldError)) {
+        Refuse(tr("The run cannot start: %1.").arg(fieldError));
         return;
     }
-    run_ = std::make_unique<TrainRun>(std::move(train), route_, settings);
-    Chart->Show(&run_->Samples(), &route_, title_.toStdString());
-    SummaryView->setPlainText(QStringLiteral("Running\u2026"));
+    std::string error = TrainRunProblem(train);
+    if (error.empty()) error = CheckRunSettings(settings, train, route_);
+    if (!error.empty()) {
+        Refuse(tr("The run cannot start: %1.").arg(QString::fromStdString(error)));
+        return;
+    }
+    // The time series into an unnamed file of its own, removed when it closes.
+    series_.reset(std::tmpfile());
+    seriesFailed_ = series_ == nullptr;
+    pending_ = SeriesCsvHeader(records_.size() - 1);
+    const std::size_t couplers = records_.size() - 1;
+    run_ = std::make_unique<TrainRun>(std::move(train), route_, settings, [this, couplers](const RunSample& row) {
+        AppendSeriesCsvRow(pending_, row, couplers);
+        if (pending_.size() >= SeriesBufferBytes && series_ && !seriesFailed_) {
+            seriesFailed_ = std::fwrite(pending_.data(), 1, pending_.size(), series_.get()) != pending_.size();
+            pending_.clear();
+        }
+    });
+    Chart->Show(run_.get());
+    Readout->setText(tr(PointerHint));
+    SummaryView->setPlainText(tr("Running\u2026"));
     Progress->setValue(0);
     Progress->setFormat(QString::fromStdString(ProgressText(*run_, 0.0)));
     clock_.start();
     CancelButton->setEnabled(true);
+    for (QPushButton* save : {SaveDiagramsButton, SaveSeriesButton, SaveSummaryButton}) save->setEnabled(false);
     timer_.start();
 }
 
@@ -187,7 +349,7 @@ void TRunWindow::Slice() {
 
 void TRunWindow::Cancel() {
     if (!timer_.isActive()) return;
-    Finish(QStringLiteral("Cancelled after %1 s of the run: the summary covers the run so far.\n\n")
+    Finish(tr("Cancelled after %1 s of the run: the summary covers the run so far.\n\n")
                .arg(run_->Motion().TimeS, 0, 'f', 1));
 }
 
@@ -195,6 +357,7 @@ void TRunWindow::Finish(const QString& prefix) {
     timer_.stop();
     CancelButton->setEnabled(false);
     SummaryView->setPlainText(prefix + QString::fromStdString(SummaryText(run_->Summarise())));
+    for (QPushButton* save : {SaveDiagramsButton, SaveSeriesButton, SaveSummaryButton}) save->setEnabled(true);
     Chart->update();
     emit RunFinished();
 }
@@ -209,10 +372,83 @@ void TRunWindow::ChooseRoute() {
     if (!name) return;
     Route route;
     std::string error;
-    if (!LoadRouteFile(QFile::encodeName(*name).toStdString(), route, error)) {
-        Cancel();
-        SummaryView->setPlainText(QStringLiteral("The route cannot be used: %1").arg(QString::fromStdString(error)));
+    const std::string file = QFile::encodeName(*name).toStdString();
+    if (!LoadRouteFile(file, route, error)) {
+        route_ = DefaultRoute();
+        routeFile_.clear();
+        RouteLabel->setText(tr("Route: none (%1 was refused)").arg(*name));
+        Refuse(tr("The route cannot be used: %1").arg(QString::fromStdString(error)));
         return;
     }
+    routeFile_ = file;
     StartRun(std::move(route));
+}
+
+std::vector<QWidget*> TRunWindow::ModelControls() const {
+    return {RouteButton, RunButton, Stops, TargetSpeed, BrakeAt, SaveDiagramsButton, SaveSeriesButton, SaveSummaryButton};
+}
+
+std::vector<std::string> TRunWindow::Inputs() const {
+    std::vector<std::string> inputs;
+    for (const TMoverParameters& record : records_) inputs.push_back(record.CharacteristicsPath);
+    if (!routeFile_.empty()) inputs.push_back(routeFile_);
+    return inputs;
+}
+
+bool TRunWindow::Saved(bool written, const std::string& error, const QString& name) {
+    Readout->setText(written ? tr("Saved %1.").arg(name) : tr("Not saved: %1.").arg(QString::fromStdString(error)));
+    return written;
+}
+
+bool TRunWindow::SaveDiagrams() {
+    if (!run_ || Running()) return false;
+    const std::optional<QString> name =
+        saveChooser_(tr("Save diagrams"), tr("Diagrams (*.png *.svg *.pdf)"));
+    if (!name) return false;
+    const std::optional<ChartFormat> format = ChartFormatOfName(*name);
+    if (!format) return Saved(false, "the diagrams are saved as .png, .svg or .pdf", *name);
+    const QByteArray bytes = RunChartFileBytes(*format, *run_);
+    if (bytes.isEmpty()) return Saved(false, "the diagrams cannot be encoded", *name);
+    std::string error;
+    const bool written = WriteOutputFile(QFile::encodeName(*name).toStdString(),
+                                         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                         Inputs(), error);
+    return Saved(written, error, *name);
+}
+
+bool TRunWindow::SaveSeries() {
+    if (!run_ || Running()) return false;
+    const std::optional<QString> name = saveChooser_(tr("Save the time series"), tr("CSV (*.csv)"));
+    if (!name) return false;
+    if (series_ && !seriesFailed_ && !pending_.empty()) {
+        seriesFailed_ = std::fwrite(pending_.data(), 1, pending_.size(), series_.get()) != pending_.size();
+        pending_.clear();
+    }
+    if (!series_ || seriesFailed_ || std::fflush(series_.get()) != 0) {
+        return Saved(false, "the time series could not be kept in a temporary file while the train ran", *name);
+    }
+    OutputFile out;
+    std::string error;
+    if (!out.Open(QFile::encodeName(*name).toStdString(), Inputs(), error)) return Saved(false, error, *name);
+    std::rewind(series_.get());
+    std::string chunk(1 << 20, '\0');
+    std::size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), series_.get())) > 0) {
+        if (!out.Write(std::string_view(chunk.data(), n), error)) return Saved(false, error, *name);
+    }
+    if (std::ferror(series_.get())) return Saved(false, "the time series could not be read back", *name);
+    std::fseek(series_.get(), 0, SEEK_END);
+    return Saved(out.Commit(error), error, *name);
+}
+
+bool TRunWindow::SaveSummary() {
+    if (!run_ || Running()) return false;
+    const std::optional<QString> name = saveChooser_(tr("Save the summary"), tr("Summary (*.txt *.json)"));
+    if (!name) return false;
+    const RunSummary summary = run_->Summarise();
+    const bool json = name->endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+    std::string error;
+    const bool written = WriteOutputFile(QFile::encodeName(*name).toStdString(),
+                                         json ? SummaryJson(summary) : SummaryText(summary), Inputs(), error);
+    return Saved(written, error, *name);
 }

@@ -1,9 +1,13 @@
 // The run window: the loaded train run on a route (the default one, or a
-// route file the user picks), shown as speed against distance and time with
-// a pointer readout and the run's summary. The run works on copies of the
-// loaded records and advances in slices between events, so the window stays
-// responsive, shows progress and can be cancelled; everything stays on the
-// window's thread, like every other action of the program.
+// route file the user picks) with a target speed, a brake point and stops
+// the user sets, shown as the run's diagrams with a pointer readout and the
+// run's summary beside them; its diagrams, time series and summary can be
+// saved. The run works on copies of the loaded records and advances in slices
+// between events, so the window stays responsive, shows progress in words and
+// can be cancelled; everything stays on the window's thread, like every other
+// action of the program. The time series goes, as the run makes it, into an
+// unnamed temporary file, from which Save copies it, so a run of any length
+// keeps the window's memory bounded.
 #pragma once
 
 #include <QElapsedTimer>
@@ -11,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,24 +26,32 @@
 #include "run/run.h"
 
 class QCloseEvent;
+class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QMouseEvent;
 class QPaintEvent;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
-/// Paints the run's charts and reports the pointer over them.
+/// Paints the run's diagrams and reports the pointer over them.
 class TRunChartView : public QWidget {
     Q_OBJECT
 public:
     explicit TRunChartView(QWidget* parent);
-    /// What to draw; the view keeps pointers, the owner keeps the data alive.
-    void Show(const std::vector<RunSample>* samples, const Route* route, const std::string& trainName);
-    /// The charts laid out for the view's present size (samples must be shown).
+    /// What to draw (none: nothing); the view keeps the pointer, the owner keeps the run alive.
+    void Show(const TrainRun* run);
+    /// The diagrams laid out for the view's present size (a run must be shown).
     RunCharts Charts() const;
     /// The readout for a pixel: "distance 1200 m, 54.0 km/h; the train: 52.3 km/h after 61.0 s", or empty.
     QString ReadoutAt(int x, int y) const;
+    /// Room for plot areas that stay readable (the speed panel's at least
+    /// MinPlotWidth × MinPlotHeight); the window scrolls below it.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    static constexpr int MinPlotWidth = 480;
+    static constexpr int MinPlotHeight = 200;
 
 signals:
     void PointerMoved(int x, int y);
@@ -48,9 +61,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    const std::vector<RunSample>* samples_ = nullptr;
-    const Route* route_ = nullptr;
-    std::string trainName_;
+    const TrainRun* run_ = nullptr;
 };
 
 class TRunWindow : public QWidget {
@@ -58,6 +69,9 @@ class TRunWindow : public QWidget {
 public:
     /// Returns a route file name, or nothing when the user cancelled.
     using RouteChooser = std::function<std::optional<QString>()>;
+    /// Returns a file name to save to, or nothing when the user cancelled;
+    /// the argument says what is saved ("Save diagrams", …) and the filter.
+    using SaveChooser = std::function<std::optional<QString>(const QString& caption, const QString& filter)>;
 
     /// Steps per slice between events (a few milliseconds of work).
     static constexpr std::int64_t StepsPerSlice = 2000;
@@ -69,20 +83,38 @@ public:
 
     QLabel* RouteLabel = nullptr;
     QPushButton* RouteButton = nullptr;    ///< "Route…": pick a route file and run again
+    QDoubleSpinBox* TargetSpeed = nullptr; ///< km/h; its minimum, 0, reads "Vmax": the train's lowest
+    QDoubleSpinBox* BrakeAt = nullptr;     ///< m; its minimum reads "none"
+    QLineEdit* Stops = nullptr;            ///< "3000:45, 7000": m[:s] apart by commas or blanks
+    QPushButton* RunButton = nullptr;      ///< runs again with the settings above
     QPushButton* CancelButton = nullptr;   ///< cancels the run under way
+    QPushButton* SaveDiagramsButton = nullptr;  ///< PNG, SVG or PDF
+    QPushButton* SaveSeriesButton = nullptr;    ///< the time series as CSV
+    QPushButton* SaveSummaryButton = nullptr;   ///< text, or JSON for a .json name
     QProgressBar* Progress = nullptr;
     TRunChartView* Chart = nullptr;
     QLabel* Readout = nullptr;             ///< what lies under the pointer
     QPlainTextEdit* SummaryView = nullptr; ///< the summary in readable lines
 
     void SetRouteChooser(RouteChooser chooser) { routeChooser_ = std::move(chooser); }
-    /// Starts a run on route (replacing one under way).
+    void SetSaveChooser(SaveChooser chooser) { saveChooser_ = std::move(chooser); }
+    /// Starts a run on route with the settings of the fields (replacing one under way).
     void StartRun(Route route);
-    /// Stops the run under way; its charts so far stay.
+    /// Stops the run under way; its diagrams so far stay.
     void Cancel();
-    /// Asks for a route file and runs on it; a bad file is explained in the summary.
+    /// Asks for a route file and runs on it; a bad file is explained in the
+    /// summary and the diagrams are cleared.
     void ChooseRoute();
+    /// Asks for a file and saves the diagrams, the time series or the
+    /// summary there through the one output writer; a failure is said in
+    /// the readout. False when nothing was saved.
+    bool SaveDiagrams();
+    bool SaveSeries();
+    bool SaveSummary();
     bool Running() const { return timer_.isActive(); }
+    /// The controls that start a run or work the model (the summary's stop
+    /// test): the main window disables them while it loads files elsewhere.
+    std::vector<QWidget*> ModelControls() const;
     const TrainRun* CurrentRun() const { return run_.get(); }
 
 signals:
@@ -96,12 +128,23 @@ protected:
 private:
     void Slice();
     void Finish(const QString& prefix);
+    /// The run's settings from the fields; false with the reason in words.
+    bool SettingsFromFields(RunSettings& settings, QString& error) const;
+    /// The files the run was made from, never written over.
+    std::vector<std::string> Inputs() const;
+    void Refuse(const QString& message);
+    bool Saved(bool written, const std::string& error, const QString& name);
 
     std::vector<TMoverParameters> records_;
     std::unique_ptr<TrainRun> run_;
     Route route_;
-    QString title_;
+    std::string routeFile_;  // the route's file as opened; empty for the default route
     QTimer timer_;
     QElapsedTimer clock_;  // since the run started, for its pace
     RouteChooser routeChooser_;
+    SaveChooser saveChooser_;
+    // The time series of the present run, unnamed, removed when closed.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> series_{nullptr, &std::fclose};
+    bool seriesFailed_ = false;
+    std::string pending_;  // rows not yet in series_
 };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +30,11 @@
 namespace {
 
 QString Example(const char* name) { return QStringLiteral(ROLVEGA_EXAMPLES) + QString::fromUtf8(name); }
+
+QByteArray ReadAllOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 /// The real TForm1, shown, with its error report recorded.
 class RunWindowTest : public ::testing::Test {
@@ -132,17 +140,22 @@ TEST_F(RunWindowTest, ThePointerReadsDistanceTimeAndTheTrainsSpeed) {
     WaitForRun(window);
     const RunCharts charts = window->Chart->Charts();
     const auto centre = [](const RunChartPanel& panel) {
-        return QPoint(panel.Layout.PlotLeft + panel.Layout.PlotWidth / 2,
+        return QPoint(panel.Left + panel.Layout.PlotLeft + panel.Layout.PlotWidth / 2,
                       panel.Top + panel.Layout.PlotTop + panel.Layout.PlotHeight / 2);
     };
-    const QPoint inDistance = centre(charts.Distance);
+    auto panel = [&charts](RunPanelKind kind) {
+        return *std::find_if(charts.Panels.begin(), charts.Panels.end(),
+                             [kind](const RunChartPanel& p) { return p.Kind == kind; });
+    };
+    const QPoint inDistance = centre(panel(RunPanelKind::SpeedByDistance));
     // Beside the main window: the pointer reaches the window under it.
     window->move(form->frameGeometry().right() + 50, 0);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QTest::mouseMove(window->Chart, inDistance);
     EXPECT_TRUE(window->Readout->text().startsWith(QStringLiteral("distance "))) << window->Readout->text().toStdString();
     EXPECT_TRUE(window->Readout->text().contains(QStringLiteral("the train: "))) << window->Readout->text().toStdString();
-    const QString atTime = window->Chart->ReadoutAt(centre(charts.Time).x(), centre(charts.Time).y());
+    const QPoint inTime = centre(panel(RunPanelKind::SpeedByTime));
+    const QString atTime = window->Chart->ReadoutAt(inTime.x(), inTime.y());
     EXPECT_TRUE(atTime.startsWith(QStringLiteral("time "))) << atTime.toStdString();
     EXPECT_TRUE(window->Chart->ReadoutAt(0, 0).isEmpty());
 }
@@ -175,6 +188,83 @@ TEST_F(RunWindowTest, AChosenRouteRunsAndABadOneIsExplained) {
     WaitForRun(window);
     EXPECT_TRUE(window->SummaryView->toPlainText().contains(QStringLiteral("Balance speed, 10 per mille climb")))
         << window->SummaryView->toPlainText().toStdString();
+}
+
+// The settings of the window's fields reach the run; a stop that is no stop is
+// refused with the reason and nothing on the diagrams; the diagrams, the time
+// series and the summary are saved, the series row for row as the run made it.
+TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
+    LoadSampleTrain(3);
+    form->RunAction->trigger();
+    TRunWindow* window = form->RunWindow();
+    ASSERT_NE(window, nullptr);
+    // It fits a screen 1,000 pixels high, with the summary beside the diagrams.
+    EXPECT_LE(window->minimumSizeHint().height(), 900);
+    EXPECT_LE(window->height(), 900);
+    WaitForRun(window);
+
+    window->Stops->setText(QStringLiteral("2500:10 here:5"));
+    window->RunButton->click();
+    EXPECT_FALSE(window->Running());
+    EXPECT_EQ(window->CurrentRun(), nullptr);
+    EXPECT_TRUE(window->SummaryView->toPlainText().contains(QStringLiteral("the stop \"here:5\" is not a distance")))
+        << window->SummaryView->toPlainText().toStdString();
+    EXPECT_FALSE(window->SaveDiagramsButton->isEnabled());
+
+    window->TargetSpeed->setValue(60.0);
+    window->Stops->setText(QStringLiteral("2500:10, 6000"));
+    window->RunButton->click();
+    ASSERT_TRUE(window->Running());
+    WaitForRun(window);
+    const QString summary = window->SummaryView->toPlainText();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Target speed: 60.0 km/h"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("stop at 2500 m"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("stop at 6000 m"))) << summary.toStdString();
+
+    QTemporaryDir dir;
+    QString next;
+    window->SetSaveChooser([&next](const QString&, const QString&) -> std::optional<QString> { return next; });
+    struct Save {
+        const char* name;
+        bool (TRunWindow::*save)();
+        const char* starts;  // the file's first bytes
+    };
+    const Save saves[] = {
+        {"run.png", &TRunWindow::SaveDiagrams, "\x89PNG"},
+        {"run.pdf", &TRunWindow::SaveDiagrams, "%PDF"},
+        {"run.svg", &TRunWindow::SaveDiagrams, "<?xml"},
+        {"run.csv", &TRunWindow::SaveSeries, "time_s,distance_m,"},
+        {"run.txt", &TRunWindow::SaveSummary, "Train: loco_ep3000 + 3"},
+        {"run.json", &TRunWindow::SaveSummary, "{\n  \"end\": \"reached_distance\""},
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.name);
+        next = dir.filePath(QString::fromLatin1(save.name));
+        EXPECT_TRUE((window->*save.save)()) << window->Readout->text().toStdString();
+        EXPECT_TRUE(ReadAllOf(next).startsWith(save.starts));
+    }
+    next = dir.filePath(QStringLiteral("run.gif"));
+    EXPECT_FALSE(window->SaveDiagrams());
+    EXPECT_TRUE(window->Readout->text().contains(QStringLiteral(".png, .svg or .pdf")));
+    next = Example("loco_ep3000.chk");  // a file the train was read from is never written over
+    EXPECT_FALSE(window->SaveSummary());
+    EXPECT_TRUE(window->Readout->text().contains(QStringLiteral("it is the input file")))
+        << window->Readout->text().toStdString();
+
+    // The saved series is the run's, every row: the same train, route and settings run here.
+    const std::vector<const TMoverParameters*> records{form->DrivingVehicle.get(), form->Vehicles[1].get(),
+                                                       form->Vehicles[2].get(), form->Vehicles[3].get()};
+    Train train = AssembleTrain(records);
+    RunSettings settings;
+    settings.Dt = AutomaticTimeStep(train);
+    settings.Driving.TargetSpeedKmh = 60.0;
+    settings.Driving.Stops = {RouteStop{2500.0, 10.0}, RouteStop{6000.0, DefaultDwellS}};
+    std::string expected = SeriesCsvHeader(3);
+    TrainRun run(std::move(train), DefaultRoute(), settings,
+                 [&expected](const RunSample& row) { AppendSeriesCsvRow(expected, row, 3); });
+    while (run.Advance(10000)) {
+    }
+    EXPECT_EQ(ReadAllOf(dir.filePath(QStringLiteral("run.csv"))).toStdString(), expected);
 }
 
 }  // namespace

@@ -295,7 +295,7 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
     EXPECT_EQ(QImage(folder.filePath(QStringLiteral("rolvega-plot.png"))).size(), QSize(945, 521));
 
     const ProcessRun unknown = RunProgram(QStringLiteral(ROLVEGA_WINDOW), {QStringLiteral("--frobnicate")});
-    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_EQ(unknown.Exit, 2);
     EXPECT_TRUE(unknown.Err.contains(QStringLiteral("usage"))) << unknown.Err.toStdString();
 }
 

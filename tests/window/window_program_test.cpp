@@ -33,7 +33,7 @@ TEST(WindowProgram, HelpListsTheRealOptionsAndHidesTheTestOnes) {
     EXPECT_TRUE(version.Out.startsWith(QStringLiteral("rolvega "))) << version.Out.toStdString();
 
     const ProcessRun unknown = RunProgram(Window, {QStringLiteral("--frobnicate")});
-    EXPECT_EQ(unknown.Exit, 1);
+    EXPECT_EQ(unknown.Exit, 2);  // as for rolvega-cli
     EXPECT_TRUE(unknown.Err.contains(QStringLiteral("frobnicate"))) << unknown.Err.toStdString();
     EXPECT_TRUE(unknown.Err.contains(QStringLiteral("--help"))) << unknown.Err.toStdString();
 }
