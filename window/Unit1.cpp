@@ -247,6 +247,7 @@ void TForm1::FormCreate() {
 
 void TForm1::Button1Click() {
     if (!DrivingVehicle) return;  // closed
+    if (reloadJob_) return;       // the model is the reload's until it ends
     if (VehicleCount > FurtherSlots) {
         Report(QMessageBox::Warning, tr("Load refused"),
                tr("All %1 places for further vehicles are taken: no more vehicles can be loaded.").arg(FurtherSlots));
@@ -308,6 +309,7 @@ void TForm1::Button2Click() {
 
 void TForm1::BStartClick() {
     if (!DrivingVehicle) return;  // closed
+    if (reloadJob_) return;       // the model is the reload's until it ends
     // The picture is blanked below: the tooltip names no curve until this run ends.
     curveFinder_.Clear();
     QImageCanvas imageCanvas(Image1->Picture());

@@ -35,6 +35,7 @@ class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
 class TRunWindow;
+struct FreshLoad;
 struct LoadDiagnosis;
 class TFileWatch;
 
@@ -101,6 +102,10 @@ public:
     /// The laid-out client area and, below the plot, the status line.
     static constexpr int ClientHeight = 679;
     static constexpr int FurtherSlots = 30;
+    /// A reload of train files larger than this in all (bytes) reads them on
+    /// a worker thread, so the window goes on answering; smaller ones load at
+    /// once, in the click (a normal file takes milliseconds).
+    static constexpr std::int64_t BackgroundReloadBytes = std::int64_t{1} << 20;
 
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
@@ -193,7 +198,17 @@ public:
     /// every file loads is the train replaced by them and plotted with the
     /// scales in the boxes; otherwise the train and the plot stay as they were
     /// and the status line says which file failed and why. True when replaced.
+    ///
+    /// Files larger than BackgroundReloadBytes in all are read on a worker
+    /// thread: this returns false at once, the train and the plot stay as
+    /// they are, and the controls that run the model (Load, StartPlot, the
+    /// plot menu's train actions, Reload, New train, the run window's
+    /// Route…) are disabled until the files have loaded; then the reload ends
+    /// as it would have here, and Reloaded says so. While a reload runs in
+    /// the background, another call starts nothing and returns false.
     bool ReloadAndPlot();
+    /// A reload is under way on the worker thread (or waits to start there).
+    bool Reloading() const { return reloadJob_ != nullptr; }
     /// Watch on or off (the same as checking WatchAction).
     void SetWatching(bool on);
     /// The files of the train's vehicles, as chosen, driving vehicle first.
@@ -255,6 +270,21 @@ private:
     /// What a reload loads: the train's files, then the file that failed.
     QStringList ReloadFiles() const;
     void WatchedFilesChanged();
+    /// Ends a reload with the files loaded: replaces the train and plots, or
+    /// says which file failed. replaced is set once the train has been
+    /// replaced, before the plot run (which may throw).
+    void FinishReload(const QStringList& files, std::vector<FreshLoad>& loads, bool& replaced);
+    /// A reload whose files load on the worker thread (window_session.cpp,
+    /// where its end, which waits for a worker still running, is known too).
+    struct ReloadJob;
+    struct EndReloadJob {
+        void operator()(ReloadJob* job) const;
+    };
+    void StartReloadJob(const QStringList& files, std::int64_t bytes);
+    /// Starts the worker once the model is free, and ends the reload once
+    /// the worker has ended and no handler runs.
+    void AdvanceReloadJob();
+    std::unique_ptr<ReloadJob, EndReloadJob> reloadJob_;
     QStringList trainFiles_;
     QString failedFile_;    // chosen with Load and not loaded (yet); empty when none
     QString dialogFolder_;  // of the last file chosen; empty before the first

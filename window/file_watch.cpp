@@ -8,6 +8,32 @@
 
 #include <algorithm>
 
+namespace {
+
+using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+Identity IdentityOf(const FileStamp& stamp) { return {stamp.Device, stamp.Inode}; }
+
+// The folder itself when it exists, else the nearest folder above it that
+// does ("/" at worst).
+QString NearestFolder(const QString& folder) {
+    QString at = folder;
+    while (!QFileInfo(at).isDir()) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at) break;
+        at = up;
+    }
+    return at;
+}
+
+// The beginning that every path inside folder has.
+QString Inside(const QString& folder) {
+    const QString path = QDir(folder).absolutePath();
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+}  // namespace
+
 FileStamp StampOf(const QString& path) {
     FileStamp stamp;
     struct stat status {};
@@ -37,6 +63,7 @@ void TFileWatch::SetFiles(const QStringList& files) {
     files_.clear();
     stamps_.clear();
     watchedIdentity_.clear();
+    folderIdentity_.clear();
     for (const QString& file : files) {
         const QString absolute = QFileInfo(file).absoluteFilePath();
         if (files_.contains(absolute)) continue;  // a vehicle loaded twice is one file
@@ -55,10 +82,11 @@ void TFileWatch::FileEvent(const QString&) {
 
 void TFileWatch::FolderEvent(const QString& folder) {
     Renew();
-    const QString prefix = QDir(folder).absolutePath() + QLatin1Char('/');
+    // The folder holds the file, or while the file's own folder was missing
+    // it was the nearest one above: the file counts at any depth below it.
+    const QString prefix = Inside(folder);
     const bool ours = std::any_of(files_.begin(), files_.end(), [&](const QString& file) {
-        return file.startsWith(prefix) && !file.mid(prefix.size()).contains(QLatin1Char('/')) &&
-               StampOf(file) != stamps_.value(file);
+        return file.startsWith(prefix) && StampOf(file) != stamps_.value(file);
     });
     if (ours) Schedule();
 }
@@ -83,21 +111,61 @@ void TFileWatch::Report() {
 
 void TFileWatch::Renew() {
     const QStringList watchedFiles = watcher_.files();
-    QStringList watchedFolders = watcher_.directories();
+    QStringList wantedFolders;
     for (const QString& file : files_) {
         // A watch follows the file it was set on: when another file now
         // stands at the name (a save by rename), the watch is set anew.
         const FileStamp now = StampOf(file);
         const bool regular = now.Exists && S_ISREG(now.Mode);
         const bool watched = watchedFiles.contains(file);
-        const std::pair<std::uint64_t, std::uint64_t> identity{now.Device, now.Inode};
+        const Identity identity = IdentityOf(now);
         if (watched && (!regular || watchedIdentity_.value(file) != identity)) watcher_.removePath(file);
         if (regular && (!watched || watchedIdentity_.value(file) != identity)) {
             if (watcher_.addPath(file)) watchedIdentity_.insert(file, identity);
         }
+
+        // The file's folder, or the nearest one above it that exists. Once
+        // the watch is set, the folders are looked at again: one made below
+        // it before the watch was set would give no event, so it is watched
+        // at once. The file itself may have come back in it meanwhile; the
+        // caller compares the stamps.
         const QString folder = QFileInfo(file).absolutePath();
-        if (!watchedFolders.contains(folder) && QFileInfo(folder).isDir() && watcher_.addPath(folder)) {
-            watchedFolders << folder;
+        QString at = NearestFolder(folder);
+        for (int look = 0; look < 8; ++look) {  // a few looks: folders seldom come and go that fast
+            WatchFolder(at);
+            const QString nearest = NearestFolder(folder);
+            if (nearest == at) break;
+            at = nearest;
+        }
+        wantedFolders << at;
+        // A folder renamed away tells its own watch nothing: the folder
+        // above it sees that, and a removal too.
+        if (at == folder) {
+            const QString above = QFileInfo(folder).absolutePath();
+            WatchFolder(above);
+            wantedFolders << above;
         }
     }
+    // The other folders were watched while a file's folder was missing.
+    for (const QString& folder : watcher_.directories()) {
+        if (!wantedFolders.contains(folder)) {
+            watcher_.removePath(folder);
+            folderIdentity_.remove(folder);
+        }
+    }
+}
+
+bool TFileWatch::WatchFolder(const QString& path) {
+    const FileStamp now = StampOf(path);
+    if (!now.Exists || !S_ISDIR(now.Mode)) return false;
+    const Identity identity = IdentityOf(now);
+    if (watcher_.directories().contains(path)) {
+        // The watch follows the folder it was set on, which may have been
+        // renamed away while another folder was made at the name.
+        if (folderIdentity_.value(path) == identity) return true;
+        watcher_.removePath(path);
+    }
+    if (!watcher_.addPath(path)) return false;
+    folderIdentity_.insert(path, identity);
+    return true;
 }

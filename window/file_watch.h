@@ -7,6 +7,13 @@
 // change of the folder, which counts only when the file's own state on disk
 // (kind, inode, size, times) differs from what it was at the last report, so
 // other files coming and going in the folder report nothing.
+//
+// A folder that goes away (removed, renamed) takes its watch with it, and a
+// folder's own watch does not see it renamed away: so the folder above the
+// file's folder is watched too, and while the file's folder is missing the
+// nearest folder above it that exists is watched instead. When the folder
+// comes back it is watched again, and the file's return in it is a change
+// like any other.
 #pragma once
 
 #include <QElapsedTimer>
@@ -64,8 +71,13 @@ private:
     void Schedule();
     void Report();
     /// Watches every file that exists and is not watched (a file replaced by
-    /// rename is a new file to the system) and every folder.
+    /// rename is a new file to the system), every file's folder and the one
+    /// above it, or while the file's folder is missing the nearest folder
+    /// above it that exists; a folder watch that serves no file any more is
+    /// dropped.
     void Renew();
+    /// Watches the folder that stands at path now; false when it cannot be watched.
+    bool WatchFolder(const QString& path);
 
     QFileSystemWatcher watcher_;
     QTimer timer_;
@@ -76,4 +88,6 @@ private:
     QHash<QString, FileStamp> stamps_;
     // The device and inode each file's watch was set on.
     QHash<QString, std::pair<std::uint64_t, std::uint64_t>> watchedIdentity_;
+    // The same for each folder's watch.
+    QHash<QString, std::pair<std::uint64_t, std::uint64_t>> folderIdentity_;
 };

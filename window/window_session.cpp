@@ -1,16 +1,25 @@
 // TForm1 beyond one pass of load and plot: the keyboard, New train, Reload
 // and plot, and Watch, which reloads and plots whenever a file of the train
-// changes on disk.
+// changes on disk. A reload of large files reads them on a worker thread.
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTime>
+#include <QTimer>
 
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +27,7 @@
 #include "window/Unit1.h"
 #include "window/file_watch.h"
 #include "window/form_internal.h"
+#include "window/run_window.h"
 #include "window/samples.h"
 
 namespace {
@@ -34,6 +44,49 @@ QStringList ReadFiles(const QStringList& chosenNames) {
     return files;
 }
 
+// The bytes the reader reads for these chosen names: those of the ones that
+// are files now.
+std::int64_t ReadBytes(const QStringList& chosenNames) {
+    std::int64_t bytes = 0;
+    for (const QString& name : chosenNames) {
+        const QFileInfo read(ReadFile(name));
+        if (read.isFile()) bytes += read.size();
+    }
+    return bytes;
+}
+
+QString Megabytes(std::int64_t bytes) {
+    return QString::number(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+// Loads the files (as the reader takes their names) in order into fresh
+// records, as Load does, up to and including the first that fails. It uses
+// no Qt object, so the worker thread can run it.
+std::vector<FreshLoad> LoadInOrder(const std::vector<std::string>& files, const Vector3& position, const Vector3& aux) {
+    std::vector<FreshLoad> loads;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        loads.push_back(LoadFreshVehicle(files[i], i == 0 ? "lokomotywa" : "wagon", position, aux));
+        if (!loads.back().Loaded) break;
+    }
+    return loads;
+}
+
+std::vector<std::string> LocalNames(const QStringList& chosenNames) {
+    std::vector<std::string> names;
+    for (const QString& name : chosenNames) names.push_back(LocalName(name));
+    return names;
+}
+
+// Says that a reload has ended, whichever way it ends, a throw included.
+struct ReloadEnd {
+    TForm1& Form;
+    bool Replaced = false;
+    bool Ends = true;  // false when the reload goes on on the worker thread
+    ~ReloadEnd() {
+        if (Ends) emit Form.Reloaded(Replaced);
+    }
+};
+
 QAction* MakeAction(QWidget* owner, const char* name, const QString& text, const QList<QKeySequence>& keys) {
     auto* action = new QAction(text, owner);
     action->setObjectName(QString::fromUtf8(name));
@@ -43,6 +96,53 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& text, const
 }
 
 }  // namespace
+
+// A reload whose files are read on the worker thread. The model keeps
+// process-wide state that every load writes: the last read's code, line
+// count and record, the random-events switch, and the random source that the
+// post-load check draws from, which every plot run and every run step draw
+// from too. So while the worker loads, nothing on the window's thread runs
+// the model: the controls that would are disabled, and the worker starts
+// only while no run is under way in the run window and no dialog is open.
+// Only one worker runs at a time, and it loads into records of its own, so
+// the draws come in the same order as with a load in the click.
+struct TForm1::ReloadJob {
+    QStringList Files;               // as chosen
+    std::vector<std::string> Names;  // as the reader takes them
+    std::int64_t Bytes = 0;
+    Vector3 Position;
+    Vector3 Aux;
+    // Written by the worker, read here only once it has ended.
+    std::vector<FreshLoad> Loads;
+    std::exception_ptr Failure;  // what escaped the loads
+
+    std::unique_ptr<QThread> Worker;  // none while waiting for the model to be free
+    bool WorkerEnded = false;
+    QTimer Retry;  // looks again while waiting for the model, or for a handler to end
+    // The disabled controls, with the states they had.
+    std::vector<std::pair<QPointer<QAction>, bool>> Actions;
+    std::vector<std::pair<QPointer<QWidget>, bool>> Widgets;
+
+    ~ReloadJob() {
+        if (Worker) Worker->wait();
+    }
+    void Disable(QAction* action) {
+        Actions.emplace_back(action, action->isEnabled());
+        action->setEnabled(false);
+    }
+    void Disable(QWidget* widget) {
+        Widgets.emplace_back(widget, widget->isEnabled());
+        widget->setEnabled(false);
+    }
+    void Restore() {
+        for (const auto& [action, enabled] : Actions)
+            if (action) action->setEnabled(enabled);
+        for (const auto& [widget, enabled] : Widgets)
+            if (widget) widget->setEnabled(enabled);
+    }
+};
+
+void TForm1::EndReloadJob::operator()(ReloadJob* job) const { delete job; }
 
 void TForm1::AddSessionActions() {
     LoadAction = MakeAction(this, "LoadAction", tr("Load\u2026"), {QKeySequence::Open});
@@ -92,6 +192,7 @@ void TForm1::AddSessionActions() {
 QString TForm1::DialogFolder() const { return dialogFolder_.isEmpty() ? SamplesFolder() : dialogFolder_; }
 
 QString TForm1::DropRefusal() const {
+    if (reloadJob_) return tr("Dropped files are not loaded while the train's files reload.");
     return tr(
         "Dropped files are not loaded: loading has ended (after a plot or a failed load). "
         "New train (Ctrl+N) starts loading again.");
@@ -122,6 +223,13 @@ void TForm1::NewTrain() {
     failedFile_.clear();
     watch_->SetFiles({});
     reloadWaiting_ = false;
+    if (reloadJob_) {
+        // The reload under way is dropped; its worker ends first, as nothing
+        // else may run the model meanwhile.
+        reloadJob_->Restore();
+        reloadJob_.reset();
+        emit Reloaded(false);
+    }
     FormCreate();  // a zero-filled driving vehicle, the plot defaults, the start scales
 
     Button1->setEnabled(true);
@@ -144,13 +252,9 @@ void TForm1::NewTrain() {
 
 bool TForm1::ReloadAndPlot() {
     if (!DrivingVehicle) return false;  // closed
+    if (reloadJob_) return false;       // the reload under way ends with Reloaded
     // Every way out says that the reload has ended.
-    bool replaced = false;
-    struct Ended {
-        TForm1& form;
-        const bool& replaced;
-        ~Ended() { emit form.Reloaded(replaced); }
-    } ended{*this, replaced};
+    ReloadEnd ended{*this};
 
     const QStringList files = ReloadFiles();
     if (files.isEmpty()) {
@@ -161,19 +265,31 @@ bool TForm1::ReloadAndPlot() {
     ReadScaleBox(Edit1);
     ReadScaleBox(Edit2);
 
+    const std::int64_t bytes = ReadBytes(files);
+    if (bytes > BackgroundReloadBytes) {
+        StartReloadJob(files, bytes);
+        ended.Ends = false;  // the worker's end says it
+        return false;
+    }
+    std::vector<FreshLoad> loads = LoadInOrder(LocalNames(files), StartPosition, StartAux);
+    FinishReload(files, loads, ended.Replaced);
+    return ended.Replaced;
+}
+
+void TForm1::FinishReload(const QStringList& files, std::vector<FreshLoad>& loads, bool& replaced) {
     std::vector<VehicleSlot> train;
     QStringList lines;
     QStringList warnings;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        FreshLoad load =
-            LoadFreshVehicle(LocalName(files[i]), i == 0 ? "lokomotywa" : "wagon", StartPosition, StartAux);
+    for (std::size_t i = 0; i < loads.size(); ++i) {
+        FreshLoad& load = loads[i];
         const QString line = ShownName(load.Line);
         if (!load.Loaded) {
+            const auto at = static_cast<qsizetype>(i);
             QString status = tr("Reload stopped at file %1 of %2; the train and the plot stay as they were. %3")
-                                 .arg(i + 1)
+                                 .arg(at + 1)
                                  .arg(files.size())
                                  .arg(line);
-            const QFileInfo read(ReadFile(files[i]));
+            const QFileInfo read(ReadFile(files[at]));
             const QString comesBack =
                 WatchAction->isChecked() ? tr(" It is loaded again when it comes back.") : QString();
             if (!read.exists()) {
@@ -182,7 +298,7 @@ bool TForm1::ReloadAndPlot() {
                 status += tr(" A folder stands in its place.") + comesBack;
             }
             ShowStatus(status);
-            return false;
+            return;
         }
         train.push_back(std::move(load.Vehicle));
         lines << line;
@@ -209,7 +325,87 @@ bool TForm1::ReloadAndPlot() {
     ShowStatus(tr("Reloaded and plotted at %1: %2")
                    .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), lines.join(QStringLiteral("; "))));
     if (!warnings.isEmpty()) StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + warnings.join('\n'));
-    return true;
+}
+
+void TForm1::StartReloadJob(const QStringList& files, std::int64_t bytes) {
+    std::unique_ptr<ReloadJob, EndReloadJob> job(new ReloadJob);
+    job->Files = files;
+    job->Names = LocalNames(files);
+    job->Bytes = bytes;
+    job->Position = StartPosition;
+    job->Aux = StartAux;
+    // Nothing on this thread may run the model until the reload has ended.
+    job->Disable(Button1);
+    job->Disable(BStart);
+    for (QAction* action : TrainActions()) job->Disable(action);
+    job->Disable(ReloadAction);
+    job->Disable(NewTrainAction);
+    if (runWindow_) {
+        for (QWidget* control : runWindow_->ModelControls()) job->Disable(control);
+    }
+    job->Retry.setSingleShot(true);
+    job->Retry.setInterval(100);
+    connect(&job->Retry, &QTimer::timeout, &job->Retry, [this] { AdvanceReloadJob(); });
+    reloadJob_ = std::move(job);
+    AdvanceReloadJob();
+}
+
+void TForm1::AdvanceReloadJob() {
+    ReloadJob* job = reloadJob_.get();
+    if (!job) return;
+    if (!job->Worker) {
+        const bool running = runWindow_ && runWindow_->Running();
+        if (running || QApplication::activeModalWidget()) {
+            const QString waits =
+                running ? tr("The reload waits for the run under way to end (Cancel in the run window ends it); "
+                             "the train and the plot stay as they are.")
+                        : tr("The reload waits for the open dialog to close; the train and the plot stay as they are.");
+            if (StatusLine->text() != waits) ShowStatus(waits);
+            job->Retry.start();
+            return;
+        }
+        ShowStatus(tr("Reloading the train's files (%1 MB); the train and the plot stay as they are until every "
+                      "file has loaded.")
+                       .arg(Megabytes(job->Bytes)));
+        job->Worker.reset(QThread::create([job] {
+            try {
+                job->Loads = LoadInOrder(job->Names, job->Position, job->Aux);
+            } catch (...) {
+                job->Failure = std::current_exception();
+            }
+        }));
+        // Queued here, and dropped with the worker if the job goes first.
+        QThread* worker = job->Worker.get();
+        connect(worker, &QThread::finished, worker, [this, job] {
+            job->WorkerEnded = true;
+            AdvanceReloadJob();
+        });
+        worker->start();
+        if (worker->isRunning() || worker->isFinished()) return;
+        job->Failure = std::make_exception_ptr(std::runtime_error("no thread could be started to load the files"));
+        job->WorkerEnded = true;
+    }
+    if (!job->WorkerEnded) return;
+    if (handlerDepth_ > 0) {
+        job->Retry.start();  // ends once the running handler (a dialog, a message) has ended
+        return;
+    }
+    job->Worker->wait();
+    const std::unique_ptr<ReloadJob, EndReloadJob> ended = std::move(reloadJob_);
+    if (!DrivingVehicle) {  // closed meanwhile
+        emit Reloaded(false);
+        return;
+    }
+    ended->Restore();
+    HandleEvent([this, &ended] {
+        ReloadEnd end{*this};
+        if (ended->Failure) std::rethrow_exception(ended->Failure);
+        // The scale boxes could be edited meanwhile: checked as a reload
+        // checks them before it loads.
+        ReadScaleBox(Edit1);
+        ReadScaleBox(Edit2);
+        FinishReload(ended->Files, ended->Loads, end.Replaced);
+    });
 }
 
 void TForm1::SetWatching(bool on) {
@@ -232,8 +428,10 @@ void TForm1::SetWatching(bool on) {
 
 void TForm1::WatchedFilesChanged() {
     if (!DrivingVehicle || ReloadFiles().isEmpty() || !WatchAction->isChecked()) return;
-    if (handlerDepth_ > 0) {
-        reloadWaiting_ = true;  // reloaded once the running handler (a dialog, a message) has ended
+    if (handlerDepth_ > 0 || reloadJob_) {
+        // Reloaded once the running handler (a dialog, a message) or the
+        // reload under way has ended.
+        reloadWaiting_ = true;
         return;
     }
     HandleEvent([this] { ReloadAndPlot(); });

@@ -1,13 +1,16 @@
 // Reload and plot, and Watch, through the real TForm1: a train loaded again
-// from its files replaces the old one only when every file loads; Watch
-// follows a file written in place, saved by rename, deleted, replaced by a
-// folder or emptied, and a flood of writes gives a few reloads a second.
+// from its files replaces the old one only when every file loads; a large
+// file loads on a worker while the window goes on answering; Watch follows a
+// file written in place, saved by rename, deleted, replaced by a folder or
+// emptied, and its folder removed and made again, and a flood of writes gives
+// a few reloads a second.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -21,6 +24,7 @@
 #include "tests/window/process_run.h"
 #include "tests/window/window_test_support.h"
 #include "window/file_watch.h"
+#include "window/run_window.h"
 
 namespace {
 
@@ -43,6 +47,20 @@ QByteArray LocoWithPositions(int mcpn) {
     text.replace("MCPN=3", "MCPN=" + QByteArray::number(mcpn));
     return text;
 }
+
+// The text after enough comment lines to make it bytes long at least: the
+// reader reads every one of them before the vehicle's own lines.
+QByteArray Padded(const QByteArray& text, qsizetype bytes) {
+    const QByteArray line = "// a comment line that makes the file large; the reader reads it and goes on\n";
+    QByteArray padded;
+    padded.reserve(bytes + line.size() + text.size());
+    while (padded.size() < bytes) padded += line;
+    return padded + text;
+}
+
+// Large enough to load on the worker, small enough for a quick test.
+constexpr qsizetype LargeFileBytes = qsizetype{32} << 20;
+static_assert(LargeFileBytes > TForm1::BackgroundReloadBytes);
 
 class ReloadTest : public FormTest {
 protected:
@@ -272,6 +290,184 @@ TEST_F(ReloadTest, NothingToReloadBeforeALoadOrAfterANewTrain) {
     EXPECT_FALSE(form->Image1->HasPicture());
 }
 
+// --- Large files --------------------------------------------------------------
+
+// What the window shows while a reload runs on the worker, seen from a timer
+// of the window's own event loop.
+struct WhileLoading {
+    int Ticks = 0;            // the timer fired while the reload was under way
+    bool TrainStayed = true;  // the old train, picture and caption were shown at every tick
+    bool ModelIdle = true;    // the controls that run the model were disabled at every tick
+};
+
+class LargeReloadTest : public ReloadTest {
+protected:
+    /// Runs the event loop until the next Reloaded, watching the window at
+    /// every turn of a 1 ms timer; false when no reload ended.
+    bool WaitWatching(QSignalSpy& spy, WhileLoading& seen) {
+        const TMoverParameters* train = form->DrivingVehicle.get();
+        const QImage picture = form->Image1->Picture().copy();
+        const QString caption = form->Label1->text();
+        QTimer ticker;
+        ticker.setInterval(1);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!form->Reloading()) return;
+            ++seen.Ticks;
+            if (seen.Ticks == 1) form->grab();  // the window paints meanwhile
+            seen.TrainStayed = seen.TrainStayed && form->DrivingVehicle.get() == train &&
+                               form->Image1->Picture() == picture && form->Label1->text() == caption;
+            for (QWidget* control : std::initializer_list<QWidget*>{form->Button1, form->BStart})
+                seen.ModelIdle = seen.ModelIdle && !control->isEnabled();
+            for (QAction* action : {form->ReloadAction, form->NewTrainAction, form->FitAction, form->SavePlotAction,
+                                    form->SaveChartAction, form->ExportCurvesAction, form->RunAction})
+                seen.ModelIdle = seen.ModelIdle && !action->isEnabled();
+        });
+        ticker.start();
+        const qsizetype before = spy.size();
+        while (spy.size() == before) {
+            if (!spy.wait(20000)) return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(LargeReloadTest, LoadsOnAWorkerWhileTheWindowGoesOnAnsweringAndEndsAsAReloadInTheClickDoes) {
+    struct Case {
+        const char* Title;
+        bool Good;  // the large file is a valid vehicle (else it fails to load)
+    };
+    const Case cases[] = {{"a valid vehicle", true}, {"a vehicle that fails to load", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        SetRandomSource([] { return 0.5; });
+        const QString loco = Copy("window_loco.chk", "loco.chk");
+        Load(loco);
+        Load(Fixture("window_wagon.chk"));
+        Plot();
+        const TMoverParameters* good = form->DrivingVehicle.get();
+        std::vector<std::pair<QAction*, bool>> enabled;
+        for (QAction* action : form->Image1->actions()) enabled.emplace_back(action, action->isEnabled());
+        WriteInPlace(loco, Padded(c.Good ? LocoWithPositions(2) : ReadAll(Fixture("window_bad_value.chk")),
+                                  LargeFileBytes));
+
+        RecordingCanvas recorder(0, 0);
+        form->SetPlotRecorder(&recorder);
+        QSignalSpy spy(form.get(), &TForm1::Reloaded);
+        form->ReloadAction->trigger();
+        EXPECT_TRUE(spy.isEmpty()) << "F5 returns before the file has loaded";
+        EXPECT_TRUE(form->Reloading());
+        EXPECT_TRUE(form->StatusLine->text().startsWith("Reloading the train's files (32.0 MB)"))
+            << form->StatusLine->text().toStdString();
+        WhileLoading seen;
+        ASSERT_TRUE(WaitWatching(spy, seen));
+        form->SetPlotRecorder(nullptr);
+        RecordProperty(c.Good ? "ticks_loading_valid" : "ticks_loading_failing", seen.Ticks);
+        EXPECT_GE(seen.Ticks, 2) << "the event loop kept turning";
+        EXPECT_TRUE(seen.TrainStayed);
+        EXPECT_TRUE(seen.ModelIdle);
+        EXPECT_FALSE(form->Reloading());
+        EXPECT_EQ(spy[0][0].toBool(), c.Good);
+        EXPECT_TRUE(reports.empty());
+
+        const QString status = form->StatusLine->text();
+        if (c.Good) {
+            // The same train, status and plot as a reload in the click, and
+            // the same plot as a fresh window's.
+            EXPECT_NE(form->DrivingVehicle.get(), good);
+            EXPECT_EQ(form->DrivingVehicle->MCPN, 2);
+            EXPECT_EQ(form->Vehicles[1]->Name, "wagon");
+            EXPECT_EQ(form->VehicleCount, 1);
+            EXPECT_EQ(form->Label1->text(), " loco window_wagon");
+            EXPECT_TRUE(status.startsWith("Reloaded and plotted at ")) << status.toStdString();
+            EXPECT_TRUE(status.contains("loco: ok (train, ElectricSeriesMotor, 4 axles, 80 t); window_wagon: ok"))
+                << status.toStdString();
+            EXPECT_TRUE(form->BStart->isEnabled());
+            EXPECT_FALSE(form->Button1->isEnabled());
+            for (QAction* action : form->Image1->actions()) EXPECT_TRUE(action->isEnabled());
+            EXPECT_EQ(recorder.Ops(), FreshPlot({loco, Fixture("window_wagon.chk")}, "300"));
+        } else {
+            EXPECT_EQ(form->DrivingVehicle.get(), good);
+            EXPECT_TRUE(recorder.Ops().empty()) << "no plot run";
+            TForm1 load;  // the same words as Load's for the file
+            load.SetReporter([](QMessageBox::Icon, const QString&, const QString&) {});
+            load.LoadFiles({loco});
+            EXPECT_EQ(status, "Reload stopped at file 1 of 2; the train and the plot stay as they were. " +
+                                  load.StatusLine->text());
+            for (const auto& [action, was] : enabled) EXPECT_EQ(action->isEnabled(), was) << action->text().toStdString();
+        }
+    }
+}
+
+TEST_F(LargeReloadTest, TheWindowCanEndTheTrainWhileAFileLoads) {
+    struct Case {
+        const char* Title;
+        std::function<void(std::unique_ptr<TForm1>&)> End;
+    };
+    const Case cases[] = {
+        {"New train", [](std::unique_ptr<TForm1>& f) { f->NewTrain(); }},
+        {"Close", [](std::unique_ptr<TForm1>& f) { Click(f->Button2); }},
+        {"the window destroyed", [](std::unique_ptr<TForm1>& f) { f.reset(); }},
+    };
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    const QByteArray large = Padded(LocoWithPositions(2), LargeFileBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        WriteInPlace(loco, ReadAll(Fixture("window_loco.chk")));
+        Load(loco);
+        Plot();
+        WriteInPlace(loco, large);
+        form->ReloadAction->trigger();
+        ASSERT_TRUE(form->Reloading());
+        QSignalSpy spy(form.get(), &TForm1::Reloaded);
+        c.End(form);
+        if (!form) continue;  // destroyed: its end waited for the worker
+        if (spy.isEmpty()) {
+            ASSERT_TRUE(spy.wait(20000));
+        }
+        EXPECT_FALSE(spy[0][0].toBool());
+        EXPECT_FALSE(form->Reloading());
+        if (form->isVisible()) {
+            // New train: back to the start, and Load loads at once again.
+            EXPECT_TRUE(form->Button1->isEnabled());
+            EXPECT_FALSE(form->ReloadAction->isEnabled());
+            Load(Fixture("window_loco.chk"));
+            EXPECT_EQ(form->VehicleCount, 1);
+        }
+    }
+}
+
+TEST_F(LargeReloadTest, WaitsForARunUnderWayToEndAndKeepsTheRunWindowFromStartingAnother) {
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    Load(loco);
+    Plot();
+    WriteInPlace(loco, Padded(LocoWithPositions(2), LargeFileBytes));
+    form->RunAction->trigger();
+    TRunWindow* run = form->RunWindow();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(run->Running());
+    // The run draws from the random source the load draws from: the files
+    // load once it has ended.
+    std::vector<std::string> order;
+    QObject::connect(run, &TRunWindow::RunFinished, [&] { order.push_back("run ended"); });
+    QObject::connect(form.get(), &TForm1::Reloaded, [&](bool replaced) {
+        order.push_back(replaced ? "reloaded" : "not reloaded");
+    });
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+    form->ReloadAction->trigger();
+    EXPECT_TRUE(form->Reloading());
+    EXPECT_TRUE(form->StatusLine->text().startsWith("The reload waits for the run under way to end"))
+        << form->StatusLine->text().toStdString();
+    EXPECT_FALSE(run->RouteButton->isEnabled()) << "no other run starts meanwhile";
+    EXPECT_FALSE(run->RunButton->isEnabled());
+    ASSERT_TRUE(spy.wait(60000));
+    EXPECT_EQ(order, (std::vector<std::string>{"run ended", "reloaded"}));
+    EXPECT_EQ(form->DrivingVehicle->MCPN, 2);
+    EXPECT_TRUE(run->RouteButton->isEnabled());
+    EXPECT_TRUE(reports.empty());
+}
+
 // --- Watch ------------------------------------------------------------------
 
 class WatchTest : public ReloadTest {
@@ -368,6 +564,88 @@ TEST_F(WatchTest, KeepsTheLastGoodTrainWhileAFileIsAwayAndPicksItUpWhenItComesBa
         QFile::remove(QFileInfo(loco).absolutePath() + away);
         SaveByRename(loco, LocoWithPositions(2));
         ASSERT_TRUE(ReloadedWith(spy, 2));
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+TEST_F(WatchTest, AChangeReportedWhileALargeFileLoadsIsReloadedOnceItHasLoaded) {
+    const QString loco = Copy("window_loco.chk", "loco.chk");
+    WriteInPlace(loco, Padded(LocoWithPositions(2), LargeFileBytes));
+    form->SetWatching(true);
+    Load(loco);
+    Plot();
+    auto* watch = form->findChild<TFileWatch*>();
+    ASSERT_NE(watch, nullptr);
+    QSignalSpy spy(form.get(), &TForm1::Reloaded);
+    form->ReloadAction->trigger();
+    ASSERT_TRUE(form->Reloading());
+    // The watch reports a change while the worker reads the file, as it does
+    // when the file is saved again meanwhile: the worker may have read it
+    // before, so it is reloaded once more after, not dropped.
+    emit watch->Changed();
+    EXPECT_TRUE(spy.isEmpty());
+    EXPECT_EQ(NextReload(spy), std::optional<bool>(true));
+    EXPECT_EQ(NextReload(spy), std::optional<bool>(true)) << "the change reloaded once the first reload had ended";
+    EXPECT_FALSE(form->Reloading());
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(WatchTest, FollowsTheFilesFolderWhenItIsRemovedAndMadeAgain) {
+    struct Case {
+        const char* Title;
+        const char* Folder;   // the train's folder, in the temporary one
+        const char* Removed;  // the folder that goes away
+        bool Renamed;         // renamed away instead of removed
+        bool AtOnce;          // made again at once, not after the failed reload
+    };
+    const Case cases[] = {
+        {"the folder removed", "train", "train", false, false},
+        {"the folder renamed away", "train", "train", true, false},
+        {"the folder and the one above it removed", "fleet/train", "fleet", false, false},
+        {"the folder removed and made again at once", "train", "train", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        SetRandomSource([] { return 0.5; });
+        const QString trainFolder = folder.filePath(QString::fromUtf8(c.Folder));
+        const QString removed = folder.filePath(QString::fromUtf8(c.Removed));
+        QDir(removed).removeRecursively();
+        QDir(removed + ".old").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(trainFolder));
+        const QString loco = Copy("window_loco.chk", QString::fromUtf8(c.Folder) + "/loco.chk");
+        const QString wagon = Copy("window_wagon.chk", QString::fromUtf8(c.Folder) + "/wagon.chk");
+        form->SetWatching(true);
+        Load(loco);
+        Load(wagon);
+        Plot();
+        const TMoverParameters* good = form->DrivingVehicle.get();
+        QSignalSpy spy(form.get(), &TForm1::Reloaded);
+
+        if (c.Renamed) {
+            ASSERT_TRUE(QDir().rename(removed, removed + ".old"));
+        } else {
+            ASSERT_TRUE(QDir(removed).removeRecursively());  // rm -r
+        }
+        if (!c.AtOnce) {
+            const std::optional<bool> failed = NextReload(spy);
+            ASSERT_TRUE(failed.has_value());
+            EXPECT_FALSE(*failed);
+            EXPECT_EQ(form->DrivingVehicle.get(), good);
+            EXPECT_TRUE(form->StatusLine->text().contains(
+                "The file is gone (deleted or renamed away). It is loaded again when it comes back."))
+                << form->StatusLine->text().toStdString();
+        }
+
+        // The folder comes back with the train's files, the locomotive changed.
+        ASSERT_TRUE(QDir().mkpath(trainFolder));
+        WriteInPlace(wagon, ReadAll(Fixture("window_wagon.chk")));
+        WriteInPlace(loco, LocoWithPositions(2));
+        ASSERT_TRUE(ReloadedWith(spy, 2));
+        EXPECT_EQ(form->TrainFiles(), QStringList({loco, wagon}));
+        // And the files are watched there as before.
+        WriteInPlace(loco, LocoWithPositions(1));
+        ASSERT_TRUE(ReloadedWith(spy, 1));
         EXPECT_TRUE(reports.empty());
     }
 }
