@@ -8,10 +8,14 @@
 //                                             (--bare: the window's exact picture)
 //   rolvega-cli curves FILE... -o OUT.csv     every point of that plot run
 //   rolvega-cli run FILE... -o OUT.csv        the train run along a route (run --help)
+//   rolvega-cli diff OLD.chk NEW.chk          what an edit changed: members and curves
+//                [--format json]
 //   (-o - writes to standard output; the plot there, or to a device, as PNG)
 //
 // Exit status: 0 when everything loaded and was written, 1 when a vehicle did
 // not load or an output could not be written, 2 for a wrong command line.
+// diff: 0 when nothing differs, 1 when something does, 2 when a file does not
+// load, the report cannot be written or the command line is wrong.
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -25,6 +29,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/diff_command.h"
 #include "cli/run_command.h"
 #include "files/output_file.h"
 #include "mover/load_diagnostics.h"
@@ -71,12 +76,20 @@ const char* const Description =
     "                       Run the train along a route and print its summary; the time series as CSV,\n"
     "                       with --chart its charts as PNG, SVG or PDF, with --summary-json the summary\n"
     "                       as JSON (rolvega-cli run --help).\n"
+    "  diff OLD NEW         Load both files and print what the edit changed: every member of the\n"
+    "                       vehicle record that differs (old and new value, unit), then per curve of\n"
+    "                       the plot run the largest change of force and its speed, and the curves\n"
+    "                       only one file has. The adhesion limit is compared with the same random\n"
+    "                       scatter in both; CharacteristicsPath and TypeName (the file's name and\n"
+    "                       folder) are not compared. --format json prints one JSON object (members,\n"
+    "                       curves, differs).\n"
     "\n"
     "-o - writes to standard output; a device or named pipe is written in place (a plot written to\n"
     "either is a PNG); an input file is never written over.\n"
     "\n"
     "Exit status: 0 when everything loaded and was written, 1 when a file did not load or an output\n"
-    "could not be written, 2 for a wrong command line.";
+    "could not be written, 2 for a wrong command line. diff: 0 when nothing differs, 1 when something\n"
+    "does, 2 when a file does not load, the report cannot be written or the command line is wrong.";
 
 }  // namespace
 
@@ -114,7 +127,9 @@ int main(int argc, char* argv[]) {
                                         QStringLiteral("km/h"), QStringLiteral("125"));
     const QCommandLineOption werror(QStringLiteral("werror"), QStringLiteral("check: a file with warnings fails (exit 1)."));
     const QCommandLineOption formatOption(
-        QStringLiteral("format"), QStringLiteral("check: print text (default) or json, one object per file and line."),
+        QStringLiteral("format"),
+        QStringLiteral("check, diff: print text (default) or json (check: one object per file and line; "
+                       "diff: one object)."),
         QStringLiteral("text|json"), QStringLiteral("text"));
     parser.addOption(werror);
     parser.addOption(formatOption);
@@ -131,7 +146,7 @@ int main(int argc, char* argv[]) {
     parser.addOption(bare);
     parser.addOption(scale);
     parser.addOption(fit);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check, dump, plot, curves or run."));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check, dump, plot, curves, run or diff."));
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Characteristics files (*.chk)."),
                                  QStringLiteral("FILE..."));
 
@@ -147,15 +162,21 @@ int main(int argc, char* argv[]) {
     }
 
     QStringList arguments = parser.positionalArguments();
-    if (arguments.isEmpty()) return UsageError(QStringLiteral("no command given (check, dump, plot, curves or run)"));
+    if (arguments.isEmpty()) {
+        return UsageError(QStringLiteral("no command given (check, dump, plot, curves, run or diff)"));
+    }
     const QString command = arguments.takeFirst();
     std::vector<std::string> files;
     for (const QString& argument : arguments) files.push_back(QFile::encodeName(argument).toStdString());
 
     const bool isPlot = command == QLatin1String("plot");
     const bool isCurves = command == QLatin1String("curves");
-    if (command != QLatin1String("check") && command != QLatin1String("dump") && !isPlot && !isCurves) {
-        return UsageError(QStringLiteral("unknown command '%1' (check, dump, plot, curves or run)").arg(command));
+    const bool isDiff = command == QLatin1String("diff");
+    if (command != QLatin1String("check") && command != QLatin1String("dump") && !isPlot && !isCurves && !isDiff) {
+        return UsageError(QStringLiteral("unknown command '%1' (check, dump, plot, curves, run or diff)").arg(command));
+    }
+    if (isDiff && files.size() != 2) {
+        return UsageError(QStringLiteral("diff takes two files, the old and the new, not %1").arg(files.size()));
     }
     if (files.empty()) return UsageError(QStringLiteral("%1 needs a characteristics file").arg(command));
     if (command == QLatin1String("dump") && files.size() > 1) {
@@ -178,8 +199,8 @@ int main(int argc, char* argv[]) {
     if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
         return UsageError(QStringLiteral("--format is text or json, not '%1'").arg(formatName));
     }
-    if (command != QLatin1String("check") && (parser.isSet(werror) || parser.isSet(formatOption))) {
-        return UsageError(QStringLiteral("only check takes --werror and --format"));
+    if (command != QLatin1String("check") && (parser.isSet(werror) || (!isDiff && parser.isSet(formatOption)))) {
+        return UsageError(QStringLiteral("only check takes --werror and --format, diff takes --format too"));
     }
     if (command == QLatin1String("check")) {
         CheckOptions options;
@@ -188,6 +209,11 @@ int main(int argc, char* argv[]) {
         return RunCheck(files, options);
     }
     if (command == QLatin1String("dump")) return RunDump(files.front());
+    if (isDiff) {
+        DiffOptions options;
+        options.Json = formatName == QLatin1String("json");
+        return RunDiff(files[0], files[1], options);
+    }
 
     if (!parser.isSet(output)) return UsageError(QStringLiteral("%1 needs -o <file>").arg(command));
     const QString out = parser.value(output);

@@ -76,7 +76,8 @@ std::string JsonNumber(double x) {
     return std::string(text, result.ptr);
 }
 
-// Writes nested objects and arrays, one member or element per line.
+// Writes nested objects and arrays, one member or element per line, and
+// keeps every value it writes as a member named by its path.
 class JsonWriter {
 public:
     void BeginObject(const char* key = nullptr) { Open(key, '{'); }
@@ -84,45 +85,69 @@ public:
     void BeginArray(const char* key = nullptr) { Open(key, '['); }
     void EndArray() { Close(']'); }
 
-    void Real(const char* key, double x) { Item(key, JsonNumber(x)); }
-    void Whole(const char* key, std::int64_t x) { Item(key, std::to_string(x)); }
-    void Flag(const char* key, bool x) { Item(key, x ? "true" : "false"); }
-    void Text(const char* key, const std::string& x) { Item(key, JsonString(x)); }
-    void Raw(const char* key, const std::string& json) { Item(key, json); }
+    // unit: of the value as the record holds it; empty where the record gives none.
+    void Real(const char* key, double x, const char* unit = "") { Item(key, JsonNumber(x), unit); }
+    void Whole(const char* key, std::int64_t x, const char* unit = "") { Item(key, std::to_string(x), unit); }
+    void Flag(const char* key, bool x) { Item(key, x ? "true" : "false", ""); }
+    void Text(const char* key, const std::string& x) { Item(key, JsonString(x), ""); }
+    void Raw(const char* key, const std::string& json) { Item(key, json, ""); }
 
     std::string Take() { return std::move(out_) + "\n"; }
+    std::vector<RecordMember> TakeMembers() { return std::move(members_); }
 
 private:
-    void Start(const char* key) {
-        if (!first_.empty()) {
-            if (!first_.back()) out_ += ',';
-            first_.back() = false;
+    struct Level {
+        std::string Path;         // of the container; empty for the record itself
+        bool First = true;        // no element written yet
+        std::size_t Elements = 0; // written so far, the index of an array's next element
+    };
+
+    // "Vmax", "EngineSupply.MaxVoltage", "RList[3].Resistance"; the keys of a
+    // table indexed from another first index than 0 are its row numbers:
+    // "BrakeStepTable[-2].Value1", "BDelay[1]".
+    std::string PathOf(const char* key) const {
+        if (levels_.empty()) return {};  // the record itself
+        const std::string& parent = levels_.back().Path;
+        if (!key) return parent + "[" + std::to_string(levels_.back().Elements) + "]";
+        const std::string name = key;
+        const bool index = !name.empty() && name.find_first_not_of("-0123456789") == std::string::npos;
+        if (index) return parent + "[" + name + "]";
+        return parent.empty() ? name : parent + "." + name;
+    }
+    std::string Start(const char* key) {
+        std::string path = PathOf(key);
+        if (!levels_.empty()) {
+            if (!levels_.back().First) out_ += ',';
+            levels_.back().First = false;
+            ++levels_.back().Elements;
             out_ += '\n';
-            out_.append(2 * first_.size(), ' ');
+            out_.append(2 * levels_.size(), ' ');
         }
         if (key) out_ += JsonString(key) + ": ";
+        return path;
     }
-    void Item(const char* key, const std::string& value) {
-        Start(key);
+    void Item(const char* key, const std::string& value, const char* unit) {
+        members_.push_back({Start(key), value, unit});
         out_ += value;
     }
     void Open(const char* key, char bracket) {
-        Start(key);
+        std::string path = Start(key);
         out_ += bracket;
-        first_.push_back(true);
+        levels_.push_back({std::move(path), true, 0});
     }
     void Close(char bracket) {
-        const bool empty = first_.back();
-        first_.pop_back();
+        const bool empty = levels_.back().First;
+        levels_.pop_back();
         if (!empty) {
             out_ += '\n';
-            out_.append(2 * first_.size(), ' ');
+            out_.append(2 * levels_.size(), ' ');
         }
         out_ += bracket;
     }
 
     std::string out_;
-    std::vector<bool> first_;  // per open container: no element written yet
+    std::vector<Level> levels_;  // the open containers, outermost first
+    std::vector<RecordMember> members_;
 };
 
 void WriteVector(JsonWriter& w, const char* key, const Vector3& v) {
@@ -135,9 +160,9 @@ void WriteVector(JsonWriter& w, const char* key, const Vector3& v) {
 
 void WriteSupply(JsonWriter& w, const char* key, const PowerSourceParams& s) {
     w.BeginObject(key);
-    w.Real("MaxVoltage", s.MaxVoltage);
-    w.Real("MaxCurrent", s.MaxCurrent);
-    w.Real("IntR", s.IntR);
+    w.Real("MaxVoltage", s.MaxVoltage, "V");
+    w.Real("MaxCurrent", s.MaxCurrent, "A");
+    w.Real("IntR", s.IntR, "ohm");
     w.Whole("SupplyKind", s.SupplyKind);
     w.Whole("PowerType", s.PowerType);
     w.Real("TransducerInputV", s.TransducerInputV);
@@ -155,26 +180,23 @@ void WriteSupply(JsonWriter& w, const char* key, const PowerSourceParams& s) {
 
 void WriteCoupler(JsonWriter& w, const CouplerParams& c) {
     w.BeginObject();
-    w.Real("kB", c.kB);
-    w.Real("kC", c.kC);
-    w.Real("beta", c.beta);
-    w.Real("DmaxB", c.DmaxB);
-    w.Real("FmaxB", c.FmaxB);
-    w.Real("DmaxC", c.DmaxC);
-    w.Real("FmaxC", c.FmaxC);
+    w.Real("kB", c.kB, "N/m");
+    w.Real("kC", c.kC, "N/m");
+    w.Real("beta", c.beta, "s/m");
+    w.Real("DmaxB", c.DmaxB, "m");
+    w.Real("FmaxB", c.FmaxB, "N");
+    w.Real("DmaxC", c.DmaxC, "m");
+    w.Real("FmaxC", c.FmaxC, "N");
     w.Whole("CouplerKind", c.CouplerKind);
     w.Whole("LinkBits", c.LinkBits);
     w.Raw("Neighbour", c.Neighbour ? "true" : "null");
-    w.Real("LinkForce", c.LinkForce);
-    w.Real("Gap", c.Gap);
+    w.Real("LinkForce", c.LinkForce, "N");
+    w.Real("Gap", c.Gap, "m");
     w.Flag("Overstressed", c.Overstressed);
     w.EndObject();
 }
 
-}  // namespace
-
-std::string RecordToJson(const TMoverParameters& v) {
-    JsonWriter w;
+void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
     w.BeginObject();
 
     // Identity and power supplies
@@ -190,19 +212,19 @@ std::string RecordToJson(const TMoverParameters& v) {
     WriteSupply(w, "AltLightingSupply", v.AltLightingSupply);
 
     // Main parameters, body and wheels
-    w.Real("Vmax", v.Vmax);
-    w.Real("Mass", v.Mass);
-    w.Real("Power", v.Power);
+    w.Real("Vmax", v.Vmax, "km/h");
+    w.Real("Mass", v.Mass, "kg");
+    w.Real("Power", v.Power, "kW");
     w.Real("HeatingP", v.HeatingP);
     w.Real("LightP", v.LightP);
     w.BeginObject("Dimensions");
-    w.Real("Width", v.Dimensions.Width);
-    w.Real("Length", v.Dimensions.Length);
-    w.Real("Height", v.Dimensions.Height);
+    w.Real("Width", v.Dimensions.Width, "m");
+    w.Real("Length", v.Dimensions.Length, "m");
+    w.Real("Height", v.Dimensions.Height, "m");
     w.EndObject();
     w.Real("Cx", v.Cx);
-    w.Real("WheelDia", v.WheelDia);
-    w.Real("TrackWidth", v.TrackWidth);
+    w.Real("WheelDia", v.WheelDia, "m");
+    w.Real("TrackWidth", v.TrackWidth, "m");
     w.Real("AIM", v.AIM);
     w.Text("AxleLayout", v.AxleLayout);
     w.Whole("PoweredAxles", v.PoweredAxles);
@@ -230,7 +252,7 @@ std::string RecordToJson(const TMoverParameters& v) {
     }
     w.EndObject();
     w.Whole("ASB", v.ASB);
-    w.Real("MBF", v.MBF);
+    w.Real("MBF", v.MBF, "kN");
     w.Real("MaxBP", v.MaxBP);
     w.Real("CylinderForceFactor", v.CylinderForceFactor);
     w.Real("HiPP", v.HiPP);
@@ -255,11 +277,11 @@ std::string RecordToJson(const TMoverParameters& v) {
     w.Whole("SCPN", v.SCPN);
     w.BeginObject("Security");
     w.Whole("AwareSystem", v.Security.AwareSystem);
-    w.Real("AwareDelay", v.Security.AwareDelay);
-    w.Real("SoundSignalDelay", v.Security.SoundSignalDelay);
-    w.Real("EmergencyBrakeDelay", v.Security.EmergencyBrakeDelay);
+    w.Real("AwareDelay", v.Security.AwareDelay, "s");
+    w.Real("SoundSignalDelay", v.Security.SoundSignalDelay, "s");
+    w.Real("EmergencyBrakeDelay", v.Security.EmergencyBrakeDelay, "s");
     w.Whole("SecurityStatus", v.Security.SecurityStatus);
-    w.Real("CabSignalTimer", v.Security.CabSignalTimer);
+    w.Real("CabSignalTimer", v.Security.CabSignalTimer, "s");
     w.Whole("CabSignalValue1", v.Security.CabSignalValue1);
     w.Whole("CabSignalValue2", v.Security.CabSignalValue2);
     w.EndObject();
@@ -267,7 +289,7 @@ std::string RecordToJson(const TMoverParameters& v) {
     for (const RListEntry& row : v.RList) {
         w.BeginObject();
         w.Whole("RelayCode", row.RelayCode);
-        w.Real("Resistance", row.Resistance);
+        w.Real("Resistance", row.Resistance, "ohm");
         w.Whole("Branches", row.Branches);
         w.Whole("SeriesMotors", row.SeriesMotors);
         w.Whole("AutoStep", row.AutoStep);
@@ -278,10 +300,10 @@ std::string RecordToJson(const TMoverParameters& v) {
     w.BeginArray("MotorParamTable");
     for (const MotorParamRow& row : v.MotorParamTable) {
         w.BeginObject();
-        w.Real("TorqueCoef", row.TorqueCoef);
-        w.Real("TorqueSatCurrent", row.TorqueSatCurrent);
-        w.Real("EmfCoef", row.EmfCoef);
-        w.Real("EmfSatCurrent", row.EmfSatCurrent);
+        w.Real("TorqueCoef", row.TorqueCoef, "N·m/A");
+        w.Real("TorqueSatCurrent", row.TorqueSatCurrent, "A");
+        w.Real("EmfCoef", row.EmfCoef, "V/(A·rev/s)");
+        w.Real("EmfSatCurrent", row.EmfSatCurrent, "A");
         w.Whole("AutoStep", row.AutoStep);
         w.EndObject();
     }
@@ -291,23 +313,23 @@ std::string RecordToJson(const TMoverParameters& v) {
     w.Whole("TransDriving", v.TransDriving);
     w.Whole("TransDriven", v.TransDriven);
     w.Real("TransmissionRatio", v.TransmissionRatio);
-    w.Real("Volt", v.Volt);
-    w.Real("WindingRes", v.WindingRes);
-    w.Real("CircuitRes", v.CircuitRes);
-    w.Whole("IminLo", v.IminLo);
-    w.Whole("IminHi", v.IminHi);
-    w.Whole("ImaxLo", v.ImaxLo);
-    w.Whole("ImaxHi", v.ImaxHi);
-    w.Real("nmax", v.nmax);
+    w.Real("Volt", v.Volt, "V");
+    w.Real("WindingRes", v.WindingRes, "ohm");
+    w.Real("CircuitRes", v.CircuitRes, "ohm");
+    w.Whole("IminLo", v.IminLo, "A");
+    w.Whole("IminHi", v.IminHi, "A");
+    w.Whole("ImaxLo", v.ImaxLo, "A");
+    w.Whole("ImaxHi", v.ImaxHi, "A");
+    w.Real("nmax", v.nmax, "rev/s");
     w.Real("IniCDelay", v.IniCDelay);
-    w.Real("SCDelay", v.SCDelay);
+    w.Real("SCDelay", v.SCDelay, "s");
     w.Whole("AutoRelay", v.AutoRelay);
     w.Whole("CoupledCtrl", v.CoupledCtrl);
     w.Whole("DynamicBrakeType", v.DynamicBrakeType);
     w.Whole("RVent", v.RVent);
-    w.Real("RVentnmax", v.RVentnmax);
-    w.Real("RVentCutOff", v.RVentCutOff);
-    w.Real("Ftmax", v.Ftmax);
+    w.Real("RVentnmax", v.RVentnmax, "rev/s");
+    w.Real("RVentCutOff", v.RVentCutOff, "ohm");
+    w.Real("Ftmax", v.Ftmax, "N");
 
     // Cargo parameters
     w.Whole("MaxLoad", v.MaxLoad);
@@ -329,13 +351,13 @@ std::string RecordToJson(const TMoverParameters& v) {
     w.Whole("LinkIdleSteps", v.LinkIdleSteps);
     w.Flag("ProtectionEvent", v.ProtectionEvent);
     w.Whole("CueBits", v.CueBits);
-    w.Real("Velocity", v.Velocity);
-    w.Real("SpeedKmh", v.SpeedKmh);
-    w.Real("WheelRps", v.WheelRps);
+    w.Real("Velocity", v.Velocity, "m/s");
+    w.Real("SpeedKmh", v.SpeedKmh, "km/h");
+    w.Real("WheelRps", v.WheelRps, "rev/s");
     w.Real("PowerDrawn", v.PowerDrawn);
     w.Real("BrakingForce", v.BrakingForce);
     w.Real("ResistanceForce", v.ResistanceForce);
-    w.Real("DrivingForce", v.DrivingForce);
+    w.Real("DrivingForce", v.DrivingForce, "N");
     w.Real("RetardingForce", v.RetardingForce);
     w.Real("NetForce", v.NetForce);
     w.Real("ShoeForce", v.ShoeForce);
@@ -360,12 +382,12 @@ std::string RecordToJson(const TMoverParameters& v) {
     w.EndObject();
     w.BeginObject("TrackGeometry");
     w.Real("GeometryA", v.TrackGeometry.GeometryA);
-    w.Real("GeometryLength", v.TrackGeometry.GeometryLength);
-    w.Real("GeometryRise", v.TrackGeometry.GeometryRise);
+    w.Real("GeometryLength", v.TrackGeometry.GeometryLength, "m");
+    w.Real("GeometryRise", v.TrackGeometry.GeometryRise, "m");
     w.Real("GeometryD", v.TrackGeometry.GeometryD);
     w.EndObject();
     w.BeginObject("TrackData");
-    w.Real("Gauge", v.TrackData.Gauge);
+    w.Real("Gauge", v.TrackData.Gauge, "m");
     w.Real("Friction", v.TrackData.Friction);
     w.Whole("TrackCategory", v.TrackData.TrackCategory);
     w.Whole("TrackCode1", v.TrackData.TrackCode1);
@@ -377,18 +399,18 @@ std::string RecordToJson(const TMoverParameters& v) {
     w.Whole("SecondaryControllerPosition", v.SecondaryControllerPosition);
     w.Whole("DirectionLever", v.DirectionLever);
     w.Whole("CabSide", v.CabSide);
-    w.Real("SwitchingTimer", v.SwitchingTimer);
-    w.Real("LineVoltage", v.LineVoltage);
-    w.Real("MotorRevs", v.MotorRevs);
-    w.Real("MotorCurrentNow", v.MotorCurrentNow);
-    w.Real("TotalCurrent", v.TotalCurrent);
-    w.Real("MotorTorqueNow", v.MotorTorqueNow);
-    w.Real("AxleTorque", v.AxleTorque);
-    w.Real("WheelForce", v.WheelForce);
-    w.Real("TractiveForce", v.TractiveForce);
-    w.Whole("IminSelected", v.IminSelected);
-    w.Whole("ImaxSelected", v.ImaxSelected);
-    w.Real("MotorVoltage", v.MotorVoltage);
+    w.Real("SwitchingTimer", v.SwitchingTimer, "s");
+    w.Real("LineVoltage", v.LineVoltage, "V");
+    w.Real("MotorRevs", v.MotorRevs, "rev/s");
+    w.Real("MotorCurrentNow", v.MotorCurrentNow, "A");
+    w.Real("TotalCurrent", v.TotalCurrent, "A");
+    w.Real("MotorTorqueNow", v.MotorTorqueNow, "N·m");
+    w.Real("AxleTorque", v.AxleTorque, "N·m");
+    w.Real("WheelForce", v.WheelForce, "N");
+    w.Real("TractiveForce", v.TractiveForce, "N");
+    w.Whole("IminSelected", v.IminSelected, "A");
+    w.Whole("ImaxSelected", v.ImaxSelected, "A");
+    w.Real("MotorVoltage", v.MotorVoltage, "V");
     w.Whole("MainPositionReached", v.MainPositionReached);
     w.Whole("SecondaryPositionReached", v.SecondaryPositionReached);
     w.Flag("CurrentBlocked", v.CurrentBlocked);
@@ -407,7 +429,22 @@ std::string RecordToJson(const TMoverParameters& v) {
     w.Real("CargoTimer", v.CargoTimer);
 
     w.EndObject();
+}
+
+}  // namespace
+
+std::string RecordToJson(const TMoverParameters& vehicle) {
+    JsonWriter w;
+    WriteRecord(w, vehicle);
     return w.Take();
 }
 
+std::vector<RecordMember> RecordMembers(const TMoverParameters& vehicle) {
+    JsonWriter w;
+    WriteRecord(w, vehicle);
+    return w.TakeMembers();
+}
+
 std::string JsonText(const std::string& text) { return JsonString(text); }
+
+std::string JsonReal(double x) { return JsonNumber(x); }

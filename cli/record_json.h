@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "mover/mover.h"
 
@@ -14,5 +15,20 @@
 /// are not UTF-8 are taken as Latin-1 characters. Ends with a line end.
 std::string RecordToJson(const TMoverParameters& vehicle);
 
+/// One value of the record as RecordToJson writes it.
+struct RecordMember {
+    /// Its path: "Vmax", "EngineSupply.MaxVoltage", "RList[3].Resistance",
+    /// "CouplerPair[0].kC"; a row of a table indexed from another first index
+    /// than 0 by its number: "BrakeStepTable[-2].Value1", "BDelay[1]".
+    std::string Name;
+    std::string Value;  ///< the JSON text RecordToJson writes for it: 125, "Bo'Bo'", true, null
+    std::string Unit;   ///< as the record holds the value ("km/h", "N/m"); empty where it has none or none is known
+};
+
+/// Every value RecordToJson writes, in its order, each row of a table on its own.
+std::vector<RecordMember> RecordMembers(const TMoverParameters& vehicle);
+
 /// text as a JSON string with its quotes, escaped as RecordToJson escapes text.
 std::string JsonText(const std::string& text);
+/// x as RecordToJson writes a number: the shortest text that reads back as the same double; null when not finite.
+std::string JsonReal(double x);
