@@ -24,6 +24,9 @@ constexpr Rgb ControllerColour{60, 60, 60};
 constexpr Rgb CurrentColour{120, 0, 160};
 
 // The smaller distance panels' plot heights, as parts of the speed panel's.
+// Below this speed the train counts as standing, km/h.
+constexpr double StandingKmh = 0.1;
+
 constexpr double GradientShare = 0.4;
 constexpr double ForcesShare = 1.0 / 2.0;
 constexpr double ControllerShare = 0.35;
@@ -194,13 +197,19 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     double distance = 1.0;
     double speed = 10.0;
     double force = 1.0;
+    double holding = 0.0;  // kN, the most the brakes hold the standing train with
     double current = 1.0;
     int position = 1;
     for (const RunSample& s : samples) {
         time = std::max(time, s.TimeS);
         distance = std::max(distance, s.DistanceM);
         speed = std::max(speed, s.SpeedKmh);
-        force = std::max({force, s.TractiveForceN / 1000.0, s.BrakingForceN / 1000.0});
+        // The brakes holding a standing train (at the start, at stops) may
+        // give many times the force of the running: the scale is that of
+        // the running, and the panel says what stands beyond it.
+        const bool standing = s.SpeedKmh < StandingKmh;
+        force = std::max({force, s.TractiveForceN / 1000.0, standing ? 0.0 : s.BrakingForceN / 1000.0});
+        if (standing) holding = std::max(holding, s.BrakingForceN / 1000.0);
         current = std::max(current, std::fabs(s.MotorCurrentA));
         position = std::max(position, s.MainPosition);
     }
@@ -222,6 +231,10 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     std::vector<ChartPoint> controller;
     std::vector<ChartPoint> motorCurrent;
     const Frame forceFrame{endM, 0.0, NiceTop(force), w, h * ForcesShare};
+    const std::string forceNote =
+        holding > forceFrame.YMax ? "the brakes hold the standing train with up to " +
+                                        AxisNumber(std::round(holding), 0) + " kN, beyond the scale"
+                                  : "";
     const Frame controllerFrame{endM, 0.0, static_cast<double>(position), w, h * ControllerShare};
     const Frame currentFrame{endM, 0.0, NiceTop(current), w, h * CurrentShare};
     for (const RunSample& s : samples) {
@@ -260,7 +273,11 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     std::vector<ChartPoint> bySpeedTime;
     std::vector<ChartPoint> byDistanceTime;
     const Frame timeFrame{NiceTop(time), 0.0, speedFrame.YMax, w / 2.0, h};
-    const Frame distanceTimeFrame{timeFrame.XMax, 0.0, NiceTop(distance), w / 2.0, h};
+    // The distance axis ends where the distance axes of the other panels end,
+    // unless the run went on well beyond (a front that stops a few
+    // centimetres past the route's end is at its end).
+    const double distanceTop = distance <= endM + std::max(1.0, endM * 1e-3) ? endM : NiceTop(distance);
+    const Frame distanceTimeFrame{timeFrame.XMax, 0.0, distanceTop, w / 2.0, h};
     for (const RunSample& s : samples) {
         bySpeedTime.push_back(ChartPoint{timeFrame.X(s.TimeS), timeFrame.Y(s.SpeedKmh), bySpeedTime.empty()});
         byDistanceTime.push_back(
@@ -286,7 +303,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
                                 {"stop", "Stops", "", StopColour, PenStyle::Dotted, StopMarks(data, gradientFrame)},
                                 {"gradient", "Gradient of the route, climbs above 0", "gradient (climb above 0)",
                                  GradientColour, PenStyle::Solid, std::move(gradient)}}));
-    panels.push_back(MakePanel(RunPanelKind::Forces, {"Forces", "", "Distance", "m", "Force", "kN"}, forceFrame,
+    panels.push_back(MakePanel(RunPanelKind::Forces, {"Forces", forceNote, "Distance", "m", "Force", "kN"}, forceFrame,
                                {{"tractive-force", "Tractive force of the train", "tractive force", TractionColour,
                                  PenStyle::Solid, std::move(traction)},
                                 {"braking-force", "Braking force of the train", "braking force", BrakingColour,

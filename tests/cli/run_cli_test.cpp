@@ -114,6 +114,7 @@ TEST(RunCli, WritesTheRunsDiagramsAsSvgAndPdf) {
         QStringList classes;
         QStringList texts;
         QStringList xNumbers;
+        QStringList yNumbers;
         int panels = -1;  // the document's own <svg>
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
@@ -121,9 +122,11 @@ TEST(RunCli, WritesTheRunsDiagramsAsSvgAndPdf) {
             if (xml.name() == QLatin1String("path")) classes << xml.attributes().value(QLatin1String("class")).toString();
             if (xml.name() == QLatin1String("text")) {
                 const bool xNumber = xml.attributes().value(QLatin1String("class")) == QLatin1String("x-number");
+                const bool yNumber = xml.attributes().value(QLatin1String("class")) == QLatin1String("y-number");
                 const QString text = xml.readElementText();
                 texts << text;
                 if (xNumber) xNumbers << text;
+                if (yNumber) yNumbers << text;
             }
             const QString id = xml.attributes().value(QLatin1String("id")).toString();
             if (!id.isEmpty()) {
@@ -142,6 +145,9 @@ TEST(RunCli, WritesTheRunsDiagramsAsSvgAndPdf) {
         // The distance axis ends at the route's end, 3500 m: no number beyond it.
         EXPECT_TRUE(xNumbers.contains(QStringLiteral("3500")));
         EXPECT_FALSE(xNumbers.contains(QStringLiteral("4000")));
+        // So does the distance against time, though the front stops a little past the end.
+        EXPECT_TRUE(yNumbers.contains(QStringLiteral("3500"))) << yNumbers.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(yNumbers.contains(QStringLiteral("4000"))) << yNumbers.join(QLatin1Char('|')).toStdString();
     }
 }
 
