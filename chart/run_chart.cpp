@@ -31,6 +31,11 @@ constexpr double GradientShare = 0.4;
 constexpr double ForcesShare = 1.0 / 2.0;
 constexpr double ControllerShare = 0.35;
 constexpr double CurrentShare = 0.4;
+// But at least this high, px, so that the axis title ("Gradient (‰)") fits beside it.
+constexpr double SmallPanelMinPx = 100.0;
+double SmallPanelHeight(double speedPanelPx, double share) {
+    return std::max(speedPanelPx * share, SmallPanelMinPx);
+}
 
 // The top of an axis from 0: the smallest multiple of a round step (1, 2 or
 // 5 × 10^k) at or above the maximum that needs at most six steps.
@@ -230,13 +235,13 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     std::vector<ChartPoint> braking;
     std::vector<ChartPoint> controller;
     std::vector<ChartPoint> motorCurrent;
-    const Frame forceFrame{endM, 0.0, NiceTop(force), w, h * ForcesShare};
+    const Frame forceFrame{endM, 0.0, NiceTop(force), w, SmallPanelHeight(h, ForcesShare)};
     const std::string forceNote =
         holding > forceFrame.YMax ? "the brakes hold the standing train with up to " +
                                         AxisNumber(std::round(holding), 0) + " kN, beyond the scale"
                                   : "";
-    const Frame controllerFrame{endM, 0.0, static_cast<double>(position), w, h * ControllerShare};
-    const Frame currentFrame{endM, 0.0, NiceTop(current), w, h * CurrentShare};
+    const Frame controllerFrame{endM, 0.0, static_cast<double>(position), w, SmallPanelHeight(h, ControllerShare)};
+    const Frame currentFrame{endM, 0.0, NiceTop(current), w, SmallPanelHeight(h, CurrentShare)};
     for (const RunSample& s : samples) {
         const double x = speedFrame.X(s.DistanceM);
         bySpeed.push_back(ChartPoint{x, speedFrame.Y(s.SpeedKmh), bySpeed.empty()});
@@ -251,7 +256,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     const double gradientTop = highGradient > 0.0 ? NiceTop(highGradient) : 0.0;
     const double gradientBottom = lowGradient < 0.0 ? -NiceTop(-lowGradient) : 0.0;
     const Frame gradientFrame{endM, gradientTop == gradientBottom ? -1.0 : gradientBottom,
-                              gradientTop == gradientBottom ? 1.0 : gradientTop, w, h * GradientShare};
+                              gradientTop == gradientBottom ? 1.0 : gradientTop, w, SmallPanelHeight(h, GradientShare)};
     for (std::size_t i = 0; i < route.Stretches.size(); ++i) {
         const RouteStretch& s = route.Stretches[i];
         if (s.StartM > endM) break;
