@@ -36,8 +36,11 @@ status=0
 for side in old new; do
     tree=${!side} flags=
     [ $side = new ] && flags=${NEW_FLAGS:-}
+    # The text layer the record's JSON is written with, in trees that have one.
+    text_sources=$(find "$tree/text" -name '*.cpp' 2>/dev/null | sort)
+    # shellcheck disable=SC2086  # the sources are words
     g++ -std=c++20 -O2 -Wall -Wextra -Werror $flags -I"$tree" "$here/tests/diff/reader_diff.cpp" "$tree/cli/record_json.cpp" \
-        "$tree/build/mover/libmover.a" -o "$work/harness_$side" || exit 2
+        $text_sources "$tree/build/mover/libmover.a" -o "$work/harness_$side" || exit 2
 done
 
 python3 "$here/tests/diff/make_corpus.py" "$work/corpus" "$count" "$seed" \
