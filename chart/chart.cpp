@@ -16,11 +16,13 @@
 #include <QRectF>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 
 #include "chart/chart_text.h"
 #include "mover/mover.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -197,18 +199,6 @@ bool ChartBox::Overlaps(const ChartBox& other) const {
     return Left < other.Right() && other.Left < Right() && Top < other.Bottom() && other.Top < Bottom();
 }
 
-std::string AxisNumber(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
-    std::string s = text;
-    if (s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s == "-0") s = "0";
-    return s;
-}
-
 // step = 1, 2 or 5 × 10^e, the smallest for which the multiples of step in
 // [min, max] number at most maxCount: ⌊max / step⌋ − ⌈min / step⌉ + 1 ≤ maxCount.
 std::vector<ChartTick> LinearTicks(double min, double max, double length, bool reversed, int maxCount) {
@@ -220,18 +210,8 @@ std::vector<ChartTick> LinearTicks(double min, double max, double length, bool r
     const auto count = [&](double step) {
         return std::floor(max / step + 1e-9) - std::ceil(min / step - 1e-9) + 1.0;
     };
-    double step = 0.0;
-    // A step below range / maxCount gives more than maxCount numbers; start a decade below it.
-    const double lowest = std::floor(std::log10(range / maxCount)) - 1.0;
-    for (double exponent = lowest; exponent <= lowest + 3.0 && step == 0.0; exponent += 1.0) {
-        for (const double mantissa : {1.0, 2.0, 5.0}) {
-            const double candidate = mantissa * std::pow(10.0, exponent);
-            if (count(candidate) <= maxCount) {
-                step = candidate;
-                break;
-            }
-        }
-    }
+    // A step below range / maxCount gives more than maxCount numbers.
+    const double step = SmallestRoundStep(range / maxCount, [&](double s) { return count(s) <= maxCount; });
     if (!(step > 0.0) || !std::isfinite(step)) return ticks;
     const int decimals = std::max(0, -TruncateToInt<int>(std::floor(std::log10(step))));
     const double first = std::ceil(min / step - 1e-9) * step;
@@ -239,7 +219,7 @@ std::vector<ChartTick> LinearTicks(double min, double max, double length, bool r
         const double value = first + k * step;
         if (value > max + step * 1e-9) break;
         const double along = (value - min) / range * length;
-        ticks.push_back({reversed ? length - along : along, AxisNumber(value, decimals), 0});
+        ticks.push_back({reversed ? length - along : along, DecimalText(value, decimals), 0});
     }
     return ticks;
 }
@@ -484,36 +464,44 @@ void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& lay
     painter.restore();
 }
 
-QByteArray ChartPng(const ChartPlan& plan, const ChartLayout& layout, int scale) {
-    if (scale < 1 || scale > 4) return {};
-    QImage image(layout.Width * scale, layout.Height * scale, QImage::Format_RGB32);
+QByteArray PngOf(int width, int height, int scale, const std::function<void(QPainter&)>& paint) {
+    if (scale < 1 || scale > 4 || width < 1 || height < 1) return {};
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
     if (image.isNull()) return {};
     image.setDevicePixelRatio(scale);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        PaintChart(painter, plan, layout);
+        paint(painter);
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) return {};
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
     return bytes;
 }
 
-QByteArray ChartPdf(const ChartPlan& plan, const ChartLayout& layout) {
+QByteArray PdfOf(int width, int height, const std::string& title, const std::function<void(QPainter&)>& paint) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
+    if (!buffer.open(QIODevice::WriteOnly)) return {};
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Rolvega"));
-        writer.setTitle(ChartString(plan.Title));
+        writer.setTitle(ChartString(title));
         writer.setResolution(72);  // one logical pixel is one point
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(layout.Width, layout.Height), QPageSize::Point),
-                                         QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
         QPainter painter(&writer);
-        PaintChart(painter, plan, layout);
+        paint(painter);
     }
     return bytes;
+}
+
+QByteArray ChartPng(const ChartPlan& plan, const ChartLayout& layout, int scale) {
+    return PngOf(layout.Width, layout.Height, scale, [&](QPainter& painter) { PaintChart(painter, plan, layout); });
+}
+
+QByteArray ChartPdf(const ChartPlan& plan, const ChartLayout& layout) {
+    return PdfOf(layout.Width, layout.Height, plan.Title,
+                 [&](QPainter& painter) { PaintChart(painter, plan, layout); });
 }

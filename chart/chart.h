@@ -24,7 +24,9 @@
 
 #include <QByteArray>
 
+#include <cmath>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,9 +124,22 @@ struct ChartAxis {
 /// their difference is not finite.
 std::vector<ChartTick> LinearTicks(double min, double max, double length, bool reversed, int maxCount);
 
-/// A number as an axis shows it: at most `decimals` decimals, no trailing
-/// zeros, no "-0".
-std::string AxisNumber(double value, int decimals);
+/// The smallest round step, 1, 2 or 5 × 10^n, from a decade below `scale`
+/// up (four decades at most), for which fits(step) holds; fits must hold for
+/// every larger step once it holds for one. 0 when none does or scale is not
+/// a finite number above 0.
+template <typename Fits>
+double SmallestRoundStep(double scale, Fits&& fits) {
+    if (!(scale > 0.0) || !std::isfinite(scale)) return 0.0;
+    const double lowest = std::floor(std::log10(scale)) - 1.0;
+    for (double exponent = lowest; exponent <= lowest + 3.0; exponent += 1.0) {
+        for (const double mantissa : {1.0, 2.0, 5.0}) {
+            const double candidate = mantissa * std::pow(10.0, exponent);
+            if (fits(candidate)) return candidate;
+        }
+    }
+    return 0.0;
+}
 
 struct ChartLegendEntry {
     std::string Name;  ///< what the curves of this colour and style are
@@ -223,6 +238,13 @@ void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& lay
 
 /// The chart as a PNG image of scale × the layout's size (scale 1 to 4),
 /// drawn in logical pixels at that pixel ratio. Empty when the image cannot
+/// A picture of width × height px that paint draws (on white), as a PNG at
+/// scale (1 to 4) times its pixels; empty when it cannot be made.
+QByteArray PngOf(int width, int height, int scale, const std::function<void(QPainter&)>& paint);
+/// The same as a one-page PDF, a pixel a point, with its title and Rolvega
+/// as its creator.
+QByteArray PdfOf(int width, int height, const std::string& title, const std::function<void(QPainter&)>& paint);
+
 /// be made.
 QByteArray ChartPng(const ChartPlan& plan, const ChartLayout& layout, int scale);
 

@@ -10,15 +10,16 @@
 
 #include "chart/chart.h"
 #include "chart/chart_text.h"
+#include "text/number_text.h"
 
 namespace {
 
 // A coordinate with at most two decimals, no trailing zeros.
-std::string Num(double x) { return AxisNumber(x, 2); }
+std::string Num(double x) { return DecimalText(x, 2); }
 
 // A coordinate of a curve drawn at its exact place: six decimals, within
 // half a millionth of a pixel.
-std::string ExactNum(double x) { return AxisNumber(x, 6); }
+std::string ExactNum(double x) { return DecimalText(x, 6); }
 
 std::string Colour(Rgb c) {
     char text[8];

@@ -9,12 +9,12 @@
 #include <QSize>
 #include <QSvgGenerator>
 
-#include <charconv>
 #include <cmath>
 #include <string_view>
 #include <vector>
 
 #include "files/output_file.h"
+#include "text/number_text.h"
 #include "plot/canvas.h"
 
 namespace {
@@ -42,13 +42,6 @@ std::string_view View(const QByteArray& bytes) {
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
-// Shortest text that reads back as the same double.
-std::string Number(double x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
-}
-
 // One CSV row per point; the controller position only for controller curves.
 class CsvSink : public PlotSampleSink {
 public:
@@ -59,7 +52,7 @@ public:
         text_ += CurveKindWord(s.Curve);
         text_ += ',';
         if (controller) text_ += std::to_string(s.Position);
-        text_ += ',' + std::to_string(s.SpeedKmh) + ',' + Number(s.Force) + ',' + (s.OverloadTripped ? "1" : "0") + '\n';
+        text_ += ',' + std::to_string(s.SpeedKmh) + ',' + ShortestReal(s.Force) + ',' + (s.OverloadTripped ? "1" : "0") + '\n';
     }
 
 private:
@@ -176,7 +169,7 @@ bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, doub
 FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
                            const PlotDefaults& defaults) {
     // The points do not depend on the scales; the start scales map every one.
-    const PlotMapping mapping{PlotWidth, PlotHeight, 300000.0, 125.0};
+    const PlotMapping mapping{PlotWidth, PlotHeight, DefaultForceScaleKn * 1000.0, DefaultSpeedScaleKmh};
     return FitScales(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), driving.Vmax);
 }
 
@@ -185,7 +178,7 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
     std::string text = CurvesHeader;
     CsvSink sink(text);
     NullCanvas canvas(PlotWidth, PlotHeight);
-    const PlotMapping mapping{PlotWidth, PlotHeight, 300000.0, 125.0};
+    const PlotMapping mapping{PlotWidth, PlotHeight, DefaultForceScaleKn * 1000.0, DefaultSpeedScaleKmh};
     try {
         ClearPlot(canvas);
         DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction, &sink);

@@ -1,15 +1,13 @@
 #include "chart/run_chart.h"
 
-#include <QBuffer>
-#include <QImage>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
+
+#include "text/number_text.h"
 
 namespace {
 
@@ -41,11 +39,7 @@ double SmallPanelHeight(double speedPanelPx, double share) {
 // 5 × 10^k) at or above the maximum that needs at most six steps.
 double NiceTop(double maximum) {
     const double top = std::max(maximum, 1e-9);
-    double step = std::pow(10.0, std::floor(std::log10(top / 6.0)));
-    for (int i = 0; std::ceil(top / step) > 6.0 && i < 8; ++i) {
-        const double first = step / std::pow(10.0, std::floor(std::log10(step)));
-        step *= first < 1.5 ? 2.0 : first < 3.0 ? 2.5 : 2.0;  // 1 → 2 → 5 → 10
-    }
+    const double step = SmallestRoundStep(top / 6.0, [top](double s) { return std::ceil(top / s) <= 6.0; });
     return std::ceil(top / step) * step;
 }
 
@@ -238,7 +232,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     const Frame forceFrame{endM, 0.0, NiceTop(force), w, SmallPanelHeight(h, ForcesShare)};
     const std::string forceNote =
         holding > forceFrame.YMax ? "the brakes hold the standing train with up to " +
-                                        AxisNumber(std::round(holding), 0) + " kN, beyond the scale"
+                                        DecimalText(std::round(holding), 0) + " kN, beyond the scale"
                                   : "";
     const Frame controllerFrame{endM, 0.0, static_cast<double>(position), w, SmallPanelHeight(h, ControllerShare)};
     const Frame currentFrame{endM, 0.0, NiceTop(current), w, SmallPanelHeight(h, CurrentShare)};
@@ -349,35 +343,11 @@ void PaintRunCharts(QPainter& painter, const RunCharts& charts) {
 
 QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts) {
     switch (format) {
-    case ChartFormat::Png: {
-        QImage image(charts.Width, charts.Height, QImage::Format_RGB32);
-        if (image.isNull()) return {};
-        image.fill(Qt::white);
-        {
-            QPainter painter(&image);
-            PaintRunCharts(painter, charts);
-        }
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
-        return bytes;
-    }
-    case ChartFormat::Pdf: {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        if (!buffer.open(QIODevice::WriteOnly)) return {};
-        {
-            QPdfWriter writer(&buffer);
-            writer.setTitle(QString::fromStdString(charts.Title));
-            writer.setCreator(QStringLiteral("Rolvega"));
-            writer.setResolution(72);  // one chart pixel is one point
-            writer.setPageSize(QPageSize(QSizeF(charts.Width, charts.Height), QPageSize::Point));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            QPainter painter(&writer);
-            PaintRunCharts(painter, charts);
-        }
-        return bytes;
-    }
+    case ChartFormat::Png:
+        return PngOf(charts.Width, charts.Height, 1, [&](QPainter& painter) { PaintRunCharts(painter, charts); });
+    case ChartFormat::Pdf:
+        return PdfOf(charts.Width, charts.Height, charts.Title,
+                     [&](QPainter& painter) { PaintRunCharts(painter, charts); });
     case ChartFormat::Svg: {
         // One document holding every panel's document, each moved to its place.
         QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "mover/load_diagnostics.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -470,7 +471,7 @@ ChartPlan TractionChart(const TractionRun& run, const TrainSummary& train) {
     const std::string name = train.TypeName.empty() ? "(no type name)" : train.TypeName;
     plan.Title = name + ": tractive force against speed";
     plan.Subtitle = "Train of " + std::to_string(train.Vehicles) + (train.Vehicles == 1 ? " vehicle, " : " vehicles, ") +
-                    AxisNumber(train.Mass / 1000.0, 1) + " t; " + name + " drives";
+                    MassText(train.Mass) + "; " + name + " drives";
     plan.Notes = TractionNotes(run, train);
     plan.PlotWidth = run.Mapping.Width;
     plan.PlotHeight = run.Mapping.Height;
@@ -528,7 +529,7 @@ ChartPlan TractionChart(const TractionRun& run, const TrainSummary& train) {
 // kN rounded up to two significant digits, whole: step = max(1, 10^(floor(log10 kN) − 1)).
 FittedScales FitScales(const TractionRun& run, double vmax) {
     FittedScales fitted;
-    fitted.SpeedKmh = vmax > 0.0 ? std::max(1, TruncateToInt<std::int32_t>(std::ceil(vmax))) : 125;
+    fitted.SpeedKmh = vmax > 0.0 ? std::max(1, TruncateToInt<std::int32_t>(std::ceil(vmax))) : DefaultSpeedScaleKmh;
     const auto highest = [&](bool controller) {
         double top = 0.0;
         for (const TractionCurve& curve : run.Curves) {
@@ -543,7 +544,7 @@ FittedScales FitScales(const TractionRun& run, double vmax) {
     double force = highest(true);
     if (!(force > 0.0)) force = highest(false);
     if (!(force > 0.0)) {
-        fitted.ForceKn = 300;  // nothing to fit: the window's start scale
+        fitted.ForceKn = DefaultForceScaleKn;  // nothing to fit: the window's start scale
         return fitted;
     }
     const double kn = force / 1000.0;

@@ -1,8 +1,8 @@
 #include "cli/check_report.h"
 
-#include "cli/record_json.h"
 #include "files/load_report.h"
 #include "mover/load_diagnostics.h"
+#include "text/json.h"
 
 namespace {
 
@@ -22,26 +22,36 @@ std::string CheckText(const std::string& file, const VehicleLoad& load, const TM
     std::string text = (load.Loaded() ? LoadedLine(file, vehicle) : FailureLine(file, *load.Diagnosis)) + "\n";
     for (const LoadWarning& warning : load.Warnings) text += FormatWarning(file, warning) + "\n";
     if (load.WarningsNotShown > 0) {
-        text += SanitizedText(file) + ": warning: and " + std::to_string(load.WarningsNotShown) + " more warnings\n";
+        text += SanitizedText(file) + ": warning: " + MoreWarningsText(load.WarningsNotShown) + "\n";
     }
     return text;
 }
 
 std::string CheckJson(const std::string& file, const VehicleLoad& load, const TMoverParameters& vehicle) {
-    std::string json = "{\"file\": " + JsonText(file) + ", \"outcome\": \"" + OutcomeWord(load.Result) +
-                       "\", \"code\": " + std::to_string(load.Code) + ", \"lines_read\": " +
-                       std::to_string(load.LinesRead);
+    JsonWriter w;
+    w.BeginObject(nullptr, JsonWriter::Layout::Inline);
+    w.Text("file", file);
+    w.Text("outcome", OutcomeWord(load.Result));
+    w.Whole("code", load.Code);
+    w.Whole("lines_read", load.LinesRead);
     if (load.Diagnosis) {
-        json += ", \"line\": " + std::to_string(load.Diagnosis->Line) + ", \"message\": " +
-                JsonText(load.Diagnosis->Message);
+        w.Whole("line", load.Diagnosis->Line);
+        w.Text("message", load.Diagnosis->Message);
     } else {
-        json += ", \"line\": 0, \"message\": \"\", \"summary\": " + JsonText(VehicleSummary(vehicle));
+        w.Whole("line", 0);
+        w.Text("message", "");
+        w.Text("summary", VehicleSummary(vehicle));
     }
-    json += ", \"warnings\": [";
-    for (std::size_t i = 0; i < load.Warnings.size(); ++i) {
-        const LoadWarning& warning = load.Warnings[i];
-        json += std::string(i == 0 ? "" : ", ") + "{\"line\": " + std::to_string(warning.Line) +
-                ", \"column\": " + std::to_string(warning.Column) + ", \"message\": " + JsonText(warning.Message) + "}";
+    w.BeginArray("warnings");
+    for (const LoadWarning& warning : load.Warnings) {
+        w.BeginObject();
+        w.Whole("line", warning.Line);
+        w.Whole("column", warning.Column);
+        w.Text("message", warning.Message);
+        w.EndObject();
     }
-    return json + "], \"warnings_not_shown\": " + std::to_string(load.WarningsNotShown) + "}\n";
+    w.EndArray();
+    w.Whole("warnings_not_shown", load.WarningsNotShown);
+    w.EndObject();
+    return w.Take();
 }

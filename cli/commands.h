@@ -37,8 +37,8 @@ struct PlotRequest {
     ChartFormat Format = ChartFormat::Png;  ///< of the chart, or of the picture (PNG or SVG only)
     int Scale = 1;                          ///< a PNG chart's pixels per logical pixel, 1 to MaxChartScale
     bool Fit = false;                       ///< scales fitted to the train instead of the two below
-    double ForceScale = 300000.0;           ///< N
-    double SpeedScale = 125.0;              ///< km/h
+    double ForceScale = DefaultForceScaleKn * 1000.0;  ///< N
+    double SpeedScale = DefaultSpeedScaleKmh;          ///< km/h
 };
 /// The annotated chart of the train (first file drives), or with Bare the
 /// window's picture, into output. What the chart says about the train

@@ -1,89 +1,21 @@
 #include "cli/record_json.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "text/json.h"
+
 namespace {
 
-// Length of the well-formed UTF-8 character starting at text[i], or 0.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    std::uint32_t minimum = 0;
-    std::uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        minimum = 0x80;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        minimum = 0x800;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        minimum = 0x10000;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
-        code = (code << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        char escape[8];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-            ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else if (const std::size_t length = Utf8Length(text, i); length > 0) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));  // Latin-1
-            out += escape;
-            ++i;
-        }
-    }
-    return out + "\"";
-}
-
-// The shortest text that reads back as the same double; null when not finite.
-std::string JsonNumber(double x) {
-    if (!std::isfinite(x)) return "null";
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
-}
-
-// Writes nested objects and arrays, one member or element per line, and
-// keeps every value it writes as a member named by its path.
-class JsonWriter {
+// Writes the record as JSON, one member or element per line, and keeps
+// every value it writes as a member named by its path.
+class RecordWriter {
 public:
-    void BeginObject(const char* key = nullptr) { Open(key, '{'); }
-    void EndObject() { Close('}'); }
-    void BeginArray(const char* key = nullptr) { Open(key, '['); }
-    void EndArray() { Close(']'); }
+    void BeginObject(const char* key = nullptr) { w_.BeginObject(key); }
+    void EndObject() { w_.EndObject(); }
+    void BeginArray(const char* key = nullptr) { w_.BeginArray(key); }
+    void EndArray() { w_.EndArray(); }
 
     // unit: of the value as the record holds it; empty where the record gives none.
     void Real(const char* key, double x, const char* unit = "") { Item(key, JsonNumber(x), unit); }
@@ -92,65 +24,20 @@ public:
     void Text(const char* key, const std::string& x) { Item(key, JsonString(x), ""); }
     void Raw(const char* key, const std::string& json) { Item(key, json, ""); }
 
-    std::string Take() { return std::move(out_) + "\n"; }
+    std::string Take() { return w_.Take(); }
     std::vector<RecordMember> TakeMembers() { return std::move(members_); }
 
 private:
-    struct Level {
-        std::string Path;         // of the container; empty for the record itself
-        bool First = true;        // no element written yet
-        std::size_t Elements = 0; // written so far, the index of an array's next element
-    };
-
-    // "Vmax", "EngineSupply.MaxVoltage", "RList[3].Resistance"; the keys of a
-    // table indexed from another first index than 0 are its row numbers:
-    // "BrakeStepTable[-2].Value1", "BDelay[1]".
-    std::string PathOf(const char* key) const {
-        if (levels_.empty()) return {};  // the record itself
-        const std::string& parent = levels_.back().Path;
-        if (!key) return parent + "[" + std::to_string(levels_.back().Elements) + "]";
-        const std::string name = key;
-        const bool index = !name.empty() && name.find_first_not_of("-0123456789") == std::string::npos;
-        if (index) return parent + "[" + name + "]";
-        return parent.empty() ? name : parent + "." + name;
-    }
-    std::string Start(const char* key) {
-        std::string path = PathOf(key);
-        if (!levels_.empty()) {
-            if (!levels_.back().First) out_ += ',';
-            levels_.back().First = false;
-            ++levels_.back().Elements;
-            out_ += '\n';
-            out_.append(2 * levels_.size(), ' ');
-        }
-        if (key) out_ += JsonString(key) + ": ";
-        return path;
-    }
     void Item(const char* key, const std::string& value, const char* unit) {
-        members_.push_back({Start(key), value, unit});
-        out_ += value;
-    }
-    void Open(const char* key, char bracket) {
-        std::string path = Start(key);
-        out_ += bracket;
-        levels_.push_back({std::move(path), true, 0});
-    }
-    void Close(char bracket) {
-        const bool empty = levels_.back().First;
-        levels_.pop_back();
-        if (!empty) {
-            out_ += '\n';
-            out_.append(2 * levels_.size(), ' ');
-        }
-        out_ += bracket;
+        members_.push_back({w_.PathOf(key), value, unit});
+        w_.Raw(key, value);
     }
 
-    std::string out_;
-    std::vector<Level> levels_;  // the open containers, outermost first
+    JsonWriter w_;
     std::vector<RecordMember> members_;
 };
 
-void WriteVector(JsonWriter& w, const char* key, const Vector3& v) {
+void WriteVector(RecordWriter& w, const char* key, const Vector3& v) {
     w.BeginObject(key);
     w.Real("X", v.X);
     w.Real("Y", v.Y);
@@ -158,7 +45,7 @@ void WriteVector(JsonWriter& w, const char* key, const Vector3& v) {
     w.EndObject();
 }
 
-void WriteSupply(JsonWriter& w, const char* key, const PowerSourceParams& s) {
+void WriteSupply(RecordWriter& w, const char* key, const PowerSourceParams& s) {
     w.BeginObject(key);
     w.Real("MaxVoltage", s.MaxVoltage, "V");
     w.Real("MaxCurrent", s.MaxCurrent, "A");
@@ -178,7 +65,7 @@ void WriteSupply(JsonWriter& w, const char* key, const PowerSourceParams& s) {
     w.EndObject();
 }
 
-void WriteCoupler(JsonWriter& w, const CouplerParams& c) {
+void WriteCoupler(RecordWriter& w, const CouplerParams& c) {
     w.BeginObject();
     w.Real("kB", c.kB, "N/m");
     w.Real("kC", c.kC, "N/m");
@@ -196,10 +83,8 @@ void WriteCoupler(JsonWriter& w, const CouplerParams& c) {
     w.EndObject();
 }
 
-void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
-    w.BeginObject();
-
-    // Identity and power supplies
+// The vehicle's identity and its power supplies.
+void WriteIdentity(RecordWriter& w, const TMoverParameters& v) {
     w.Text("CharacteristicsPath", v.CharacteristicsPath);
     w.Whole("CategoryCode", v.CategoryCode);
     w.Text("TypeName", v.TypeName);
@@ -210,8 +95,10 @@ void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
     WriteSupply(w, "AltHeatingSupply", v.AltHeatingSupply);
     WriteSupply(w, "LightingSupply", v.LightingSupply);
     WriteSupply(w, "AltLightingSupply", v.AltLightingSupply);
+}
 
-    // Main parameters, body and wheels
+// Main parameters, body and wheels.
+void WriteBody(RecordWriter& w, const TMoverParameters& v) {
     w.Real("Vmax", v.Vmax, "km/h");
     w.Real("Mass", v.Mass, "kg");
     w.Real("Power", v.Power, "kW");
@@ -232,8 +119,10 @@ void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
     w.Whole("BearingType", v.BearingType);
     w.Real("Ad", v.Ad);
     w.Real("Bd", v.Bd);
+}
 
-    // Brakes and sand
+// Brakes and sand.
+void WriteBrakes(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("NBpA", v.NBpA);
     w.Whole("SandCap", v.SandCap);
     w.Whole("BrakeSystem", v.BrakeSystem);
@@ -270,8 +159,10 @@ void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
     w.BeginObject("BDelay");
     for (int i = 1; i <= 4; ++i) w.Real(std::to_string(i).c_str(), v.BDelay[i]);
     w.EndObject();
+}
 
-    // Controllers, security and circuit tables
+// Controllers, security and the circuit tables.
+void WriteControllers(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("BCPN", v.BCPN);
     w.Whole("MCPN", v.MCPN);
     w.Whole("SCPN", v.SCPN);
@@ -308,8 +199,10 @@ void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
         w.EndObject();
     }
     w.EndArray();
+}
 
-    // Transmission, engine and circuit
+// Transmission, engine and circuit.
+void WriteTransmission(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("TransDriving", v.TransDriving);
     w.Whole("TransDriven", v.TransDriven);
     w.Real("TransmissionRatio", v.TransmissionRatio);
@@ -330,24 +223,30 @@ void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
     w.Real("RVentnmax", v.RVentnmax, "rev/s");
     w.Real("RVentCutOff", v.RVentCutOff, "ohm");
     w.Real("Ftmax", v.Ftmax, "N");
+}
 
-    // Cargo parameters
+// Cargo parameters.
+void WriteCargo(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("MaxLoad", v.MaxLoad);
     w.Text("LoadAccepted", v.LoadAccepted);
     w.Text("LoadQ", v.LoadQ);
     w.Real("OverLoadFactor", v.OverLoadFactor);
     w.Real("LoadSpeed", v.LoadSpeed);
     w.Real("UnLoadSpeed", v.UnLoadSpeed);
+}
 
-    // Placement and couplers
+// Placement and couplers.
+void WritePlacement(RecordWriter& w, const TMoverParameters& v) {
     WriteVector(w, "Position", v.Position);
     WriteVector(w, "AuxVector", v.AuxVector);
     w.Text("Name", v.Name);
     w.BeginArray("CouplerPair");
     for (const CouplerParams& coupler : v.CouplerPair) WriteCoupler(w, coupler);
     w.EndArray();
+}
 
-    // Running state
+// The running state: motion, forces and brakes.
+void WriteRunningState(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("LinkIdleSteps", v.LinkIdleSteps);
     w.Flag("ProtectionEvent", v.ProtectionEvent);
     w.Whole("CueBits", v.CueBits);
@@ -374,6 +273,10 @@ void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
     w.Flag("EmergencyBrakeOn", v.EmergencyBrakeOn);
     w.Flag("DynamicBrakeOn", v.DynamicBrakeOn);
     w.Whole("DamageBits", v.DamageBits);
+}
+
+// The command waiting for the vehicle and the track under it.
+void WriteCommandAndTrack(RecordWriter& w, const TMoverParameters& v) {
     w.BeginObject("PendingCommand");
     w.Text("CommandText", v.PendingCommand.CommandText);
     w.Real("Param1", v.PendingCommand.Param1);
@@ -394,6 +297,10 @@ void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
     w.Whole("TrackCode2", v.TrackData.TrackCode2);
     w.Real("TrackExtra", v.TrackData.TrackExtra);
     w.EndObject();
+}
+
+// The state of the controllers, the motors and the cargo.
+void WriteDriveState(RecordWriter& w, const TMoverParameters& v) {
     w.Flag("MainSwitchOn", v.MainSwitchOn);
     w.Whole("MainControllerPosition", v.MainControllerPosition);
     w.Whole("SecondaryControllerPosition", v.SecondaryControllerPosition);
@@ -427,20 +334,33 @@ void WriteRecord(JsonWriter& w, const TMoverParameters& v) {
     w.Text("CargoKind", v.CargoKind);
     w.Whole("CargoTransfer", v.CargoTransfer);
     w.Real("CargoTimer", v.CargoTimer);
+}
 
+void WriteRecord(RecordWriter& w, const TMoverParameters& v) {
+    w.BeginObject();
+    WriteIdentity(w, v);
+    WriteBody(w, v);
+    WriteBrakes(w, v);
+    WriteControllers(w, v);
+    WriteTransmission(w, v);
+    WriteCargo(w, v);
+    WritePlacement(w, v);
+    WriteRunningState(w, v);
+    WriteCommandAndTrack(w, v);
+    WriteDriveState(w, v);
     w.EndObject();
 }
 
 }  // namespace
 
 std::string RecordToJson(const TMoverParameters& vehicle) {
-    JsonWriter w;
+    RecordWriter w;
     WriteRecord(w, vehicle);
     return w.Take();
 }
 
 std::vector<RecordMember> RecordMembers(const TMoverParameters& vehicle) {
-    JsonWriter w;
+    RecordWriter w;
     WriteRecord(w, vehicle);
     return w.TakeMembers();
 }

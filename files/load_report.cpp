@@ -1,9 +1,9 @@
 #include "files/load_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "mover/chk_keywords.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -20,11 +20,9 @@ std::string EngineWord(std::uint8_t type) {
 }  // namespace
 
 std::string VehicleSummary(const TMoverParameters& vehicle) {
-    char mass[32];
-    std::snprintf(mass, sizeof mass, "%.6g", vehicle.Mass / 1000.0);
     const std::string axles = std::to_string(vehicle.AxleCount) + (vehicle.AxleCount == 1 ? " axle" : " axles");
     return CategoryWord(vehicle.CategoryCode) + ", " + EngineWord(vehicle.EngineType) + ", " + axles +
-           ", " + mass + " t";
+           ", " + MassText(vehicle.Mass);
 }
 
 std::string LoadedLine(const std::string& name, const TMoverParameters& vehicle) {
@@ -49,6 +47,10 @@ std::string WarningCountText(std::size_t count) {
     return ", " + std::to_string(count) + (count == 1 ? " warning" : " warnings");
 }
 
+std::string MoreWarningsText(std::size_t count) {
+    return "and " + std::to_string(count) + (count == 1 ? " more warning" : " more warnings");
+}
+
 std::string WarningLines(const std::string& file, const VehicleLoad& load, std::size_t limit) {
     std::string lines;
     const std::size_t shown = std::min(limit, load.Warnings.size());
@@ -57,6 +59,6 @@ std::string WarningLines(const std::string& file, const VehicleLoad& load, std::
         lines += FormatWarning(file, load.Warnings[i]);
     }
     const std::size_t others = load.WarningCount() - shown;
-    if (others > 0) lines += "\nand " + std::to_string(others) + " more warnings";
+    if (others > 0) lines += "\n" + MoreWarningsText(others);
     return lines;
 }

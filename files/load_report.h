@@ -24,6 +24,9 @@ std::string FailureLine(const std::string& chosenFile, LoadDiagnosis diagnosis);
 /// ", 1 warning" or ", N warnings" after the outcome; empty for none.
 std::string WarningCountText(std::size_t count);
 
+/// "and 1 more warning", "and N more warnings": the warnings a list leaves out.
+std::string MoreWarningsText(std::size_t count);
+
 /// Warnings a tooltip lists: one taller than the screen helps nobody.
 inline constexpr std::size_t TooltipWarnings = 25;
 

@@ -51,6 +51,12 @@ PlotDefaults MakePlotDefaults();
 inline constexpr double PlotTimeStep = 0.01;  ///< s, every model call of the run
 inline constexpr double PlotRailFriction = 0.25;  ///< rail friction of the adhesion curve
 
+/// The scales a plot starts with (the window's boxes, rolvega-cli's
+/// --force-scale and --speed-scale, the curves of `curves` and `diff`):
+/// force at the top, kN, and speed at the right end, km/h.
+inline constexpr std::int32_t DefaultForceScaleKn = 300;
+inline constexpr std::int32_t DefaultSpeedScaleKmh = 125;
+
 /// Highest sweep bound, km/h.
 inline constexpr std::int32_t MaxSweepBound = 10000;
 /// The sweep bound N: the integer part (toward zero) of 3.6 · Vmax as the

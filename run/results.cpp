@@ -1,19 +1,13 @@
 // The outputs of a run: the time series as CSV, the summary in readable
 // lines and as JSON.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "run/run.h"
+#include "text/json.h"
+#include "text/number_text.h"
 
 namespace {
-
-// Shortest text that reads back as the same double.
-std::string Exact(double x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
-}
 
 std::string Fixed(double x, int decimals) {
     char text[64];
@@ -55,54 +49,49 @@ std::string Thousands(double x) {
 std::string Kn(double newtons) { return Fixed(newtons / 1000.0, 1) + " kN"; }
 
 std::string Gradient(double permille) {
-    return (permille == 0.0 ? std::string("level") : Exact(permille) + " per mille" +
+    return (permille == 0.0 ? std::string("level") : ShortestReal(permille) + " per mille" +
                                                          (permille > 0.0 ? " climb" : " descent"));
 }
 
-std::string JsonNumber(double x) { return std::isfinite(x) ? Exact(x) : "null"; }
-
-std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-                out += escape;
-            } else {
-                out += c;
-            }
-        }
+// An optional number: null when there is none.
+void OptionalNumber(JsonWriter& w, const char* key, const std::optional<double>& x) {
+    if (x) {
+        w.Number(key, *x);
+    } else {
+        w.Null(key);
     }
-    return out + "\"";
 }
 
-std::string JsonOptional(const std::optional<double>& x) { return x ? JsonNumber(*x) : "null"; }
+void PeakJson(JsonWriter& w, const char* key, const std::optional<CouplerPeak>& peak) {
+    if (!peak) return w.Null(key);
+    w.BeginObject(key, JsonWriter::Layout::Inline);
+    w.Number("force_n", peak->ForceN);
+    w.Whole("coupler", peak->Coupler);
+    w.Number("time_s", peak->TimeS);
+    w.Number("distance_m", peak->DistanceM);
+    w.EndObject();
+}
 
-// "[a, b, c]": each item as element gives it.
+void StopJson(JsonWriter& w, const char* key, const std::optional<StopResult>& stop) {
+    if (!stop) return w.Null(key);
+    w.BeginObject(key, JsonWriter::Layout::Inline);
+    w.Number("from_speed_kmh", stop->FromSpeedKmh);
+    w.Number("distance_m", stop->DistanceM);
+    w.Number("time_s", stop->TimeS);
+    w.Flag("stopped", stop->Stopped);
+    w.EndObject();
+}
+
+// "key": [{…}, {…}]: each item as an inline object that element writes.
 template <class Item, class Element>
-std::string JsonList(const std::vector<Item>& items, Element element) {
-    std::string json = "[";
-    for (std::size_t i = 0; i < items.size(); ++i) json += (i ? ", " : "") + element(items[i]);
-    return json + "]";
-}
-
-std::string PeakJson(const std::optional<CouplerPeak>& peak) {
-    if (!peak) return "null";
-    return "{\"force_n\": " + JsonNumber(peak->ForceN) + ", \"coupler\": " + std::to_string(peak->Coupler) +
-           ", \"time_s\": " + JsonNumber(peak->TimeS) + ", \"distance_m\": " + JsonNumber(peak->DistanceM) + "}";
-}
-
-std::string StopJson(const std::optional<StopResult>& stop) {
-    if (!stop) return "null";
-    return "{\"from_speed_kmh\": " + JsonNumber(stop->FromSpeedKmh) + ", \"distance_m\": " +
-           JsonNumber(stop->DistanceM) + ", \"time_s\": " + JsonNumber(stop->TimeS) +
-           ", \"stopped\": " + (stop->Stopped ? "true" : "false") + "}";
+void JsonList(JsonWriter& w, const char* key, const std::vector<Item>& items, Element element) {
+    w.BeginArray(key, JsonWriter::Layout::Inline);
+    for (const Item& item : items) {
+        w.BeginObject();
+        element(item);
+        w.EndObject();
+    }
+    w.EndArray();
 }
 
 const char* BalanceWord(BalanceResult::Kind kind) {
@@ -166,13 +155,13 @@ std::string SeriesCsvHeader(std::size_t couplers) {
 
 void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couplers) {
     // Times are whole steps of at least 0.1 ms: to the microsecond they are exact.
-    out += Exact(std::round(s.TimeS * 1e6) / 1e6) + ',' + Exact(s.DistanceM) + ',' + Exact(s.SpeedKmh) + ',' +
-           Exact(s.AccelerationMs2) + ',' + std::to_string(s.MainPosition) + ',' +
-           std::to_string(s.SecondaryPosition) + ',' + Exact(s.MotorCurrentA) + ',' + Exact(s.TractiveForceN) + ',' +
-           Exact(s.BrakingForceN);
+    out += ShortestReal(std::round(s.TimeS * 1e6) / 1e6) + ',' + ShortestReal(s.DistanceM) + ',' + ShortestReal(s.SpeedKmh) + ',' +
+           ShortestReal(s.AccelerationMs2) + ',' + std::to_string(s.MainPosition) + ',' +
+           std::to_string(s.SecondaryPosition) + ',' + ShortestReal(s.MotorCurrentA) + ',' + ShortestReal(s.TractiveForceN) + ',' +
+           ShortestReal(s.BrakingForceN);
     for (std::size_t i = 0; i < couplers; ++i) {
-        out += ',' + (i < s.CouplerForceN.size() ? Exact(s.CouplerForceN[i]) : std::string()) + ',' +
-               (i < s.CouplerGapM.size() ? Exact(s.CouplerGapM[i]) : std::string());
+        out += ',' + (i < s.CouplerForceN.size() ? ShortestReal(s.CouplerForceN[i]) : std::string()) + ',' +
+               (i < s.CouplerGapM.size() ? ShortestReal(s.CouplerGapM[i]) : std::string());
     }
     out += s.WheelSlip ? ",1\n" : ",0\n";
 }
@@ -186,7 +175,7 @@ std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t coupler
 std::string SummaryText(const RunSummary& s) {
     std::string text;
     text += "Train: " + s.TrainName + ": " + std::to_string(s.VehicleCount) +
-            (s.VehicleCount == 1 ? " vehicle, " : " vehicles, ") + Fixed(s.TrainMassKg / 1000.0, 1) + " t, " +
+            (s.VehicleCount == 1 ? " vehicle, " : " vehicles, ") + MassText(s.TrainMassKg) + ", " +
             Fixed(s.TrainLengthM, 1) + " m long\n";
     text += "Route: " + s.RouteName + "\n";
     text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h (train Vmax " + Fixed(s.TrainVmaxKmh, 0) +
@@ -266,61 +255,74 @@ std::string SummaryText(const RunSummary& s) {
 }
 
 std::string SummaryJson(const RunSummary& s) {
-    std::string json = "{\n";
-    json += "  \"end\": " + JsonText(RunEndWord(s.End)) + ",\n";
-    json += "  \"end_message\": " + JsonText(s.EndMessage) + ",\n";
-    json += "  \"time_s\": " + JsonNumber(s.TimeS) + ",\n";
-    json += "  \"distance_m\": " + JsonNumber(s.DistanceM) + ",\n";
-    json += "  \"top_speed_kmh\": " + JsonNumber(s.TopSpeedKmh) + ",\n";
-    json += "  \"train\": " + JsonText(s.TrainName) + ",\n";
-    json += "  \"route\": " + JsonText(s.RouteName) + ",\n";
-    json += "  \"vehicles\": " + std::to_string(s.VehicleCount) + ",\n";
-    json += "  \"train_mass_kg\": " + JsonNumber(s.TrainMassKg) + ",\n";
-    json += "  \"train_length_m\": " + JsonNumber(s.TrainLengthM) + ",\n";
-    json += "  \"target_speed_kmh\": " + JsonNumber(s.TargetSpeedKmh) + ",\n";
-    json += "  \"train_vmax_kmh\": " + JsonNumber(s.TrainVmaxKmh) + ",\n";
-    json += "  \"time_step_s\": " + JsonNumber(s.TimeStepS) + ",\n";
-    json += "  \"notes\": " + JsonList(s.Notes, [](const std::string& note) { return JsonText(note); }) + ",\n";
-    json += "  \"overspeeds\": " + JsonList(s.Overspeeds, [](const Overspeed& o) {
-        return "{\"start_m\": " + JsonNumber(o.StartM) + ", \"end_m\": " + JsonNumber(o.EndM) +
-               ", \"start_s\": " + JsonNumber(o.StartS) + ", \"duration_s\": " + JsonNumber(o.DurationS) +
-               ", \"limit_kmh\": " + JsonNumber(o.LimitKmh) + ", \"top_speed_kmh\": " + JsonNumber(o.TopSpeedKmh) +
-               "}";
-    }) + ",\n";
-    json += "  \"stops\": " + JsonList(s.Stops, [](const StopRecord& stop) {
-        return "{\"position_m\": " + JsonNumber(stop.PositionM) + ", \"stood_at_m\": " + JsonNumber(stop.StoodAtM) +
-               ", \"arrival_s\": " + JsonNumber(stop.ArrivalS) + ", \"departure_s\": " + JsonOptional(stop.DepartureS) +
-               "}";
-    }) + ",\n";
-    json += "  \"sections\": " + JsonList(s.Sections, [](const TimetableSection& section) {
-        return "{\"from_m\": " + JsonNumber(section.FromM) + ", \"to_m\": " + JsonNumber(section.ToM) +
-               ", \"running_time_s\": " + JsonNumber(section.RunningTimeS) + ", \"energy_kwh\": " +
-               JsonNumber(section.EnergyKWh) + "}";
-    }) + ",\n";
-    json += "  \"speeds\": " + JsonList(s.Marks, [](const SpeedMark& m) {
-        return "{\"speed_kmh\": " + JsonNumber(m.SpeedKmh) + ", \"time_s\": " + JsonOptional(m.TimeS) +
-               ", \"distance_m\": " + JsonOptional(m.DistanceM) + "}";
-    }) + ",\n";
-    json += "  \"balance\": " + JsonList(s.Balance, [](const BalanceResult& b) {
-        return "{\"gradient_permille\": " + JsonNumber(b.GradientPermille) + ", \"outcome\": " +
-               JsonText(BalanceWord(b.Outcome)) + ", \"speed_kmh\": " +
-               (b.Outcome == BalanceResult::Kind::CannotMove ? std::string("null") : JsonNumber(b.SpeedKmh)) +
-               ", \"main_position\": " + std::to_string(b.MainPosition) + ", \"secondary_position\": " +
-               std::to_string(b.SecondaryPosition) + ", \"motor_current_a\": " + JsonNumber(b.MotorCurrentA) + "}";
-    }) + ",\n";
-    json += "  \"gradients_run_on\": " + std::to_string(s.GradientsRunOn) + ",\n";
-    json += "  \"route_length_m\": " + JsonNumber(s.RouteLengthM) + ",\n";
-    json += "  \"route_time_s\": " + JsonOptional(s.RouteTimeS) + ",\n";
-    json += "  \"max_coupler_tension\": " + PeakJson(s.MaxTension) + ",\n";
-    json += "  \"max_coupler_compression\": " + PeakJson(s.MaxCompression) + ",\n";
-    json += "  \"brake_stop\": " + StopJson(s.BrakeStop) + ",\n";
-    json += "  \"stop_test\": " + StopJson(s.StopTest) + ",\n";
-    json += "  \"line_energy_kwh\": " + JsonNumber(s.LineEnergyKWh) + ",\n";
-    json += "  \"traction_work_kwh\": " + JsonNumber(s.TractionWorkKWh) + ",\n";
-    json += "  \"kinetic_energy_kwh\": " + JsonNumber(s.KineticEnergyKWh) + ",\n";
-    json += "  \"potential_energy_kwh\": " + JsonNumber(s.PotentialEnergyKWh) + ",\n";
-    json += "  \"resistance_work_kwh\": " + JsonNumber(s.ResistanceWorkKWh) + ",\n";
-    json += "  \"brake_work_kwh\": " + JsonNumber(s.BrakeWorkKWh) + "\n";
-    json += "}\n";
-    return json;
+    JsonWriter w;
+    w.BeginObject();
+    w.Text("end", RunEndWord(s.End));
+    w.Text("end_message", s.EndMessage);
+    w.Number("time_s", s.TimeS);
+    w.Number("distance_m", s.DistanceM);
+    w.Number("top_speed_kmh", s.TopSpeedKmh);
+    w.Text("train", s.TrainName);
+    w.Text("route", s.RouteName);
+    w.Whole("vehicles", s.VehicleCount);
+    w.Number("train_mass_kg", s.TrainMassKg);
+    w.Number("train_length_m", s.TrainLengthM);
+    w.Number("target_speed_kmh", s.TargetSpeedKmh);
+    w.Number("train_vmax_kmh", s.TrainVmaxKmh);
+    w.Number("time_step_s", s.TimeStepS);
+    w.BeginArray("notes", JsonWriter::Layout::Inline);
+    for (const std::string& note : s.Notes) w.Text(nullptr, note);
+    w.EndArray();
+    JsonList(w, "overspeeds", s.Overspeeds, [&w](const Overspeed& o) {
+        w.Number("start_m", o.StartM);
+        w.Number("end_m", o.EndM);
+        w.Number("start_s", o.StartS);
+        w.Number("duration_s", o.DurationS);
+        w.Number("limit_kmh", o.LimitKmh);
+        w.Number("top_speed_kmh", o.TopSpeedKmh);
+    });
+    JsonList(w, "stops", s.Stops, [&w](const StopRecord& stop) {
+        w.Number("position_m", stop.PositionM);
+        w.Number("stood_at_m", stop.StoodAtM);
+        w.Number("arrival_s", stop.ArrivalS);
+        OptionalNumber(w, "departure_s", stop.DepartureS);
+    });
+    JsonList(w, "sections", s.Sections, [&w](const TimetableSection& section) {
+        w.Number("from_m", section.FromM);
+        w.Number("to_m", section.ToM);
+        w.Number("running_time_s", section.RunningTimeS);
+        w.Number("energy_kwh", section.EnergyKWh);
+    });
+    JsonList(w, "speeds", s.Marks, [&w](const SpeedMark& m) {
+        w.Number("speed_kmh", m.SpeedKmh);
+        OptionalNumber(w, "time_s", m.TimeS);
+        OptionalNumber(w, "distance_m", m.DistanceM);
+    });
+    JsonList(w, "balance", s.Balance, [&w](const BalanceResult& b) {
+        w.Number("gradient_permille", b.GradientPermille);
+        w.Text("outcome", BalanceWord(b.Outcome));
+        if (b.Outcome == BalanceResult::Kind::CannotMove) {
+            w.Null("speed_kmh");
+        } else {
+            w.Number("speed_kmh", b.SpeedKmh);
+        }
+        w.Whole("main_position", b.MainPosition);
+        w.Whole("secondary_position", b.SecondaryPosition);
+        w.Number("motor_current_a", b.MotorCurrentA);
+    });
+    w.Whole("gradients_run_on", s.GradientsRunOn);
+    w.Number("route_length_m", s.RouteLengthM);
+    OptionalNumber(w, "route_time_s", s.RouteTimeS);
+    PeakJson(w, "max_coupler_tension", s.MaxTension);
+    PeakJson(w, "max_coupler_compression", s.MaxCompression);
+    StopJson(w, "brake_stop", s.BrakeStop);
+    StopJson(w, "stop_test", s.StopTest);
+    w.Number("line_energy_kwh", s.LineEnergyKWh);
+    w.Number("traction_work_kwh", s.TractionWorkKWh);
+    w.Number("kinetic_energy_kwh", s.KineticEnergyKWh);
+    w.Number("potential_energy_kwh", s.PotentialEnergyKWh);
+    w.Number("resistance_work_kwh", s.ResistanceWorkKWh);
+    w.Number("brake_work_kwh", s.BrakeWorkKWh);
+    w.EndObject();
+    return w.Take();
 }

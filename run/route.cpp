@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "run/run.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -19,13 +20,6 @@ constexpr std::uintmax_t MaxRouteFileBytes = 1u << 20;
 const char* const BaseHeader = "distance_m,gradient_permille,speed_limit_kmh";
 const char* const VoltageColumn = "line_voltage_v";
 const char* const StopColumn = "stop_dwell_s";
-
-// Shortest text that reads back as the same number.
-std::string Text(double x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
-}
 
 // Text of the file as a message shows it: control bytes, bytes that are no
 // UTF-8 and characters that print as nothing (a byte-order mark, zero-width
@@ -223,11 +217,11 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
         }
         if (!parsed.Stretches.empty() && !(stretch.StartM > parsed.Stretches.back().StartM)) {
             return fail("distances must rise from row to row: " + fields[0] + " m does not come after " +
-                        Text(parsed.Stretches.back().StartM) + " m");
+                        ShortestReal(parsed.Stretches.back().StartM) + " m");
         }
         if (stretch.StartM > MaxRunDistanceM) {
             return fail("a distance of " + fields[0] + " m is beyond what a run goes (at most " +
-                        Text(MaxRunDistanceM) + " m, 10,000 km)");
+                        ShortestReal(MaxRunDistanceM) + " m, 10,000 km)");
         }
         if (std::fabs(stretch.GradientPermille) > MaxGradientPermille) {
             return fail("a gradient of " + fields[1] + " per mille is steeper than a railway can run (at most " +

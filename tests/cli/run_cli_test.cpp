@@ -44,7 +44,7 @@ TEST(RunCli, RunsTheSampleTrainOnTheClimbAndWritesEveryOutput) {
                            QStringLiteral("--chart"), png, QStringLiteral("--summary-json"), json});
     ASSERT_FALSE(run.Crashed);
     EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
-    for (const char* phrase : {"Train: loco_ep3000 + 10 \u00d7 wagon_freight: 11 vehicles, 300.0 t",
+    for (const char* phrase : {"Train: loco_ep3000 + 10 \u00d7 wagon_freight: 11 vehicles, 300 t",
                                "Reached 80.0 km/h: after", "Balance speed, 10 per mille climb:",
                                "Running time over the route (10000 m):", "Largest coupler tension:",
                                "Stopping distance with a full brake application from", "Energy drawn:"}) {

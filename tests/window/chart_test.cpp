@@ -22,6 +22,7 @@
 #include "chart/traction_chart.h"
 #include "files/chosen_file.h"
 #include "tests/window/window_test_support.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::vector<std::string> Shown(const ChartLayout& layout, ChartText::Role role) 
         if (t.Kind != role) continue;
         const double at = role == ChartText::Role::XNumber ? t.X - layout.PlotLeft
                                                            : t.Box.Top + t.Box.Height / 2 - layout.PlotTop;
-        shown.push_back(t.Text + "@" + AxisNumber(at, 2));
+        shown.push_back(t.Text + "@" + DecimalText(at, 2));
     }
     std::sort(shown.begin(), shown.end());
     return shown;
@@ -644,7 +645,7 @@ TEST_F(ChartTest, AdhesionLimitIsTheNominalFormulaInTheBandOfItsScatter) {
     const std::vector<ChartPoint> nominal = PathPoints(first["adhesion"]);
     const std::vector<ChartPoint> band = PathPoints(first["adhesion-band"]);
     for (const Speed& s : speeds) {
-        SCOPED_TRACE(AxisNumber(s.Kmh, 0) + " km/h");
+        SCOPED_TRACE(DecimalText(s.Kmh, 0) + " km/h");
         const double x = s.Kmh / 125 * 944;
         const auto y = [](double newtons) { return 520 - newtons / 450000 * 520; };
         EXPECT_TRUE(find(nominal, x, y(s.Newtons)));
@@ -682,7 +683,7 @@ TEST(NominalAdhesion, IsTheModelsFormulaAtTheMeanOfItsScatter) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.Slip ? "slipping" : "rolling") + (c.Sanding ? ", sanding, " : ", ") +
-                     AxisNumber(c.Kmh, 0) + " km/h");
+                     DecimalText(c.Kmh, 0) + " km/h");
         const AdhesionModel model{0.25, 80000.0, c.Slip, c.Sanding};
         EXPECT_NEAR(NominalAdhesion(model, c.Kmh), c.Newtons, 1e-6);
         // The model itself with its draw at the mean, and at both ends of the
@@ -736,7 +737,7 @@ TEST_F(ChartTest, ScalesThatLeaveNoRoomStillGiveAReadableChart) {
                           {-300, 125}, {300, -125},    {3, 7},          {300, 125}};
     Load({Example("loco_ep3000.chk"), Example("wagon_freight.chk")});
     for (const Case& c : cases) {
-        SCOPED_TRACE(AxisNumber(c.ForceKn, 0) + " kN, " + AxisNumber(c.SpeedKmh, 0) + " km/h");
+        SCOPED_TRACE(DecimalText(c.ForceKn, 0) + " kN, " + DecimalText(c.SpeedKmh, 0) + " km/h");
         const ChartPlan plan = TractionChart(Record(c.ForceKn, c.SpeedKmh), summary);
         const ChartLayout layout = LayoutChart(plan);
         ExpectReadable(layout);
@@ -871,10 +872,10 @@ TEST(LinearTicks, RoundStepsAtTheirPixels) {
         {-1e308, 1e308, 100, false, 5, {}},  // a range beyond a double
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(AxisNumber(c.Min, 3) + " to " + AxisNumber(c.Max, 3));
+        SCOPED_TRACE(DecimalText(c.Min, 3) + " to " + DecimalText(c.Max, 3));
         std::vector<std::string> ticks;
         for (const ChartTick& t : LinearTicks(c.Min, c.Max, c.Length, c.Reversed, c.MaxCount)) {
-            ticks.push_back(t.Text + "@" + AxisNumber(t.Position, 2));
+            ticks.push_back(t.Text + "@" + DecimalText(t.Position, 2));
         }
         EXPECT_EQ(ticks, c.Ticks);
     }

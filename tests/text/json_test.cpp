@@ -1,0 +1,119 @@
+// JSON as the programs write it: strings that stay valid UTF-8 whatever
+// bytes they hold, numbers that read back as the same double, and the two
+// layouts of the writer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "text/json.h"
+#include "text/number_text.h"
+
+namespace {
+
+TEST(JsonString, EscapesControlsAndKeepsUtf8AndTakesOtherBytesAsLatin1) {
+    struct Case {
+        std::string Text;
+        std::string Json;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"Bo'Bo'", "\"Bo'Bo'\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"tab\tline\nend\r", "\"tab\\u0009line\\u000aend\\u000d\""},
+        {std::string("nul\0x", 5), "\"nul\\u0000x\""},
+        {"del\x7f", "\"del\\u007f\""},
+        {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},            // é: well-formed, kept
+        {"\xe2\x80\xb0", "\"\xe2\x80\xb0\""},                        // ‰
+        {"\xf0\x9f\x9a\x82", "\"\xf0\x9f\x9a\x82\""},                // a four-byte character
+        {"caf\xe9", "\"caf\\u00e9\""},                               // Latin-1 é
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                          // an overlong '/'
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},               // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},    // beyond U+10FFFF
+        {"\xe2\x80", "\"\\u00e2\\u0080\""},                          // cut short at the end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(JsonString(c.Text), c.Json);
+    }
+}
+
+TEST(JsonNumber, ReadsBackAsTheSameDoubleAndIsNullWhenNotFinite) {
+    for (const double x : {0.0, -0.0, 0.1, 1.0 / 3.0, 125.0, -2.2250738585072014e-308, 1e300, 503.9,
+                           std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()}) {
+        const std::string text = JsonNumber(x);
+        EXPECT_EQ(text, ShortestReal(x));
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), x) << text;
+        EXPECT_EQ(std::signbit(std::strtod(text.c_str(), nullptr)), std::signbit(x)) << text;
+    }
+    EXPECT_EQ(JsonNumber(503.9), "503.9");
+    EXPECT_EQ(JsonNumber(80000.0), "80000");
+    for (const double x : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(JsonNumber(x), "null");
+    }
+    EXPECT_EQ(ShortestReal(-std::numeric_limits<double>::infinity()), "-inf");
+}
+
+TEST(JsonWriter, LinesNestIndentedAndInlineContainersStayOnTheirLine) {
+    JsonWriter w;
+    w.BeginObject();
+    w.Text("name", "loco");
+    w.Number("mass_kg", 80000.0);
+    w.BeginArray("empty");
+    w.EndArray();
+    w.BeginObject("body");
+    w.Number("width_m", 3.0);
+    w.Flag("slip", false);
+    w.EndObject();
+    w.BeginArray("stops", JsonWriter::Layout::Inline);
+    w.BeginObject();
+    w.Number("at_m", 3000.0);
+    w.Null("departure_s");
+    w.EndObject();
+    w.BeginObject(nullptr, JsonWriter::Layout::Lines);  // inside an inline array: inline too
+    w.Whole("at_m", 7000);
+    w.BeginArray("notes");
+    w.Text(nullptr, "a");
+    w.Text(nullptr, "b");
+    w.EndArray();
+    w.EndObject();
+    w.EndArray();
+    w.EndObject();
+    EXPECT_EQ(w.Take(),
+              "{\n"
+              "  \"name\": \"loco\",\n"
+              "  \"mass_kg\": 80000,\n"
+              "  \"empty\": [],\n"
+              "  \"body\": {\n"
+              "    \"width_m\": 3,\n"
+              "    \"slip\": false\n"
+              "  },\n"
+              "  \"stops\": [{\"at_m\": 3000, \"departure_s\": null}, {\"at_m\": 7000, \"notes\": [\"a\", \"b\"]}]\n"
+              "}\n");
+}
+
+TEST(JsonWriter, NamesEachValueByItsPath) {
+    JsonWriter w;
+    EXPECT_EQ(w.PathOf(nullptr), "");
+    w.BeginObject();
+    EXPECT_EQ(w.PathOf("Vmax"), "Vmax");
+    w.Number("Vmax", 125.0);
+    w.BeginObject("EngineSupply");
+    EXPECT_EQ(w.PathOf("MaxVoltage"), "EngineSupply.MaxVoltage");
+    w.EndObject();
+    w.BeginArray("RList");
+    w.Whole(nullptr, 0);
+    w.BeginObject();
+    EXPECT_EQ(w.PathOf("Resistance"), "RList[1].Resistance");
+    w.EndObject();
+    w.EndArray();
+    w.BeginObject("BrakeStepTable");
+    EXPECT_EQ(w.PathOf("-2"), "BrakeStepTable[-2]");
+    w.BeginObject("-2");
+    EXPECT_EQ(w.PathOf("Value1"), "BrakeStepTable[-2].Value1");
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#include "text/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+std::string ShortestReal(double x) {
+    char text[32];  // the longest shortest double, "-2.2250738585072014e-308", is 24
+    const auto result = std::to_chars(text, text + sizeof text, x);
+    return std::string(text, result.ptr);
+}
+
+std::string DecimalText(double x, int decimals) {
+    char text[400];  // "%.9f" of the largest double has 309 digits before the point
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), x);
+    std::string s = text;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+std::string MassText(double kg) { return DecimalText(kg / 1000.0, 3) + " t"; }

@@ -1,0 +1,17 @@
+// Numbers as text, the same way everywhere a number is written for reading
+// back (CSV, JSON, messages that quote a value).
+#pragma once
+
+#include <string>
+
+/// The shortest text that reads back as the same double ("0.1", "1e+300",
+/// "125"); "inf", "-inf", "nan" or "-nan" for a value that is no finite number.
+std::string ShortestReal(double x);
+
+/// x with at most `decimals` decimals (0 to 9), rounded, without trailing
+/// zeros and never "-0": "12.5", "300", "0.25".
+std::string DecimalText(double x, int decimals);
+
+/// A mass in tonnes as every summary shows it, to the kilogram: "80 t",
+/// "22.5 t", "102 t".
+std::string MassText(double kg);
