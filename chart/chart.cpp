@@ -224,125 +224,145 @@ std::vector<ChartTick> LinearTicks(double min, double max, double length, bool r
     return ticks;
 }
 
-ChartLayout LayoutChart(const ChartPlan& plan) {
+namespace {
+
+// What the steps of a layout share: the plan, the layout so far, the texts
+// placed (which later texts must not overlap) and where the plot area is.
+struct Placing {
     using Role = ChartText::Role;
     using Anchor = ChartText::Anchor;
-    ChartLayout layout;
-    layout.PlotWidth = std::max(1, plan.PlotWidth);
-    layout.PlotHeight = std::max(1, plan.PlotHeight);
 
-    const QFontMetricsF numbers = Metrics(Role::XNumber);
-    const QFontMetricsF axisTitle = Metrics(Role::AxisTitle);
-    const QFontMetricsF endLabel = Metrics(Role::EndLabel);
+    const ChartPlan& Plan;
+    ChartLayout& Layout;
+    std::vector<ChartText> Placed;
+    QFontMetricsF Numbers = Metrics(Role::XNumber);
+    QFontMetricsF AxisTitle = Metrics(Role::AxisTitle);
+    QFontMetricsF EndLabel = Metrics(Role::EndLabel);
+    double TextWidth = 0.0;  // of a line of the title block or the legend, px
+    double PlotLeft = 0.0;
+    double PlotTop = 0.0;
+    double PlotRight = 0.0;
+    double PlotBottom = 0.0;
+    double XBaseline = 0.0;       // of the x axis's numbers
+    double XTitleBaseline = 0.0;  // of the x axis's title
+
+    Placing(const ChartPlan& plan, ChartLayout& layout) : Plan(plan), Layout(layout) {}
 
     // Widths of the margins from the widest texts that go in them.
-    double yNumberWidth = 0.0;
-    for (const ChartTick& t : plan.Y.Ticks) {
-        yNumberWidth = std::max(yNumberWidth, numbers.horizontalAdvance(ChartString(t.Text)));
+    void Margins() {
+        double yNumberWidth = 0.0;
+        for (const ChartTick& t : Plan.Y.Ticks) {
+            yNumberWidth = std::max(yNumberWidth, Numbers.horizontalAdvance(ChartString(t.Text)));
+        }
+        double xNumberHalf = 0.0;
+        for (const ChartTick& t : Plan.X.Ticks) {
+            xNumberHalf = std::max(xNumberHalf, Numbers.horizontalAdvance(ChartString(t.Text)) / 2);
+        }
+        double endLabelWidth = 0.0;
+        for (const ChartEndLabel& l : Plan.EndLabels) {
+            if (l.AtRightEdge) endLabelWidth = std::max(endLabelWidth, EndLabel.horizontalAdvance(ChartString(l.Text)));
+        }
+        const double left = Pad + LineHeight(Role::AxisTitle) + 6.0 + yNumberWidth + NumberGap + TickLength + 1.0;
+        double right = std::max(Pad, xNumberHalf + Pad);
+        if (endLabelWidth > 0.0) right = std::max(right, 1.0 + TickLength + endLabelWidth + Pad);
+        Layout.PlotLeft = TruncateToInt<int>(std::ceil(left));
+        Layout.Width = Layout.PlotLeft + Layout.PlotWidth + TruncateToInt<int>(std::ceil(right));
+        TextWidth = Layout.Width - 2 * Pad;
     }
-    double xNumberHalf = 0.0;
-    for (const ChartTick& t : plan.X.Ticks) {
-        xNumberHalf = std::max(xNumberHalf, numbers.horizontalAdvance(ChartString(t.Text)) / 2);
-    }
-    double endLabelWidth = 0.0;
-    for (const ChartEndLabel& l : plan.EndLabels) {
-        if (l.AtRightEdge) endLabelWidth = std::max(endLabelWidth, endLabel.horizontalAdvance(ChartString(l.Text)));
-    }
-    const double left = Pad + LineHeight(Role::AxisTitle) + 6.0 + yNumberWidth + NumberGap + TickLength + 1.0;
-    double right = std::max(Pad, xNumberHalf + Pad);
-    if (endLabelWidth > 0.0) right = std::max(right, 1.0 + TickLength + endLabelWidth + Pad);
-    layout.PlotLeft = TruncateToInt<int>(std::ceil(left));
-    layout.Width = layout.PlotLeft + layout.PlotWidth + TruncateToInt<int>(std::ceil(right));
-    const double textWidth = layout.Width - 2 * Pad;
 
-    // The title block, each line shortened to the chart's width.
-    double y = Pad;
-    const auto titleLine = [&](Role role, const std::string& text, Rgb colour) {
-        const QFontMetricsF m = Metrics(role);
-        const QString shown = m.elidedText(ChartString(text), Qt::ElideRight, textWidth);
-        layout.Texts.push_back(MakeText(role, shown, Pad, y + m.ascent(), Anchor::Start, colour));
-        y += m.ascent() + m.descent() + 2.0;
-    };
-    titleLine(Role::Title, plan.Title, TextColour);
-    if (!plan.Subtitle.empty()) titleLine(Role::Subtitle, plan.Subtitle, TextColour);
-    for (const std::string& note : plan.Notes) titleLine(Role::Note, note, NoteColour);
-    y += 6.0 + LineHeight(Role::YNumber) / 2;  // the top number stands out above the plot area
-    layout.PlotTop = TruncateToInt<int>(std::ceil(y));
-
-    const double plotLeft = layout.PlotLeft;
-    const double plotTop = layout.PlotTop;
-    const double plotRight = plotLeft + layout.PlotWidth;
-    const double plotBottom = plotTop + layout.PlotHeight;
+    // The title block, each line shortened to the chart's width; the plot
+    // area under it.
+    void TitleBlock() {
+        double y = Pad;
+        const auto titleLine = [&](Role role, const std::string& text, Rgb colour) {
+            const QFontMetricsF m = Metrics(role);
+            const QString shown = m.elidedText(ChartString(text), Qt::ElideRight, TextWidth);
+            Layout.Texts.push_back(MakeText(role, shown, Pad, y + m.ascent(), Anchor::Start, colour));
+            y += m.ascent() + m.descent() + 2.0;
+        };
+        titleLine(Role::Title, Plan.Title, TextColour);
+        if (!Plan.Subtitle.empty()) titleLine(Role::Subtitle, Plan.Subtitle, TextColour);
+        for (const std::string& note : Plan.Notes) titleLine(Role::Note, note, NoteColour);
+        y += 6.0 + LineHeight(Role::YNumber) / 2;  // the top number stands out above the plot area
+        Layout.PlotTop = TruncateToInt<int>(std::ceil(y));
+        PlotLeft = Layout.PlotLeft;
+        PlotTop = Layout.PlotTop;
+        PlotRight = PlotLeft + Layout.PlotWidth;
+        PlotBottom = PlotTop + Layout.PlotHeight;
+    }
 
     // The frame one pixel outside the plot area, so nothing of the plot is covered.
-    const double fl = plotLeft - 1;
-    const double ft = plotTop - 1;
-    layout.Marks.push_back({fl, ft, plotRight, ft, FrameColour});
-    layout.Marks.push_back({plotRight, ft, plotRight, plotBottom, FrameColour});
-    layout.Marks.push_back({plotRight, plotBottom, fl, plotBottom, FrameColour});
-    layout.Marks.push_back({fl, plotBottom, fl, ft, FrameColour});
-
-    // Numbers of the y axis, right-aligned beside their tick marks.
-    std::vector<ChartText> placed;
-    const double yNumberRight = fl - TickLength - NumberGap;
-    for (const ChartTick& tick : ByPriority(plan.Y.Ticks)) {
-        if (!(tick.Position >= -3.0 && tick.Position <= layout.PlotHeight + 2.0)) continue;
-        const double row = plotTop + tick.Position;
-        ChartText t = MakeText(Role::YNumber, ChartString(tick.Text), yNumberRight,
-                               row + (numbers.ascent() - numbers.descent()) / 2, Anchor::End, TextColour);
-        if (OverlapsAny(t.Box, placed, 1.0)) continue;
-        placed.push_back(t);
-        layout.YShown.push_back(tick.Position);
-        layout.Marks.push_back({fl, row, fl - TickLength, row, TextColour});
+    void Frame() {
+        const double fl = PlotLeft - 1;
+        const double ft = PlotTop - 1;
+        Layout.Marks.push_back({fl, ft, PlotRight, ft, FrameColour});
+        Layout.Marks.push_back({PlotRight, ft, PlotRight, PlotBottom, FrameColour});
+        Layout.Marks.push_back({PlotRight, PlotBottom, fl, PlotBottom, FrameColour});
+        Layout.Marks.push_back({fl, PlotBottom, fl, ft, FrameColour});
     }
 
-    // Numbers of the x axis, centred under their tick marks.
-    const double xBaseline = plotBottom + TickLength + NumberGap + numbers.ascent();
-    for (const ChartTick& tick : ByPriority(plan.X.Ticks)) {
-        if (!(tick.Position >= -3.0 && tick.Position <= layout.PlotWidth + 3.0)) continue;
-        const double column = plotLeft + tick.Position;
-        ChartText t = MakeText(Role::XNumber, ChartString(tick.Text), column, xBaseline, Anchor::Middle, TextColour);
-        if (OverlapsAny(t.Box, placed, NumberSpace / 2)) continue;
-        placed.push_back(t);
-        layout.XShown.push_back(tick.Position);
-        layout.Marks.push_back({column, plotBottom, column, plotBottom + TickLength, TextColour});
+    // Numbers of the y axis right-aligned beside their tick marks, then those
+    // of the x axis centred under theirs.
+    void AxisNumbers() {
+        const double fl = PlotLeft - 1;
+        const double yNumberRight = fl - TickLength - NumberGap;
+        for (const ChartTick& tick : ByPriority(Plan.Y.Ticks)) {
+            if (!(tick.Position >= -3.0 && tick.Position <= Layout.PlotHeight + 2.0)) continue;
+            const double row = PlotTop + tick.Position;
+            ChartText t = MakeText(Role::YNumber, ChartString(tick.Text), yNumberRight,
+                                   row + (Numbers.ascent() - Numbers.descent()) / 2, Anchor::End, TextColour);
+            if (OverlapsAny(t.Box, Placed, 1.0)) continue;
+            Placed.push_back(t);
+            Layout.YShown.push_back(tick.Position);
+            Layout.Marks.push_back({fl, row, fl - TickLength, row, TextColour});
+        }
+        XBaseline = PlotBottom + TickLength + NumberGap + Numbers.ascent();
+        for (const ChartTick& tick : ByPriority(Plan.X.Ticks)) {
+            if (!(tick.Position >= -3.0 && tick.Position <= Layout.PlotWidth + 3.0)) continue;
+            const double column = PlotLeft + tick.Position;
+            ChartText t = MakeText(Role::XNumber, ChartString(tick.Text), column, XBaseline, Anchor::Middle, TextColour);
+            if (OverlapsAny(t.Box, Placed, NumberSpace / 2)) continue;
+            Placed.push_back(t);
+            Layout.XShown.push_back(tick.Position);
+            Layout.Marks.push_back({column, PlotBottom, column, PlotBottom + TickLength, TextColour});
+        }
     }
 
     // Axis titles: the x title under the numbers, the y title turned upright at the left.
-    const QString xTitle = ChartString(plan.X.Title + (plan.X.Unit.empty() ? "" : " (" + plan.X.Unit + ")"));
-    const double xTitleBaseline = xBaseline + numbers.descent() + 4.0 + axisTitle.ascent();
-    placed.push_back(MakeText(Role::AxisTitle, axisTitle.elidedText(xTitle, Qt::ElideRight, layout.PlotWidth),
-                              plotLeft + layout.PlotWidth / 2.0, xTitleBaseline, Anchor::Middle, TextColour));
-    {
-        const QString yTitle = ChartString(plan.Y.Title + (plan.Y.Unit.empty() ? "" : " (" + plan.Y.Unit + ")"));
-        const QString shown = axisTitle.elidedText(yTitle, Qt::ElideRight, layout.PlotHeight);
-        const double width = axisTitle.horizontalAdvance(shown);
+    void AxisTitles() {
+        const QString xTitle = ChartString(Plan.X.Title + (Plan.X.Unit.empty() ? "" : " (" + Plan.X.Unit + ")"));
+        XTitleBaseline = XBaseline + Numbers.descent() + 4.0 + AxisTitle.ascent();
+        Placed.push_back(MakeText(Role::AxisTitle, AxisTitle.elidedText(xTitle, Qt::ElideRight, Layout.PlotWidth),
+                                  PlotLeft + Layout.PlotWidth / 2.0, XTitleBaseline, Anchor::Middle, TextColour));
+        const QString yTitle = ChartString(Plan.Y.Title + (Plan.Y.Unit.empty() ? "" : " (" + Plan.Y.Unit + ")"));
+        const QString shown = AxisTitle.elidedText(yTitle, Qt::ElideRight, Layout.PlotHeight);
+        const double width = AxisTitle.horizontalAdvance(shown);
         ChartText t;
         t.Kind = Role::AxisTitle;
         t.Text = shown.toStdString();
-        t.X = Pad + axisTitle.ascent();
-        t.Y = plotTop + layout.PlotHeight / 2.0;
+        t.X = Pad + AxisTitle.ascent();
+        t.Y = PlotTop + Layout.PlotHeight / 2.0;
         t.Align = Anchor::Middle;
         t.Vertical = true;
         t.Colour = TextColour;
-        t.Box = {Pad, t.Y - width / 2, axisTitle.ascent() + axisTitle.descent(), width};
-        placed.push_back(t);
+        t.Box = {Pad, t.Y - width / 2, AxisTitle.ascent() + AxisTitle.descent(), width};
+        Placed.push_back(t);
     }
 
-    // Labels at the ends of curves, in order of priority, where there is room
-    // and where each reads as its own curve's.
-    const double labelHeight = endLabel.capHeight() + 2.0;  // as MakeText boxes it
-    const auto endPlaced = [&](std::size_t index) {
-        const ChartEndLabel& label = plan.EndLabels[index];
+    // The label at the end of curve index where there is room and where it
+    // reads as its own curve's; false when it is left out.
+    bool EndLabelPlaced(std::size_t index) {
+        const double labelHeight = EndLabel.capHeight() + 2.0;  // as MakeText boxes it
+        const ChartEndLabel& label = Plan.EndLabels[index];
         if (!std::isfinite(label.X) || !std::isfinite(label.Y)) return false;
-        if (label.Y < 0.0 || label.Y > layout.PlotHeight) return false;
+        if (label.Y < 0.0 || label.Y > Layout.PlotHeight) return false;
         // The other ends close to this one: a label among them could be any
         // of theirs, so it stands only beside the top or the bottom one,
         // moved away from the rest. Two ends at one point are told apart by none.
         bool othersAbove = false;
         bool othersBelow = false;
-        for (std::size_t j = 0; j < plan.EndLabels.size(); ++j) {
-            const ChartEndLabel& other = plan.EndLabels[j];
+        for (std::size_t j = 0; j < Plan.EndLabels.size(); ++j) {
+            const ChartEndLabel& other = Plan.EndLabels[j];
             if (j == index || other.AtRightEdge != label.AtRightEdge) continue;
             if (!std::isfinite(other.X) || !std::isfinite(other.Y)) continue;
             if (!label.AtRightEdge && !(std::fabs(other.X - label.X) < labelHeight)) continue;
@@ -353,63 +373,86 @@ ChartLayout LayoutChart(const ChartPlan& plan) {
         }
         if (othersAbove && othersBelow) return false;
         const QString text = ChartString(label.Text);
-        const double baseline = plotTop + label.Y + endLabel.capHeight() / 2;
+        const double baseline = PlotTop + label.Y + EndLabel.capHeight() / 2;
         if (label.AtRightEdge) {
             // Moved up or down by a few pixels where a neighbour stands in
             // the way: near enough that it still reads as the curve's.
             for (const double step : {0.0, 1.0, -1.0, 2.0, -2.0, 3.0, -3.0, 4.0, -4.0}) {
                 if ((othersAbove && step < 0.0) || (othersBelow && step > 0.0)) continue;
-                ChartText t = MakeText(Role::EndLabel, text, plotRight + 1.0 + TickLength, baseline + step,
+                ChartText t = MakeText(Role::EndLabel, text, PlotRight + 1.0 + TickLength, baseline + step,
                                        Anchor::Start, label.Colour);
-                if (OverlapsAny(t.Box, placed, 0.5)) continue;
-                placed.push_back(t);
+                if (OverlapsAny(t.Box, Placed, 0.5)) continue;
+                Placed.push_back(t);
                 return true;
             }
             return false;
         }
-        ChartText t = MakeText(Role::EndLabel, text, plotLeft + label.X + 4.0, baseline, Anchor::Start, label.Colour);
-        const ChartBox inPlot{t.Box.Left - plotLeft, t.Box.Top - plotTop, t.Box.Width, t.Box.Height};
-        if (inPlot.Left < 0.0 || inPlot.Top < 0.0 || inPlot.Right() > layout.PlotWidth ||
-            inPlot.Bottom() > layout.PlotHeight) {
+        ChartText t = MakeText(Role::EndLabel, text, PlotLeft + label.X + 4.0, baseline, Anchor::Start, label.Colour);
+        const ChartBox inPlot{t.Box.Left - PlotLeft, t.Box.Top - PlotTop, t.Box.Width, t.Box.Height};
+        if (inPlot.Left < 0.0 || inPlot.Top < 0.0 || inPlot.Right() > Layout.PlotWidth ||
+            inPlot.Bottom() > Layout.PlotHeight) {
             return false;
         }
-        if (OverlapsAny(t.Box, placed, 0.5) || CurveCrosses(plan, Grown(inPlot, 1.0))) return false;
-        placed.push_back(t);
+        if (OverlapsAny(t.Box, Placed, 0.5) || CurveCrosses(Plan, Grown(inPlot, 1.0))) return false;
+        Placed.push_back(t);
         return true;
-    };
-    for (std::size_t i = 0; i < plan.EndLabels.size(); ++i) {
-        if (!endPlaced(i)) layout.EndLabelsLeftOut.push_back(i);
     }
 
-    // The legend under everything, its entries in rows as wide as the chart.
-    const QFontMetricsF legend = Metrics(Role::Legend);
-    double rowTop = xTitleBaseline + axisTitle.descent() + 10.0;
-    double x = Pad;
-    const double rowHeight = LineHeight(Role::Legend) + 4.0;
-    bool rowUsed = false;
-    for (const ChartLegendEntry& entry : plan.Legend) {
-        const QString name =
-            legend.elidedText(ChartString(entry.Name), Qt::ElideRight, textWidth - LegendSample - 6.0);
-        const double width = LegendSample + 6.0 + legend.horizontalAdvance(name);
-        if (rowUsed && x + width > layout.Width - Pad) {
-            rowTop += rowHeight;
-            x = Pad;
+    // Labels at the ends of curves, in order of priority.
+    void EndLabels() {
+        for (std::size_t i = 0; i < Plan.EndLabels.size(); ++i) {
+            if (!EndLabelPlaced(i)) Layout.EndLabelsLeftOut.push_back(i);
         }
-        const double middle = rowTop + rowHeight / 2;
-        if (entry.Band) {
-            layout.Marks.push_back(
-                {x, std::round(middle), x + LegendSample, std::round(middle), *entry.Band, PenStyle::Solid, LegendBand});
-        }
-        layout.Marks.push_back({x, std::round(middle), x + LegendSample, std::round(middle), entry.Colour, entry.Style, 2});
-        placed.push_back(MakeText(Role::Legend, name, x + LegendSample + 6.0,
-                                  middle + (legend.ascent() - legend.descent()) / 2, Anchor::Start, TextColour));
-        x += width + LegendGap;
-        rowUsed = true;
     }
-    if (rowUsed) rowTop += rowHeight;
-    layout.Height = TruncateToInt<int>(std::ceil(rowTop + Pad));
 
-    layout.Texts.insert(layout.Texts.end(), placed.begin(), placed.end());
+    // The legend under everything, its entries in rows as wide as the chart;
+    // the chart ends under it.
+    void Legend() {
+        const QFontMetricsF legend = Metrics(Role::Legend);
+        double rowTop = XTitleBaseline + AxisTitle.descent() + 10.0;
+        double x = Pad;
+        const double rowHeight = LineHeight(Role::Legend) + 4.0;
+        bool rowUsed = false;
+        for (const ChartLegendEntry& entry : Plan.Legend) {
+            const QString name =
+                legend.elidedText(ChartString(entry.Name), Qt::ElideRight, TextWidth - LegendSample - 6.0);
+            const double width = LegendSample + 6.0 + legend.horizontalAdvance(name);
+            if (rowUsed && x + width > Layout.Width - Pad) {
+                rowTop += rowHeight;
+                x = Pad;
+            }
+            const double middle = rowTop + rowHeight / 2;
+            if (entry.Band) {
+                Layout.Marks.push_back({x, std::round(middle), x + LegendSample, std::round(middle), *entry.Band,
+                                        PenStyle::Solid, LegendBand});
+            }
+            Layout.Marks.push_back(
+                {x, std::round(middle), x + LegendSample, std::round(middle), entry.Colour, entry.Style, 2});
+            Placed.push_back(MakeText(Role::Legend, name, x + LegendSample + 6.0,
+                                      middle + (legend.ascent() - legend.descent()) / 2, Anchor::Start, TextColour));
+            x += width + LegendGap;
+            rowUsed = true;
+        }
+        if (rowUsed) rowTop += rowHeight;
+        Layout.Height = TruncateToInt<int>(std::ceil(rowTop + Pad));
+    }
+};
+
+}  // namespace
+
+ChartLayout LayoutChart(const ChartPlan& plan) {
+    ChartLayout layout;
+    layout.PlotWidth = std::max(1, plan.PlotWidth);
+    layout.PlotHeight = std::max(1, plan.PlotHeight);
+    Placing placing(plan, layout);
+    placing.Margins();
+    placing.TitleBlock();
+    placing.Frame();
+    placing.AxisNumbers();
+    placing.AxisTitles();
+    placing.EndLabels();
+    placing.Legend();
+    layout.Texts.insert(layout.Texts.end(), placing.Placed.begin(), placing.Placed.end());
     return layout;
 }
 
