@@ -176,27 +176,24 @@ void ClearPlot(Canvas& canvas) {
     canvas.SetPenColor(Black);
 }
 
-void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
-                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults,
-                      double plotFriction, PlotSampleSink* sink) {
-    const std::int32_t n = SweepBound(driving);
+namespace {
 
-    // Both controllers back to position 0 first. A run leaves them at their
-    // top positions; the movement step at standstill below would then drive
-    // the full current into the motors, trip the overload relay and spin the
-    // wheels, and every curve of a later run would come out wrong. On the
-    // first run they are at 0 already.
+// Both controllers back to position 0 first. A run leaves them at their top
+// positions; the movement step at standstill below would then drive the full
+// current into the motors, trip the overload relay and spin the wheels, and
+// every curve of a later run would come out wrong. On the first run they are
+// at 0 already. Then switched on (the switching delay counts as elapsed), put
+// on the test track, and one movement step at standstill so that the motor
+// voltage and the wheel revolutions are set.
+void PrepareDriving(TMoverParameters& driving, const PlotDefaults& defaults) {
     driving.MainControllerPosition = 0;
     driving.MainPositionReached = 0;
     driving.SecondaryControllerPosition = 0;
     driving.SecondaryPositionReached = 0;
 
-    // Switch on: the switching delay counts as elapsed.
     driving.SwitchingTimer = driving.SCDelay + 1.0;
     if (SetMainSwitch(driving, true)) DirectionUp(driving);
 
-    // The test track, and one movement step at standstill so that the motor
-    // voltage and the wheel revolutions are set.
     driving.TrackGeometry = defaults.TrackGeometry;
     driving.TrackData = defaults.TrackData;
     driving.LineVoltage = defaults.LineVoltage;
@@ -204,19 +201,18 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
     driving.SpeedKmh = 0.0;
     driving.WheelRps = 0.0;
     AdvanceStep(driving, PlotTimeStep);
+}
 
-    if (sink) sink->BeginPart(PlotPart::Grid);
-    DrawGrid(canvas, mapping);
-    if (sink) sink->BeginPart(PlotPart::Ticks);
-    DrawSpeedTicks(canvas, mapping, n);
-    if (sink) sink->BeginPart(PlotPart::Curves);
-
+// The main-controller curves with the field shunting off, then the
+// secondary-controller curves from 40 km/h with the main controller where
+// the main sweep left it, in the colour of the top position.
+void DrawControllerCurves(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
+                          std::span<TMoverParameters* const> further, PlotSampleSink* sink, std::int32_t n) {
     // Controller positions beyond the record's tables are never swept (the
     // reader refuses such files; this keeps every table index inside).
     const int mainPositions = std::min<int>(driving.MCPN, RListLastRow);
     const int secondaryPositions = std::min<int>(driving.SCPN, MotorParamLastRow);
 
-    // Main-controller curves, with the field shunting off.
     driving.SecondaryControllerPosition = 0;
     driving.SecondaryPositionReached = 0;
     Curve curve;
@@ -233,8 +229,6 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
         }
     }
 
-    // Secondary-controller curves from 40 km/h, with the main controller
-    // where the main sweep left it; their colour is that of the top position.
     curve.ColourPosition = mainPositions;
     curve.Kind = PlotSample::CurveKind::Secondary;
     for (int s = 1; s <= secondaryPositions; ++s) {
@@ -246,8 +240,20 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
             PlotPoint(canvas, mapping, driving, curve, v);
         }
     }
+}
 
-    // Running resistance of the whole train, driving vehicle first.
+// A point of the resistance or adhesion curve: to the sink, then its row.
+std::optional<std::int32_t> ComputedRow(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
+                                        std::span<TMoverParameters* const> further, PlotSampleSink* sink,
+                                        PlotSample::CurveKind kind, std::int64_t v, double force) {
+    const PlotSample point{kind, 0, v, force, false};
+    if (sink) sink->Add(point);
+    return PointRow(canvas, mapping, point, driving, further);
+}
+
+// The running resistance of the whole train, driving vehicle first.
+void DrawResistanceCurve(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
+                         std::span<TMoverParameters* const> further, PlotSampleSink* sink, std::int32_t n) {
     std::vector<TMoverParameters*> train;
     train.reserve(further.size() + 1);
     train.push_back(&driving);
@@ -261,44 +267,66 @@ void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParamete
         vehicle->Velocity = 0.0;
         sum += ComputeResistance(*vehicle, 0, 0.0);
     }
-    // A point of the resistance or adhesion curve: to the sink, then its row.
-    const auto computed = [&](PlotSample::CurveKind kind, std::int64_t v, double force) {
-        const PlotSample point{kind, 0, v, force, false};
-        if (sink) sink->Add(point);
-        return PointRow(canvas, mapping, point, driving, further);
-    };
-    constexpr auto ResistanceCurve = PlotSample::CurveKind::Resistance;
-    if (const auto y = computed(ResistanceCurve, 0, sum)) canvas.MoveTo(mapping.SpeedToX(0), *y);
+    constexpr auto Kind = PlotSample::CurveKind::Resistance;
+    if (const auto y = ComputedRow(canvas, mapping, driving, further, sink, Kind, 0, sum)) {
+        canvas.MoveTo(mapping.SpeedToX(0), *y);
+    }
     for (std::int64_t v = 1; v <= n; ++v) {
         sum = 0.0;
         for (TMoverParameters* vehicle : train) {
             SetSpeed(*vehicle, v);
             sum += ComputeResistance(*vehicle, 0, 0.0);
         }
-        if (const auto y = computed(ResistanceCurve, v, sum)) {
+        if (const auto y = ComputedRow(canvas, mapping, driving, further, sink, Kind, v, sum)) {
             canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), *y);
         }
     }
+}
 
-    // Adhesion limit of the driving vehicle (its own mass, without cargo).
+// The adhesion limit of the driving vehicle (its own mass, without cargo).
+void DrawAdhesionCurve(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
+                       std::span<TMoverParameters* const> further, PlotSampleSink* sink, std::int32_t n,
+                       double plotFriction) {
     canvas.SetPenColor(Blue);
-    constexpr auto AdhesionCurve = PlotSample::CurveKind::Adhesion;
+    constexpr auto Kind = PlotSample::CurveKind::Adhesion;
     driving.SpeedKmh = 0.0;
     double adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
-    if (const auto y = computed(AdhesionCurve, 0, adhesion)) canvas.MoveTo(mapping.SpeedToX(0), *y);
+    if (const auto y = ComputedRow(canvas, mapping, driving, further, sink, Kind, 0, adhesion)) {
+        canvas.MoveTo(mapping.SpeedToX(0), *y);
+    }
     for (std::int64_t v = 1; v <= n; ++v) {
         SetSpeed(driving, v);
         adhesion = AdhesionCoefficient(driving, plotFriction) * driving.Mass * Gravity;
-        if (const auto y = computed(AdhesionCurve, v, adhesion)) {
+        if (const auto y = ComputedRow(canvas, mapping, driving, further, sink, Kind, v, adhesion)) {
             canvas.LineTo(mapping.SpeedToX(static_cast<double>(v)), *y);
         }
     }
+}
 
-    // Axes.
-    if (sink) sink->BeginPart(PlotPart::Axes);
+void DrawAxes(Canvas& canvas, const PlotMapping& mapping) {
     canvas.SetPenColor(Black);
     canvas.SetPenStyle(PenStyle::Solid);
     canvas.MoveTo(mapping.Width, mapping.Height - 2);
     canvas.LineTo(2, mapping.Height - 2);
     canvas.LineTo(2, 1);
+}
+
+}  // namespace
+
+void DrawTractionPlot(Canvas& canvas, const PlotMapping& mapping, TMoverParameters& driving,
+                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults,
+                      double plotFriction, PlotSampleSink* sink) {
+    const std::int32_t n = SweepBound(driving);
+    PrepareDriving(driving, defaults);
+
+    if (sink) sink->BeginPart(PlotPart::Grid);
+    DrawGrid(canvas, mapping);
+    if (sink) sink->BeginPart(PlotPart::Ticks);
+    DrawSpeedTicks(canvas, mapping, n);
+    if (sink) sink->BeginPart(PlotPart::Curves);
+    DrawControllerCurves(canvas, mapping, driving, further, sink, n);
+    DrawResistanceCurve(canvas, mapping, driving, further, sink, n);
+    DrawAdhesionCurve(canvas, mapping, driving, further, sink, n, plotFriction);
+    if (sink) sink->BeginPart(PlotPart::Axes);
+    DrawAxes(canvas, mapping);
 }
