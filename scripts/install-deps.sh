@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Rolvega needs to build, test and run.
-# Quiet and quick when everything is already there.
+# Installs the Debian 12 packages Rolvega needs to build, test and run; with
+# --package also those that build and check its Debian package
+# (scripts/package.sh, scripts/check-package.sh). Quiet and quick when
+# everything is already there.
 set -euo pipefail
 packages=(
   cmake g++ clang libclang-rt-14-dev make pkg-config
@@ -9,6 +11,9 @@ packages=(
   xvfb xauth xdotool
   desktop-file-utils shared-mime-info
 )
+if [ "${1:-}" = --package ]; then
+  packages+=(dpkg-dev lintian)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
