@@ -364,7 +364,3 @@ std::vector<RecordMember> RecordMembers(const TMoverParameters& vehicle) {
     WriteRecord(w, vehicle);
     return w.TakeMembers();
 }
-
-std::string JsonText(const std::string& text) { return JsonString(text); }
-
-std::string JsonReal(double x) { return JsonNumber(x); }

@@ -27,8 +27,3 @@ struct RecordMember {
 
 /// Every value RecordToJson writes, in its order, each row of a table on its own.
 std::vector<RecordMember> RecordMembers(const TMoverParameters& vehicle);
-
-/// text as a JSON string with its quotes, escaped as RecordToJson escapes text.
-std::string JsonText(const std::string& text);
-/// x as RecordToJson writes a number: the shortest text that reads back as the same double; null when not finite.
-std::string JsonReal(double x);

@@ -14,6 +14,7 @@ FreshLoad LoadFreshVehicle(const std::string& chosenFile, const std::string& veh
     result.Loaded = load.Loaded();
     result.Line = load.Loaded() ? LoadedLine(chosen.TypeName, *result.Vehicle) + WarningCountText(load.WarningCount())
                                 : FailureLine(chosenFile, *load.Diagnosis);
+    result.WarningCount = load.WarningCount();
     if (load.WarningCount() > 0) result.Warnings = WarningLines(chosenFile, load);
     return result;
 }

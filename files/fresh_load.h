@@ -4,6 +4,7 @@
 // leaves the window's train as it was.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "mover/mover.h"
@@ -14,6 +15,7 @@ struct FreshLoad {
     bool Loaded = false;   ///< the read and the post-load check both succeeded
     std::string Line;      ///< "TYPE: ok (...), N warnings" when loaded, else the failure line, as Load shows them
     std::string Warnings;  ///< the read's warnings, one a line, as Load lists them in the status line's tooltip
+    std::size_t WarningCount = 0;  ///< the read's warnings in all, the ones not listed included
 };
 
 /// Loads chosenFile into a new record named vehicleName ("lokomotywa" or

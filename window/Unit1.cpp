@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -77,6 +78,21 @@ QString ScaleMessage(const QString& box, const QString& text) {
     return Sentence(QStringLiteral("%1 holds \"%2\", which is not a whole number.").arg(box, text).toStdString());
 }
 
+// Passes every point of a plot run on to both sinks.
+struct BothSinks : PlotSampleSink {
+    PlotSampleSink& First;
+    PlotSampleSink& Second;
+    BothSinks(PlotSampleSink& first, PlotSampleSink& second) : First(first), Second(second) {}
+    void Add(const PlotSample& sample) override {
+        First.Add(sample);
+        Second.Add(sample);
+    }
+    void BeginPart(PlotPart part) override {
+        First.BeginPart(part);
+        Second.BeginPart(part);
+    }
+};
+
 }  // namespace
 
 void SetApplicationTitle() { QApplication::setApplicationDisplayName(QString::fromUtf8(ApplicationTitle)); }
@@ -98,6 +114,7 @@ ScaleConversionError::ScaleConversionError(const QString& box, const QString& te
 TPlotImage::TPlotImage(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
 QImage& TPlotImage::Picture() {
+    stale_ = true;  // the caller may draw on it
     if (picture_.isNull()) {
         // As many pixels as the screen shows for the widget, so the plot is
         // sharp on a high-DPI screen; it is drawn in logical pixels all the same.
@@ -111,13 +128,39 @@ QImage& TPlotImage::Picture() {
 
 void TPlotImage::Clear() {
     picture_ = QImage();
+    underlay_ = QImage();
+    stale_ = true;
     update();
+}
+
+void TPlotImage::SetUnderlay(const QImage& layer) {
+    underlay_ = layer.isNull() ? QImage() : layer.convertToFormat(QImage::Format_ARGB32);
+    stale_ = true;
+    update();
+}
+
+QImage TPlotImage::Shown() const {
+    if (picture_.isNull() || underlay_.size() != picture_.size()) return picture_;
+    if (!stale_) return shown_;
+    stale_ = false;
+    // Pixel by pixel, so the picture's own pixels stay exactly as drawn.
+    shown_ = picture_.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shown_.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shown_.scanLine(y));
+        const auto* under = reinterpret_cast<const QRgb*>(underlay_.constScanLine(y));
+        for (int x = 0; x < shown_.width(); ++x) {
+            if (qAlpha(under[x]) != 0 && (row[x] & RGB_MASK) == (qRgb(255, 255, 255) & RGB_MASK)) {
+                row[x] = qRgb(qRed(under[x]), qGreen(under[x]), qBlue(under[x]));
+            }
+        }
+    }
+    return shown_;
 }
 
 void TPlotImage::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter painter(this);
-    painter.drawImage(0, 0, picture_);
+    painter.drawImage(0, 0, Shown());
 }
 
 void TPlotImage::mouseMoveEvent(QMouseEvent* event) {
@@ -149,6 +192,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     black.setColor(QPalette::WindowText, Qt::black);
     Label1->setPalette(black);
     SetCaption(Label1, Label1->text());  // sized again for its own font
+    WarningCounts = new QLabel(Panel1);
+    WarningCounts->setObjectName(QStringLiteral("WarningCounts"));
+    WarningCounts->setTextFormat(Qt::PlainText);
+    WarningCounts->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QPalette amber = WarningCounts->palette();
+    amber.setColor(QPalette::WindowText, QColor(138, 74, 0));
+    WarningCounts->setPalette(amber);
+    WarningCounts->hide();
 
     LabelFmax = MakeLabel(this, "LabelFmax", "Fmax", {8, 80, 25, 13});
     Edit1 = MakeEdit(this, "Edit1", "300", {48, 72, 33, 21});
@@ -162,10 +213,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Edit2 = MakeEdit(this, "Edit2", "125", {864, 616, 33, 21});
     LabelVmax = MakeLabel(this, "LabelVmax", "Vmax", {920, 624, 26, 13});
 
-    // The status line below the plot: a long message wraps onto a second line.
+    // The status line below the plot: a long message wraps onto a second
+    // line, which it has the height for, descenders included.
     StatusLine = new QLabel(this);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
-    StatusLine->setGeometry(8, 643, 945, 30);
+    StatusLine->setGeometry(8, 641, 945, 34);
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusLine->setTextFormat(Qt::PlainText);
     StatusLine->setWordWrap(true);
@@ -260,6 +312,7 @@ void TForm1::Button1Click() {
 
     const std::optional<QString> chosenName = fileChooser_();
     if (!chosenName) return;  // cancelled: nothing is loaded
+    DropGhosts();
     FileChosen(*chosenName);
     const std::string chosenFile = LocalName(*chosenName);
     const ChosenFile chosen = SplitChosenFile(chosenFile);
@@ -296,8 +349,11 @@ void TForm1::Button1Click() {
     Label1->setToolTip(QString());
     ShowStatus(ShownName(LoadedLine(chosen.TypeName, *vehicle) + WarningCountText(load.WarningCount())));
     ShowLoadWarnings(chosenFile, load);
+    trainWarnings_.push_back(WarningsOf(chosen.TypeName, WarningLines(chosenFile, load), load.WarningCount()));
+    ShowTrainWarnings();  // also when a scale box stops the Load below
     ReadScales();
     SetCaption(Label1, Label1->text() + QLatin1Char(' ') + ShownName(chosen.TypeName));
+    ShowTrainWarnings();  // placed after the longer caption
 }
 
 void TForm1::Button2Click() {
@@ -312,6 +368,7 @@ void TForm1::BStartClick() {
     if (reloadJob_) return;       // the model is the reload's until it ends
     // The picture is blanked below: the tooltip names no curve until this run ends.
     curveFinder_.Clear();
+    lastRun_.clear();
     QImageCanvas imageCanvas(Image1->Picture());
     Canvas* canvas = &imageCanvas;
     struct StopForwarding {
@@ -340,9 +397,19 @@ void TForm1::BStartClick() {
         further.push_back(Vehicles[static_cast<std::size_t>(i)].get());
     }
     PlotMapping mapping{canvas->Width(), canvas->Height(), ForceScale, SpeedScale};
-    // The finder only watches the points; what is drawn stays as it is.
-    DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction, &curveFinder_);
+    // The finder and the collector only watch the points; what is drawn stays as it is.
+    PlotCurves run;
+    CurveCollector collector(run);
+    BothSinks sinks{curveFinder_, collector};
+    try {
+        DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction, &sinks);
+    } catch (...) {
+        ShowGhosts();  // at the scales of this run, behind what it drew
+        throw;
+    }
     curveFinder_.Finish(mapping, *DrivingVehicle);
+    lastRun_ = std::move(run);
+    ShowGhosts();
 }
 
 void TForm1::Image1MouseMove(int x, int y) {
@@ -368,7 +435,11 @@ std::array<QAction*, 5> TForm1::TrainActions() const {
 }
 
 void TForm1::ShowCurveAt(int x, int y) {
-    const QString words = QString::fromStdString(curveFinder_.WordsAt(x, y));
+    QString words = QString::fromStdString(curveFinder_.WordsAt(x, y));
+    if (words.isEmpty() && Image1->HasUnderlay()) {
+        const std::string ghost = ghostFinder_.WordsAt(x, y);
+        if (!ghost.empty()) words = tr("Faint, the curve before the reload: %1").arg(QString::fromStdString(ghost));
+    }
     Image1->setToolTip(words);
     // A tooltip on show follows the pointer from curve to curve.
     if (QToolTip::isVisible()) {
@@ -452,6 +523,68 @@ void TForm1::ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis&
 void TForm1::ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load) {
     if (load.WarningCount() == 0) return;
     StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + ShownName(WarningLines(chosenFile, load)));
+}
+
+TForm1::VehicleWarnings TForm1::WarningsOf(const std::string& typeName, const std::string& lines,
+                                           std::size_t count) {
+    VehicleWarnings warnings{ShownName(typeName), count, {}};
+    if (count == 0) return warnings;
+    warnings.Lines = ShownName(lines).split(QLatin1Char('\n'));
+    // Without the line that counts the ones not listed ("and 7 more warnings").
+    const auto listed = static_cast<std::size_t>(warnings.Lines.size()) - 1;
+    if (listed < count && warnings.Lines.back() == ShownName(MoreWarningsText(count - listed))) {
+        warnings.Lines.removeLast();
+    }
+    return warnings;
+}
+
+// "Warnings: loco 2 · wagon 1" on the bar after the type names, right-aligned
+// while they leave room. The tooltip lists each vehicle's warnings under its
+// place in the train, each vehicle with its share of TooltipWarnings lines
+// (3 at least): the warnings of every vehicle stay in sight, in a tooltip of
+// bounded size.
+void TForm1::ShowTrainWarnings() {
+    QStringList counts;
+    std::size_t warned = 0;
+    for (const VehicleWarnings& vehicle : trainWarnings_) {
+        if (vehicle.Count == 0) continue;
+        counts << QStringLiteral("%1 %2").arg(vehicle.TypeName).arg(vehicle.Count);
+        ++warned;
+    }
+    if (warned == 0) {
+        WarningCounts->hide();
+        WarningCounts->clear();
+        WarningCounts->setToolTip(QString());
+        Panel1->setToolTip(QString());
+        return;
+    }
+    const std::size_t share = std::max<std::size_t>(3, TooltipWarnings / warned);
+    QStringList tip;
+    for (std::size_t i = 0; i < trainWarnings_.size(); ++i) {
+        const VehicleWarnings& vehicle = trainWarnings_[i];
+        if (vehicle.Count == 0) continue;
+        tip << tr("%1, vehicle %2 of %3%4")
+                   .arg(vehicle.TypeName)
+                   .arg(i + 1)
+                   .arg(trainWarnings_.size())
+                   .arg(ShownName(WarningCountText(vehicle.Count)));
+        const std::size_t shown = std::min<std::size_t>(share, static_cast<std::size_t>(vehicle.Lines.size()));
+        for (std::size_t k = 0; k < shown; ++k) tip << QStringLiteral("  ") + vehicle.Lines[static_cast<qsizetype>(k)];
+        if (vehicle.Count > shown) tip << QStringLiteral("  ") + ShownName(MoreWarningsText(vehicle.Count - shown));
+    }
+    const QString words = tr("Warnings: %1").arg(counts.join(QStringLiteral(" \u00b7 ")));
+    WarningCounts->setToolTip(tip.join(QLatin1Char('\n')));
+    Panel1->setToolTip(WarningCounts->toolTip());
+    // Right-aligned in the bar, never over the type names; cut short with
+    // "…" where the bar ends (the tooltip names them all).
+    const QFontMetrics metrics(WarningCounts->font());
+    const int right = Panel1->width() - 8;
+    // (A few pixels more than the text's advance, which is rounded.)
+    const int left = std::max(Label1->geometry().right() + 17, right - metrics.horizontalAdvance(words) - 4);
+    const int width = std::max(right - left, 0);
+    WarningCounts->setText(metrics.elidedText(words, Qt::ElideRight, width));
+    WarningCounts->setGeometry(left, Label1->y(), width, Label1->height());
+    WarningCounts->show();
 }
 
 std::int32_t TForm1::FurtherCount() const {

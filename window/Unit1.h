@@ -22,6 +22,7 @@
 #include "files/chosen_file.h"
 #include "mover/mover.h"
 #include "plot/canvas.h"
+#include "plot/curve_changes.h"
 #include "plot/plot.h"
 
 class QAction;
@@ -61,6 +62,8 @@ private:
 
 /// The plot image: shows a picture of its own size (none until the first
 /// plot) and reports every pointer move over it, pressed button or not.
+/// Behind the picture it can show a layer on screen only (the ghosts of the
+/// curves before a reload); the picture itself stays as the plot run drew it.
 class TPlotImage : public QWidget {
     Q_OBJECT
 public:
@@ -68,8 +71,17 @@ public:
     /// The picture, made white and of the widget's size on first use.
     QImage& Picture();
     bool HasPicture() const { return !picture_.isNull(); }
-    /// Back to no picture, as at start.
+    /// Back to no picture and no layer, as at start.
     void Clear();
+    /// The layer shown behind the picture: wherever the picture has
+    /// background (white) and the layer a pixel that is not transparent, the
+    /// screen shows the layer's pixel. A null layer, or one of another size
+    /// than the picture, shows the picture alone.
+    void SetUnderlay(const QImage& layer);
+    bool HasUnderlay() const { return !underlay_.isNull(); }
+    /// What the widget shows: the picture with the layer behind it (a null
+    /// image before the first plot).
+    QImage Shown() const;
 
 signals:
     void PointerMoved(int x, int y);
@@ -80,6 +92,9 @@ protected:
 
 private:
     QImage picture_;
+    QImage underlay_;
+    mutable QImage shown_;      // the picture with the layer, made again when stale
+    mutable bool stale_ = true;  // the picture or the layer may have changed since
 };
 
 class TForm1 : public QWidget {
@@ -116,6 +131,10 @@ public:
     QPushButton* BStart = nullptr;   ///< "StartPlot"
     QLabel* Panel1 = nullptr;        ///< the panel holding Label1
     QLabel* Label1 = nullptr;        ///< loaded type names, or the load error
+    /// On Panel1 after Label1, shown once a vehicle of the train has
+    /// warnings: their count per vehicle ("Warnings: loco 2 · wagon 1"). Its
+    /// tooltip, which Panel1 shows too, lists them vehicle by vehicle.
+    QLabel* WarningCounts = nullptr;
     QLabel* LabelFmax = nullptr;
     QLineEdit* Edit1 = nullptr;      ///< force scale, kN
     QLabel* LabelXMouse = nullptr;
@@ -136,6 +155,10 @@ public:
     QAction* LoadAction = nullptr;      ///< Ctrl+O: Load
     QAction* ReloadAction = nullptr;    ///< F5 and the plot's menu: "Reload and plot"
     QAction* WatchAction = nullptr;     ///< checkable, in the plot's menu: reload and plot on every change
+    /// Checkable, on at start, in the plot's menu: after a reload the curves
+    /// of the plot before it are shown faint behind the new ones, until the
+    /// next Load or New train.
+    QAction* GhostAction = nullptr;
     QAction* NewTrainAction = nullptr;  ///< Ctrl+N: "New train"
     QAction* CloseAction = nullptr;     ///< Ctrl+Q: Close
     QAction* PlotMenuAction = nullptr;  ///< Shift+F10 and the menu key: opens the plot's menu
@@ -183,8 +206,12 @@ public:
     /// characteristic (fitted on copies of the train) and plots with them.
     void FitScalesToCurves();
     /// The tooltip of the plot: the curve of the last run nearest (x, y),
-    /// with its value there; none away from the curves.
+    /// with its value there; else the ghost of a curve before the reload
+    /// nearest it, when ghosts are shown; none away from the curves.
     void ShowCurveAt(int x, int y);
+    /// The ghosts of the curves before the last reload are kept (shown or
+    /// hidden with GhostAction).
+    bool HasGhosts() const { return !ghostRun_.empty(); }
 
     /// Loads the files in order, each as if chosen with Load (the same click,
     /// with the file dialog answering that name). Stops at the first that
@@ -240,6 +267,16 @@ private:
     void ShowLoadFailure(const std::string& chosenFile, const LoadDiagnosis& diagnosis);
     /// The load's warnings listed in the status line's tooltip.
     void ShowLoadWarnings(const std::string& chosenFile, const VehicleLoad& load);
+    /// A vehicle of the train and its load's warnings.
+    struct VehicleWarnings {
+        QString TypeName;
+        std::size_t Count = 0;  ///< in all, the ones not listed included
+        QStringList Lines;      ///< the first ones, "FILE:LINE:COLUMN: warning: MESSAGE"
+    };
+    /// The vehicle's entry from its load's warning lines (WarningLines) and count.
+    static VehicleWarnings WarningsOf(const std::string& typeName, const std::string& lines, std::size_t count);
+    /// WarningCounts and the tooltips of the bar from trainWarnings_.
+    void ShowTrainWarnings();
     /// Vehicles of the train after the driving one: the counted further slots.
     std::int32_t FurtherCount() const;
     /// Copies of the train's records, driving vehicle first; coupler links
@@ -257,6 +294,16 @@ private:
     SaveChooser saveChooser_;
     RecordingCanvas* recorder_ = nullptr;
     CurveFinder curveFinder_;      // the curves of the last plot run, for the tooltip
+    PlotCurves lastRun_;           // the points of the last plot run that ended; empty when none
+    std::vector<VehicleWarnings> trainWarnings_;  // of the train's vehicles, driving vehicle first
+    // The ghosts (plot_menu.cpp): the curves of the plot before the last
+    // reload, without the adhesion limit, and the driving vehicle they are
+    // of, which names them in the tooltip.
+    void ShowGhosts();
+    void DropGhosts();
+    PlotCurves ghostRun_;
+    VehicleSlot ghostDriving_;
+    CurveFinder ghostFinder_;
     bool countConverted_ = false;  // the first plot run has lowered VehicleCount
     std::unique_ptr<TRunWindow> runWindow_;
 
@@ -274,6 +321,9 @@ private:
     /// says which file failed. replaced is set once the train has been
     /// replaced, before the plot run (which may throw).
     void FinishReload(const QStringList& files, std::vector<FreshLoad>& loads, bool& replaced);
+    /// What the reload changed in the curves, for the status line: the
+    /// largest change (LargestChange), or that nothing changed.
+    QString ReloadChangeWords(const PlotCurves& before) const;
     /// A reload whose files load on the worker thread (window_session.cpp,
     /// where its end, which waits for a worker still running, is known too).
     struct ReloadJob;

@@ -1,19 +1,27 @@
 // The plot's context menu: save the plot image or the chart, export the
 // curves as CSV, fit the scales to the curves. Each works on a copy of the
-// loaded train, so the loaded records stay as they were.
+// loaded train, so the loaded records stay as they were. And the ghosts that
+// the menu shows or hides: the curves before the last reload, drawn faint
+// behind the plot on screen only.
 #include <QAction>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "chart/painter_canvas.h"
 #include "chart/plot_export.h"
 #include "window/Unit1.h"
 #include "window/form_internal.h"
 
 namespace {
+
+// The colour of the ghosts: light enough to stay behind every curve of the
+// plot, and of a hue no curve has (black, gray, red, blue).
+constexpr Rgb GhostColour{246, 178, 120};
 
 // The vehicles of a train after its driving vehicle (empty slots as null,
 // which a plot run passes over).
@@ -115,4 +123,39 @@ void TForm1::FitScalesToCurves() {
     Edit1->setText(QString::number(fitted.ForceKn));
     Edit2->setText(QString::number(fitted.SpeedKmh));
     BStartClick();
+}
+
+void TForm1::ShowGhosts() {
+    ghostFinder_.Clear();
+    if (ghostRun_.empty() || !GhostAction->isChecked() || !Image1->HasPicture() || !ghostDriving_) {
+        Image1->SetUnderlay(QImage());
+        return;
+    }
+    // Drawn at the scales of the plot shown, on a layer of the picture's size.
+    const QImage& picture = Image1->Picture();
+    QImage layer(picture.size(), QImage::Format_ARGB32);
+    layer.setDevicePixelRatio(picture.devicePixelRatio());
+    layer.fill(Qt::transparent);
+    const PlotMapping mapping = Mapping();
+    {
+        QImageCanvas canvas(layer);
+        canvas.SetPenColor(GhostColour);
+        DrawRunCurves(canvas, mapping, ghostRun_);
+    }
+    Image1->SetUnderlay(layer);
+    for (const auto& [key, points] : ghostRun_) {
+        for (const PlotSample& point : points) ghostFinder_.Add(point);
+    }
+    try {
+        ghostFinder_.Finish(mapping, *ghostDriving_);
+    } catch (const PlotArithmeticError&) {
+        ghostFinder_.Clear();  // a point with no place at these scales: the tooltip names no ghost
+    }
+}
+
+void TForm1::DropGhosts() {
+    ghostRun_.clear();
+    ghostDriving_.reset();
+    ghostFinder_.Clear();
+    Image1->SetUnderlay(QImage());
 }

@@ -162,6 +162,12 @@ void TForm1::AddSessionActions() {
     WatchAction = MakeAction(Image1, "WatchAction", tr("Watch files"), {});
     WatchAction->setCheckable(true);
     WatchAction->setToolTip(tr("Reload and plot whenever a file of the train changes on disk"));
+    GhostAction = MakeAction(Image1, "GhostAction", tr("Show the curves before the reload (faint)"), {});
+    GhostAction->setCheckable(true);
+    GhostAction->setChecked(true);
+    GhostAction->setToolTip(
+        tr("After a reload, the curves of the plot before it stay faint behind the new ones until the next Load "
+           "or New train (the adhesion limit is left out: its random scatter differs in every plot run)"));
     Image1->addAction(NewTrainAction);
     // The buttons name their keys.
     Button1->setToolTip(tr("Load a characteristics file (Ctrl+O)"));
@@ -177,6 +183,7 @@ void TForm1::AddSessionActions() {
     connect(NewTrainAction, &QAction::triggered, this, [this] { HandleEvent([this] { NewTrain(); }); });
     connect(ReloadAction, &QAction::triggered, this, [this] { HandleEvent([this] { ReloadAndPlot(); }); });
     connect(WatchAction, &QAction::toggled, this, [this](bool on) { HandleEvent([this, on] { SetWatching(on); }); });
+    connect(GhostAction, &QAction::toggled, this, [this] { HandleEvent([this] { ShowGhosts(); }); });
     connect(PlotMenuAction, &QAction::triggered, this, [this] {
         const QPoint at(Image1->width() / 2, Image1->height() / 2);
         QContextMenuEvent event(QContextMenuEvent::Keyboard, at, Image1->mapToGlobal(at));
@@ -220,6 +227,9 @@ void TForm1::NewTrain() {
     VehicleCount = 0;
     countConverted_ = false;
     trainFiles_.clear();
+    trainWarnings_.clear();
+    lastRun_.clear();
+    DropGhosts();
     failedFile_.clear();
     watch_->SetFiles({});
     reloadWaiting_ = false;
@@ -245,6 +255,7 @@ void TForm1::NewTrain() {
     };
     for (const auto& [label, caption] : captions) SetCaption(label, QString::fromUtf8(caption));
     Label1->setToolTip(QString());
+    ShowTrainWarnings();
     Image1->Clear();
     ShowStatus(QString());
     Button1->setFocus();
@@ -278,6 +289,7 @@ bool TForm1::ReloadAndPlot() {
 
 void TForm1::FinishReload(const QStringList& files, std::vector<FreshLoad>& loads, bool& replaced) {
     std::vector<VehicleSlot> train;
+    std::vector<VehicleWarnings> trainWarnings;
     QStringList lines;
     QStringList warnings;
     for (std::size_t i = 0; i < loads.size(); ++i) {
@@ -301,9 +313,23 @@ void TForm1::FinishReload(const QStringList& files, std::vector<FreshLoad>& load
             return;
         }
         train.push_back(std::move(load.Vehicle));
+        trainWarnings.push_back(
+            WarningsOf(SplitChosenFile(LocalName(files[static_cast<qsizetype>(i)])).TypeName, load.Warnings,
+                       load.WarningCount));
         lines << line;
         if (!load.Warnings.empty()) warnings << ShownName(load.Warnings);
     }
+
+    // The curves before the reload become the ghosts, with the driving
+    // vehicle they are of; none when no plot run has ended since the last
+    // Load or New train (nothing to compare with).
+    PlotCurves before = std::move(lastRun_);
+    ghostDriving_ = before.empty() ? VehicleSlot() : std::move(DrivingVehicle);
+    if (ghostDriving_) {
+        for (CouplerParams& coupler : ghostDriving_->CouplerPair) coupler.Neighbour = nullptr;
+    }
+    ghostRun_ = before;
+    ghostRun_.erase({PlotSample::CurveKind::Adhesion, 0});
 
     // The train is now these files, the one that had failed included: counted
     // as Load counts them, before or after the first plot run.
@@ -320,11 +346,31 @@ void TForm1::FinishReload(const QStringList& files, std::vector<FreshLoad>& load
         caption += QLatin1Char(' ') + ShownName(SplitChosenFile(LocalName(file)).TypeName);
     SetCaption(Label1, caption);
     Label1->setToolTip(QString());
+    trainWarnings_ = std::move(trainWarnings);
+    ShowTrainWarnings();
     replaced = true;
     BStartClick();
-    ShowStatus(tr("Reloaded and plotted at %1: %2")
-                   .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), lines.join(QStringLiteral("; "))));
+    const QString at = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    const QString loaded = lines.join(QStringLiteral("; "));
+    if (before.empty()) {
+        ShowStatus(tr("Reloaded and plotted at %1: %2").arg(at, loaded));
+    } else {
+        ShowStatus(tr("Reloaded and plotted at %1%2 %3").arg(at, ReloadChangeWords(before), loaded));
+    }
     if (!warnings.isEmpty()) StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + warnings.join('\n'));
+}
+
+// ". Largest change: main position 36: up to +12.4 kN at 61 km/h (182.4 kN
+// -> 194.8 kN); 14 curves changed." or ": no change in the curves." The
+// adhesion limit counts in neither (see LargestChange).
+QString TForm1::ReloadChangeWords(const PlotCurves& before) const {
+    std::vector<CurveChange> changes = CompareRuns(before, lastRun_);
+    std::erase_if(changes, [](const CurveChange& c) { return c.Key.first == PlotSample::CurveKind::Adhesion; });
+    const CurveChange* largest = LargestChange(changes);
+    if (!largest) return tr(": no change in the curves.");
+    QString words = tr(". Largest change: %1").arg(ShownName(CurveLine(*largest)));
+    if (changes.size() > 1) words += tr("; %1 curves changed").arg(changes.size());
+    return words + QLatin1Char('.');
 }
 
 void TForm1::StartReloadJob(const QStringList& files, std::int64_t bytes) {
