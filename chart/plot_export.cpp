@@ -24,10 +24,13 @@ constexpr int BarePlotDotsPerMeter = 3937;
 
 // The one place this file writes: complete bytes, through the one output
 // writer, never over one of the inputs.
-bool WriteBytes(const QString& fileName, std::string_view bytes, std::span<const std::string> inputs,
+bool WriteBytes(const std::string& fileName, std::string_view bytes, std::span<const std::string> inputs,
                 std::string& error) {
-    return WriteOutputFile(QFile::encodeName(fileName).toStdString(), bytes, inputs, error);
+    return WriteOutputFile(fileName, bytes, inputs, error);
 }
+
+// A name as the window has it, in the system's encoding.
+std::string LocalName(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
 // The files a train was read from.
 std::vector<std::string> TrainInputs(const TMoverParameters& driving, std::span<TMoverParameters* const> further) {
@@ -117,11 +120,17 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
     return bytes;
 }
 
-bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
+bool WritePlotFile(const std::string& fileName, PlotFormat format, double forceScale, double speedScale,
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error) {
     const QByteArray bytes = RenderPlot(format, forceScale, speedScale, driving, further, defaults, error);
     return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
+}
+
+bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
+                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                   const PlotDefaults& defaults, std::string& error) {
+    return WritePlotFile(LocalName(fileName), format, forceScale, speedScale, driving, further, defaults, error);
 }
 
 QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
@@ -158,12 +167,19 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
     return bytes;
 }
 
-bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
-                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
+bool WriteChartFile(const std::string& fileName, ChartFormat format, int scale, double forceScale,
+                    double speedScale, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
     const QByteArray bytes =
         RenderChart(format, scale, forceScale, speedScale, driving, further, defaults, notes, error);
     return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
+}
+
+bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
+                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                    const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
+    return WriteChartFile(LocalName(fileName), format, scale, forceScale, speedScale, driving, further, defaults,
+                          notes, error);
 }
 
 FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters* const> further,
@@ -173,8 +189,8 @@ FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters
     return FitScales(RecordTractionRun(mapping, driving, further, defaults, PlotRailFriction), driving.Vmax);
 }
 
-bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
-                     const PlotDefaults& defaults, std::string& error) {
+bool WriteCurvesFile(const std::string& fileName, TMoverParameters& driving,
+                     std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error) {
     std::string text = CurvesHeader;
     CsvSink sink(text);
     NullCanvas canvas(PlotWidth, PlotHeight);
@@ -189,7 +205,12 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
     return WriteBytes(fileName, text, TrainInputs(driving, further), error);
 }
 
-bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
+bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                     const PlotDefaults& defaults, std::string& error) {
+    return WriteCurvesFile(LocalName(fileName), driving, further, defaults, error);
+}
+
+bool WritePngFile(const std::string& fileName, const QImage& image, std::span<const std::string> inputs,
                   std::string& error) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -199,4 +220,9 @@ bool WritePngFile(const QString& fileName, const QImage& image, std::span<const 
         return false;
     }
     return WriteBytes(fileName, View(bytes), inputs, error);
+}
+
+bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
+                  std::string& error) {
+    return WritePngFile(LocalName(fileName), image, inputs, error);
 }

@@ -62,7 +62,13 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
                        TMoverParameters& driving, std::span<TMoverParameters* const> further,
                        const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
 
-/// RenderChart written to fileName through the one output writer.
+/// RenderChart written to fileName through the one output writer. Each
+/// writer of this file takes the name in the system's encoding, as a command
+/// line gives it (any bytes reach the file they name), or as the window has
+/// it (a QString, whose bytes QFile::encodeName gives).
+bool WriteChartFile(const std::string& fileName, ChartFormat format, int scale, double forceScale,
+                    double speedScale, TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                    const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
 bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
                     TMoverParameters& driving, std::span<TMoverParameters* const> further,
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
@@ -82,6 +88,9 @@ inline constexpr const char* CurvesHeader = "curve,position,speed_kmh,force_n,ov
 /// False with a message ("cannot write ...", "the plot cannot be drawn: ...")
 /// when the picture could not be drawn or not all of it written; a regular
 /// file is then left as it was.
+bool WritePlotFile(const std::string& fileName, PlotFormat format, double forceScale, double speedScale,
+                   TMoverParameters& driving, std::span<TMoverParameters* const> further,
+                   const PlotDefaults& defaults, std::string& error);
 bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale, double speedScale,
                    TMoverParameters& driving, std::span<TMoverParameters* const> further,
                    const PlotDefaults& defaults, std::string& error);
@@ -94,6 +103,8 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
 /// number), 1 where the overload relay tripped or 0. The points do not
 /// depend on the scales, and a point the picture could not place is written
 /// all the same. False with a message when not all was written.
+bool WriteCurvesFile(const std::string& fileName, TMoverParameters& driving,
+                     std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error);
 bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                      const PlotDefaults& defaults, std::string& error);
 
@@ -101,5 +112,7 @@ bool WriteCurvesFile(const QString& fileName, TMoverParameters& driving, std::sp
 /// and the plot it draws without a display): encoded in memory first, never
 /// written over one of inputs (the files it was made from). False with a
 /// message when not all was written.
+bool WritePngFile(const std::string& fileName, const QImage& image, std::span<const std::string> inputs,
+                  std::string& error);
 bool WritePngFile(const QString& fileName, const QImage& image, std::span<const std::string> inputs,
                   std::string& error);

@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <QString>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "cli/check_report.h"
 #include "cli/record_json.h"
 #include "files/load_report.h"
+#include "files/output_file.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
@@ -111,7 +114,15 @@ int RunDump(const std::string& file) {
     return FinishOutput(ExitOk);
 }
 
-int RunPlot(const std::vector<std::string>& files, const QString& output, const PlotRequest& request) {
+std::optional<ChartFormat> ChartFormatOfOutput(const std::string& output) {
+    // Latin-1 keeps every byte of the name as one character, so the suffix
+    // reads the same whatever the rest of the name holds.
+    if (const std::optional<ChartFormat> format = ChartFormatOfName(QString::fromLatin1(output))) return format;
+    if (IsStreamOutput(output)) return ChartFormat::Png;
+    return std::nullopt;
+}
+
+int RunPlot(const std::vector<std::string>& files, const std::string& output, const PlotRequest& request) {
     std::vector<VehicleSlot> train;
     if (!LoadTrain(files, train)) return ExitFailure;
     double forceScale = request.ForceScale;
@@ -145,7 +156,7 @@ int RunPlot(const std::vector<std::string>& files, const QString& output, const 
     return Finish(written, error);
 }
 
-int RunCurves(const std::vector<std::string>& files, const QString& output) {
+int RunCurves(const std::vector<std::string>& files, const std::string& output) {
     std::vector<VehicleSlot> train;
     if (!LoadTrain(files, train)) return ExitFailure;
     std::string error;

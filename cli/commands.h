@@ -3,17 +3,17 @@
 // and returns the exit status.
 #pragma once
 
-#include <QString>
-
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "chart/plot_export.h"
 #include "mover/mover.h"
+#include "options/options.h"
 
 inline constexpr int ExitOk = 0;       ///< everything loaded and was written
 inline constexpr int ExitFailure = 1;  ///< a vehicle did not load, or the output could not be written
-inline constexpr int ExitUsage = 2;    ///< the command line is wrong
+// ExitUsage (options/options.h): the command line is wrong.
 inline constexpr int ExitIncomplete = 3;  ///< run: the train did not complete the run; the outputs are written
 
 /// Loads the files as a train (the first drives) as the window's Load does,
@@ -43,6 +43,11 @@ struct PlotRequest {
 /// The annotated chart of the train (first file drives), or with Bare the
 /// window's picture, into output. What the chart says about the train
 /// besides its curves (a wagon loaded first) is printed as a note.
-int RunPlot(const std::vector<std::string>& files, const QString& output, const PlotRequest& request);
+int RunPlot(const std::vector<std::string>& files, const std::string& output, const PlotRequest& request);
 /// Every point of that plot run as CSV into output.
-int RunCurves(const std::vector<std::string>& files, const QString& output);
+int RunCurves(const std::vector<std::string>& files, const std::string& output);
+
+/// The format of a chart or plot written to output (plot's -o, run's
+/// --chart): the one its suffix names (ChartFormatOfName); PNG for standard
+/// output, a device or a pipe, whose name tells none; nothing otherwise.
+std::optional<ChartFormat> ChartFormatOfOutput(const std::string& output);

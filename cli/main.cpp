@@ -16,43 +16,26 @@
 // not load or an output could not be written, 2 for a wrong command line.
 // diff: 0 when nothing differs, 1 when something does, 2 when a file does not
 // load, the report cannot be written or the command line is wrong.
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QFile>
 #include <QString>
-#include <QStringList>
 
-#include <cstdio>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "chart/plot_export.h"
 #include "cli/commands.h"
 #include "cli/diff_command.h"
 #include "cli/run_command.h"
-#include "files/output_file.h"
-#include "mover/load_diagnostics.h"
 #include "mover/mover.h"
+#include "options/options.h"
+#include "plot/plot.h"
 
 namespace {
 
-// The message may quote what was typed: its control characters are shown as \xNN.
-int UsageError(const QString& message) {
-    const std::string text = "rolvega-cli: " + SanitizedText(message.toLocal8Bit().toStdString()) +
-                             "\nTry 'rolvega-cli --help' for more information.\n";
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    return ExitUsage;
-}
-
-// A scale in the whole-number syntax of the window's scale boxes; 0 would
-// leave nothing to draw on.
-std::optional<std::int32_t> ParseScale(const QString& text) {
-    std::int32_t value = 0;
-    std::int32_t failPosition = 0;
-    if (!ParseWholeNumber(text.toStdString(), value, failPosition) || value == 0) return std::nullopt;
-    return value;
-}
+const char* const Program = "rolvega-cli";
 
 const char* const Description =
     "The Rolvega test bench without a window.\n"
@@ -91,6 +74,198 @@ const char* const Description =
     "could not be written, 2 for a wrong command line. diff: 0 when nothing differs, 1 when something\n"
     "does, 2 when a file does not load, the report cannot be written or the command line is wrong.";
 
+// The options of check, dump, plot, curves and diff (run has its own).
+const std::vector<OptionSpec>& CliOptions() {
+    static const std::vector<OptionSpec> table = {
+        HelpOption(),
+        VersionOption(),
+        {.Long = "output",
+         .Short = 'o',
+         .ValueName = "file",
+         .Help = "Write the plot (.png, .svg or .pdf; --bare: .png or .svg) or the curves (CSV) to <file>."},
+        {.Long = "force-scale",
+         .ValueName = "kN",
+         .Default = std::to_string(DefaultForceScaleKn),
+         .Help = "plot: force at the top of the plot in kN, a whole number."},
+        {.Long = "speed-scale",
+         .ValueName = "km/h",
+         .Default = std::to_string(DefaultSpeedScaleKmh),
+         .Help = "plot: speed at the right end of the plot in km/h, a whole number."},
+        {.Long = "werror", .Help = "check: a file with warnings fails (exit 1)."},
+        {.Long = "format",
+         .ValueName = "text|json",
+         .Default = "text",
+         .Help = "check, diff: print text or json (check: one object per file and line; diff: one object)."},
+        {.Long = "bare", .Help = "plot: the window's exact picture (.png or .svg) instead of the chart."},
+        {.Long = "scale",
+         .ValueName = "n",
+         .Default = "1",
+         .Help = "plot: draw a PNG chart at this many pixels per pixel, 1 to " + std::to_string(MaxChartScale) + "."},
+        {.Long = "fit", .Help = "plot: choose scales that show the whole traction characteristic."},
+    };
+    return table;
+}
+
+const OperandHelp CliOperands[] = {
+    {"COMMAND", "check, dump, plot, curves, run or diff."},
+    {"FILE...", "Characteristics files (*.chk)."},
+};
+
+// The command line as typed: each option's text, not yet checked.
+struct CommandLine {
+    bool Help = false;
+    bool Version = false;
+    std::string Command;             ///< the first operand; empty when there is none
+    std::vector<std::string> Files;  ///< the operands after it, names as the system gave them
+    OptionValue Output;
+    OptionValue ForceScale;
+    OptionValue SpeedScale;
+    bool WarningsFail = false;
+    OptionValue Format;
+    bool Bare = false;
+    OptionValue Scale;
+    bool Fit = false;
+};
+
+bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line, std::string& error) {
+    ParsedOptions parsed;
+    if (!ParseOptions(CliOptions(), arguments, parsed, error)) return false;
+    line.Help = parsed.Has("help");
+    line.Version = parsed.Has("version");
+    if (!parsed.Operands.empty()) {
+        line.Command = parsed.Operands.front();
+        line.Files.assign(parsed.Operands.begin() + 1, parsed.Operands.end());
+    }
+    line.Output = parsed.Get("output");
+    line.ForceScale = parsed.Get("force-scale");
+    line.SpeedScale = parsed.Get("speed-scale");
+    line.WarningsFail = parsed.Has("werror");
+    line.Format = parsed.Get("format");
+    line.Bare = parsed.Has("bare");
+    line.Scale = parsed.Get("scale");
+    line.Fit = parsed.Has("fit");
+    return true;
+}
+
+enum class Command { Check, Dump, Plot, Curves, Diff };
+
+// What a checked command line asks for.
+struct Request {
+    Command Kind = Command::Check;
+    std::vector<std::string> Files;
+    std::string Output;  ///< plot and curves
+    CheckOptions Check;
+    DiffOptions Diff;
+    PlotRequest Plot;
+};
+
+// A scale in the whole-number syntax of the window's scale boxes; 0 would
+// leave nothing to draw on.
+std::optional<std::int32_t> ParseScale(const std::string& text) {
+    std::int32_t value = 0;
+    std::int32_t failPosition = 0;
+    if (!ParseWholeNumber(text, value, failPosition) || value == 0) return std::nullopt;
+    return value;
+}
+
+// What is wrong with the command line, or nothing; request then holds what it asks for.
+std::string CheckCommandLine(const CommandLine& line, Request& request) {
+    const std::string& command = line.Command;
+    if (command.empty()) return "no command given (check, dump, plot, curves, run or diff)";
+    const std::vector<std::string>& files = line.Files;
+    request.Files = files;
+    if (command == "check") {
+        request.Kind = Command::Check;
+    } else if (command == "dump") {
+        request.Kind = Command::Dump;
+    } else if (command == "plot") {
+        request.Kind = Command::Plot;
+    } else if (command == "curves") {
+        request.Kind = Command::Curves;
+    } else if (command == "diff") {
+        request.Kind = Command::Diff;
+    } else {
+        return "unknown command '" + command + "' (check, dump, plot, curves, run or diff)";
+    }
+    const bool isPlot = request.Kind == Command::Plot;
+    const bool isCurves = request.Kind == Command::Curves;
+    const bool isDiff = request.Kind == Command::Diff;
+    if (isDiff && files.size() != 2) {
+        return "diff takes two files, the old and the new, not " + std::to_string(files.size());
+    }
+    if (files.empty()) return command + " needs a characteristics file";
+    if (request.Kind == Command::Dump && files.size() > 1) return "dump takes one file";
+    if ((isPlot || isCurves) && files.size() > MaxTrainLength) {
+        return "a train has at most " + std::to_string(MaxTrainLength) + " vehicles";
+    }
+    if (!isPlot && !isCurves && line.Output.Given) return command + " writes to standard output and takes no -o";
+    if (!isPlot && (line.ForceScale.Given || line.SpeedScale.Given)) {
+        return "only plot takes --force-scale and --speed-scale";
+    }
+    if (!isPlot && (line.Bare || line.Scale.Given || line.Fit)) return "only plot takes --bare, --scale and --fit";
+
+    if (line.Format.Text != "text" && line.Format.Text != "json") {
+        return "--format is text or json, not '" + line.Format.Text + "'";
+    }
+    if (request.Kind != Command::Check && (line.WarningsFail || (!isDiff && line.Format.Given))) {
+        return "only check takes --werror and --format, diff takes --format too";
+    }
+    request.Check.WarningsFail = line.WarningsFail;
+    request.Check.Json = line.Format.Text == "json";
+    request.Diff.Json = line.Format.Text == "json";
+    if (!isPlot && !isCurves) return {};
+
+    if (!line.Output.Given) return command + " needs -o <file>";
+    const std::string& out = line.Output.Text;
+    if (out.empty()) return "the output file name is empty";
+    request.Output = out;
+    if (isCurves) return {};
+
+    const std::optional<ChartFormat> format = ChartFormatOfOutput(out);
+    if (!format) return "the plot is written as .png or .svg, the chart also as .pdf, not '" + out + "'";
+    PlotRequest& plot = request.Plot;
+    plot.Format = *format;
+    plot.Bare = line.Bare;
+    plot.Fit = line.Fit;
+    if (plot.Bare && *format == ChartFormat::Pdf) {
+        return "--bare draws the window's picture as .png or .svg, not '" + out + "'";
+    }
+    if (line.Scale.Given) {
+        const std::optional<std::int32_t> n = ParseScale(line.Scale.Text);
+        if (!n || *n < 1 || *n > MaxChartScale) {
+            return "--scale needs a whole number from 1 to " + std::to_string(MaxChartScale) + ", not '" +
+                   line.Scale.Text + "'";
+        }
+        if (plot.Bare || *format != ChartFormat::Png) {
+            return "--scale applies to a PNG chart (the picture of --bare and vector files keep their size)";
+        }
+        plot.Scale = *n;
+    }
+    if (plot.Fit && (line.ForceScale.Given || line.SpeedScale.Given)) {
+        return "--fit chooses the scales: leave out --force-scale and --speed-scale";
+    }
+    const std::optional<std::int32_t> force = ParseScale(line.ForceScale.Text);
+    if (!force) return "--force-scale needs a whole number of kN other than 0, not '" + line.ForceScale.Text + "'";
+    const std::optional<std::int32_t> speed = ParseScale(line.SpeedScale.Text);
+    if (!speed) {
+        return "--speed-scale needs a whole number of km/h other than 0, not '" + line.SpeedScale.Text + "'";
+    }
+    plot.ForceScale = *force * 1000.0;
+    plot.SpeedScale = static_cast<double>(*speed);
+    return {};
+}
+
+int Perform(const Request& request) {
+    switch (request.Kind) {
+        case Command::Check: return RunCheck(request.Files, request.Check);
+        case Command::Dump: return RunDump(request.Files.front());
+        case Command::Diff: return RunDiff(request.Files[0], request.Files[1], request.Diff);
+        case Command::Curves: return RunCurves(request.Files, request.Output);
+        case Command::Plot: return RunPlot(request.Files, request.Output, request.Plot);
+    }
+    return ExitFailure;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -109,158 +284,22 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("rolvega-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));
+    // Qt has taken its own options (-platform ...) out of argv.
+    const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
     // "run" has options of its own.
-    if (IsRunCommand(argc, argv)) return RunRunCommand(QCoreApplication::arguments());
+    if (IsRunCommand(arguments)) return RunRunCommand(std::span(arguments).subspan(1));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf8(Description));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Write the plot (.png, .svg or .pdf; --bare: .png or .svg) or the curves (CSV) to <file>."),
-                                    QStringLiteral("file"));
-    const QCommandLineOption forceScale(QStringLiteral("force-scale"),
-                                        QStringLiteral("Force at the top of the plot in kN, a whole number (300)."),
-                                        QStringLiteral("kN"), QStringLiteral("300"));
-    const QCommandLineOption speedScale(QStringLiteral("speed-scale"),
-                                        QStringLiteral("Speed at the right end of the plot in km/h, a whole number (125)."),
-                                        QStringLiteral("km/h"), QStringLiteral("125"));
-    const QCommandLineOption werror(QStringLiteral("werror"), QStringLiteral("check: a file with warnings fails (exit 1)."));
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("check, diff: print text (default) or json (check: one object per file and line; "
-                       "diff: one object)."),
-        QStringLiteral("text|json"), QStringLiteral("text"));
-    parser.addOption(werror);
-    parser.addOption(formatOption);
-    const QCommandLineOption bare(QStringLiteral("bare"),
-                                  QStringLiteral("plot: the window's exact picture (.png or .svg) instead of the chart."));
-    const QCommandLineOption scale(QStringLiteral("scale"),
-                                   QStringLiteral("plot: draw a PNG chart at this many pixels per pixel, 1 to 4 (1)."),
-                                   QStringLiteral("n"), QStringLiteral("1"));
-    const QCommandLineOption fit(QStringLiteral("fit"),
-                                 QStringLiteral("plot: choose scales that show the whole traction characteristic."));
-    parser.addOption(output);
-    parser.addOption(forceScale);
-    parser.addOption(speedScale);
-    parser.addOption(bare);
-    parser.addOption(scale);
-    parser.addOption(fit);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("check, dump, plot, curves, run or diff."));
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Characteristics files (*.chk)."),
-                                 QStringLiteral("FILE..."));
-
-    if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
-    if (parser.isSet(help)) {
-        const QByteArray text = parser.helpText().toLocal8Bit();
-        std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
-        return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(arguments, line, error)) return UsageError(Program, error);
+    if (line.Help) {
+        return PrintInformation(
+            HelpText("rolvega-cli [options] COMMAND FILE...", Description, CliOptions(), CliOperands));
     }
-    if (parser.isSet(version)) {
-        std::printf("rolvega-cli %s\n", ROLVEGA_VERSION);
-        return std::fflush(stdout) == 0 ? ExitOk : ExitFailure;
+    if (line.Version) return PrintInformation(std::string(Program) + " " + ROLVEGA_VERSION + "\n");
+    Request request;
+    if (const std::string problem = CheckCommandLine(line, request); !problem.empty()) {
+        return UsageError(Program, problem);
     }
-
-    QStringList arguments = parser.positionalArguments();
-    if (arguments.isEmpty()) {
-        return UsageError(QStringLiteral("no command given (check, dump, plot, curves, run or diff)"));
-    }
-    const QString command = arguments.takeFirst();
-    std::vector<std::string> files;
-    for (const QString& argument : arguments) files.push_back(QFile::encodeName(argument).toStdString());
-
-    const bool isPlot = command == QLatin1String("plot");
-    const bool isCurves = command == QLatin1String("curves");
-    const bool isDiff = command == QLatin1String("diff");
-    if (command != QLatin1String("check") && command != QLatin1String("dump") && !isPlot && !isCurves && !isDiff) {
-        return UsageError(QStringLiteral("unknown command '%1' (check, dump, plot, curves, run or diff)").arg(command));
-    }
-    if (isDiff && files.size() != 2) {
-        return UsageError(QStringLiteral("diff takes two files, the old and the new, not %1").arg(files.size()));
-    }
-    if (files.empty()) return UsageError(QStringLiteral("%1 needs a characteristics file").arg(command));
-    if (command == QLatin1String("dump") && files.size() > 1) {
-        return UsageError(QStringLiteral("dump takes one file"));
-    }
-    if ((isPlot || isCurves) && files.size() > MaxTrainLength) {
-        return UsageError(QStringLiteral("a train has at most %1 vehicles").arg(MaxTrainLength));
-    }
-    if (!isPlot && !isCurves && parser.isSet(output)) {
-        return UsageError(QStringLiteral("%1 writes to standard output and takes no -o").arg(command));
-    }
-    if (!isPlot && (parser.isSet(forceScale) || parser.isSet(speedScale))) {
-        return UsageError(QStringLiteral("only plot takes --force-scale and --speed-scale"));
-    }
-    if (!isPlot && (parser.isSet(bare) || parser.isSet(scale) || parser.isSet(fit))) {
-        return UsageError(QStringLiteral("only plot takes --bare, --scale and --fit"));
-    }
-
-    const QString formatName = parser.value(formatOption);
-    if (formatName != QLatin1String("text") && formatName != QLatin1String("json")) {
-        return UsageError(QStringLiteral("--format is text or json, not '%1'").arg(formatName));
-    }
-    if (command != QLatin1String("check") && (parser.isSet(werror) || (!isDiff && parser.isSet(formatOption)))) {
-        return UsageError(QStringLiteral("only check takes --werror and --format, diff takes --format too"));
-    }
-    if (command == QLatin1String("check")) {
-        CheckOptions options;
-        options.WarningsFail = parser.isSet(werror);
-        options.Json = formatName == QLatin1String("json");
-        return RunCheck(files, options);
-    }
-    if (command == QLatin1String("dump")) return RunDump(files.front());
-    if (isDiff) {
-        DiffOptions options;
-        options.Json = formatName == QLatin1String("json");
-        return RunDiff(files[0], files[1], options);
-    }
-
-    if (!parser.isSet(output)) return UsageError(QStringLiteral("%1 needs -o <file>").arg(command));
-    const QString out = parser.value(output);
-    if (out.isEmpty()) return UsageError(QStringLiteral("the output file name is empty"));
-    if (isCurves) return RunCurves(files, out);
-
-    // Standard output, a device or a pipe has no suffix to tell the format: it gets PNG.
-    std::optional<ChartFormat> format = ChartFormatOfName(out);
-    if (!format && IsStreamOutput(QFile::encodeName(out).toStdString())) format = ChartFormat::Png;
-    if (!format) {
-        return UsageError(
-            QStringLiteral("the plot is written as .png or .svg, the chart also as .pdf, not '%1'").arg(out));
-    }
-    PlotRequest request;
-    request.Format = *format;
-    request.Bare = parser.isSet(bare);
-    request.Fit = parser.isSet(fit);
-    if (request.Bare && *format == ChartFormat::Pdf) {
-        return UsageError(QStringLiteral("--bare draws the window's picture as .png or .svg, not '%1'").arg(out));
-    }
-    if (parser.isSet(scale)) {
-        const std::optional<std::int32_t> n = ParseScale(parser.value(scale));
-        if (!n || *n < 1 || *n > MaxChartScale) {
-            return UsageError(QStringLiteral("--scale needs a whole number from 1 to %1, not '%2'")
-                                  .arg(MaxChartScale)
-                                  .arg(parser.value(scale)));
-        }
-        if (request.Bare || *format != ChartFormat::Png) {
-            return UsageError(QStringLiteral("--scale applies to a PNG chart (the picture of --bare and vector "
-                                             "files keep their size)"));
-        }
-        request.Scale = *n;
-    }
-    if (request.Fit && (parser.isSet(forceScale) || parser.isSet(speedScale))) {
-        return UsageError(QStringLiteral("--fit chooses the scales: leave out --force-scale and --speed-scale"));
-    }
-    const std::optional<std::int32_t> force = ParseScale(parser.value(forceScale));
-    if (!force) {
-        return UsageError(QStringLiteral("--force-scale needs a whole number of kN other than 0, not '%1'")
-                              .arg(parser.value(forceScale)));
-    }
-    const std::optional<std::int32_t> speed = ParseScale(parser.value(speedScale));
-    if (!speed) {
-        return UsageError(QStringLiteral("--speed-scale needs a whole number of km/h other than 0, not '%1'")
-                              .arg(parser.value(speedScale)));
-    }
-    request.ForceScale = *force * 1000.0;
-    request.SpeedScale = static_cast<double>(*speed);
-    return RunPlot(files, out, request);
+    return Perform(request);
 }

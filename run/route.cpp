@@ -12,6 +12,7 @@
 
 #include "run/run.h"
 #include "text/number_text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -25,47 +26,7 @@ const char* const StopColumn = "stop_dwell_s";
 // UTF-8 and characters that print as nothing (a byte-order mark, zero-width
 // and non-breaking spaces, direction marks) written out, so a header that
 // looks right but is not says why.
-std::string Shown(const std::string& text) {
-    std::string out;
-    char code[16];
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += text[i++];
-            continue;
-        }
-        // The length and value of a UTF-8 character, or 0 for a byte that starts none.
-        std::size_t length = byte >= 0xF0 && byte < 0xF5 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 && byte < 0xE0 ? 2 : 0;
-        if (byte >= 0xF5) length = 0;
-        char32_t value = length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-            if ((next & 0xC0u) != 0x80u) {
-                length = 0;
-                break;
-            }
-            value = value << 6 | (next & 0x3Fu);
-        }
-        if (length == 0 || (length == 3 && value < 0x800) || (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
-            (value >= 0xD800 && value < 0xE000)) {
-            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
-            out += code;
-            ++i;
-            continue;
-        }
-        const bool invisible = value == 0xA0 || value == 0xAD || (value >= 0x200B && value <= 0x200F) ||
-                               (value >= 0x2028 && value <= 0x202F) || (value >= 0x2060 && value <= 0x2064) ||
-                               value == 0xFEFF;
-        if (invisible) {
-            std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(value));
-            out += code;
-        } else {
-            out.append(text, i, length);
-        }
-        i += length;
-    }
-    return out;
-}
+std::string Shown(const std::string& text) { return ShownText(text, Invisibles::Written); }
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");

@@ -15,8 +15,6 @@
 //   --quit-after-first-paint      ends once the window has painted
 #include <QApplication>
 #include <QByteArray>
-#include <QCommandLineOption>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,21 +27,90 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "chart/plot_export.h"
 #include "files/output_file.h"
-#include "mover/load_diagnostics.h"
+#include "options/options.h"
+#include "text/utf8.h"
 #include "window/Unit1.h"
 #include "window/samples.h"
 
 namespace {
 
-// The exit status of a wrong command line.
-constexpr int WrongCommandLine = 2;
+const char* const Program = "rolvega";
 
 const char* const HeadlessPictureName = "rolvega-plot.png";
+
+const char* const Description =
+    "Rail-vehicle test bench: loads characteristics files (.chk) and plots the first vehicle's\n"
+    "tractive-force curves, the train's running resistance and the adhesion limit.";
+
+const std::vector<OptionSpec>& WindowOptions() {
+    static const std::vector<OptionSpec> table = {
+        HelpOption(),
+        VersionOption(),
+        {.Long = "watch", .Help = "Reload and plot whenever one of the files changes on disk."},
+        {.Long = "output",
+         .Short = 'o',
+         .ValueName = "file.png",
+         .Help = "Without a display: write the plot to <file.png>, - for standard output (default: "
+                 "rolvega-plot.png in the current folder)."},
+        {.Long = "screenshot", .ValueName = "out.png", .Help = "Save the window's picture and end.", .Hidden = true},
+        {.Long = "quit-after-first-paint", .Help = "End once the window has painted.", .Hidden = true},
+    };
+    return table;
+}
+
+const OperandHelp WindowOperands[] = {
+    {"[FILE.chk...]",
+     "Characteristics files to load in order, as if each were chosen with Load; the first is the driving vehicle."},
+};
+
+// The command line as typed.
+struct CommandLine {
+    bool Help = false;
+    bool Version = false;
+    bool Watch = false;
+    OptionValue Output;      ///< the picture drawn without a display
+    OptionValue Screenshot;  ///< the window's picture
+    bool QuitAfterFirstPaint = false;
+    std::vector<std::string> Files;  ///< names as the system gave them
+};
+
+bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line, std::string& error) {
+    ParsedOptions parsed;
+    if (!ParseOptions(WindowOptions(), arguments, parsed, error)) return false;
+    line.Help = parsed.Has("help");
+    line.Version = parsed.Has("version");
+    line.Watch = parsed.Has("watch");
+    line.Output = parsed.Get("output");
+    line.Screenshot = parsed.Get("screenshot");
+    line.QuitAfterFirstPaint = parsed.Has("quit-after-first-paint");
+    line.Files = parsed.Operands;
+    return true;
+}
+
+// What is wrong with the command line, or nothing.
+std::string CheckCommandLine(const CommandLine& line) {
+    if (line.Output.Given && line.Output.Text.empty()) return "the output file name is empty";
+    if (line.Screenshot.Given && line.Screenshot.Text.empty()) return "the screenshot's file name is empty";
+    if (line.Screenshot.Given && line.Files.empty()) {
+        return "--screenshot needs a characteristics file: rolvega --screenshot OUT.png FILE.chk...";
+    }
+    return {};
+}
+
+// The names as the window's Load takes them.
+QStringList WindowNames(const std::vector<std::string>& files) {
+    QStringList names;
+    for (const std::string& file : files) names << QFile::decodeName(QByteArray::fromStdString(file));
+    return names;
+}
 
 // Platforms that show nothing: the program then draws into a file instead.
 bool ShowsNothing(const QString& platform) {
@@ -102,69 +169,80 @@ bool InSourceTree(const QString& folder) {
     return !source.isEmpty() && (here == source || here.startsWith(source + QLatin1Char('/')));
 }
 
-// Writes the picture through the one output writer: whole or not at all,
-// never over one of the files it was drawn from; error says why not.
-bool SavePicture(const QImage& picture, const QString& path, const QStringList& files, std::string& error) {
-    std::vector<std::string> inputs;
-    for (const QString& file : files) inputs.push_back(QFile::encodeName(file).toStdString());
-    return WritePngFile(path, picture, inputs, error);
+void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+// A name the window has, in the system's encoding.
+std::string LocalName(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// name from the folder the user started in, made absolute (".." and "."
+// taken out), so the message says where the picture went.
+std::string AbsoluteName(const std::string& name) {
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, failure);
+    return failure ? name : absolute.lexically_normal().string();
 }
 
-int RenderHeadless(const QStringList& files, const QString& output) {
+int RenderHeadless(const std::vector<std::string>& files, const OptionValue& output) {
     // With the picture on standard output, the words go to the error stream.
-    std::FILE* words = output == QLatin1String(StandardOutputName) ? stderr : stdout;
-    std::fprintf(words, "rolvega: no display is available, so the window cannot open.\n");
-    QStringList train = files;
-    if (train.isEmpty()) {
-        train << SamplesFolder() + QLatin1String(SampleLocomotive);
-        std::fprintf(words, "Drawing the plot of the sample locomotive %s instead.\n", qPrintable(train.first()));
+    std::FILE* words = output.Given && output.Text == StandardOutputName ? stderr : stdout;
+    Print(words, "rolvega: no display is available, so the window cannot open.\n");
+    std::vector<std::string> train = files;
+    if (train.empty()) {
+        train.push_back(LocalName(SamplesFolder() + QLatin1String(SampleLocomotive)));
+        Print(words, "Drawing the plot of the sample locomotive " + ShownText(train.front()) + " instead.\n");
     } else {
-        std::fprintf(words, "Drawing the plot of %s instead.\n", qPrintable(train.join(QLatin1Char(' '))));
+        std::string names;
+        for (const std::string& file : train) names += (names.empty() ? "" : " ") + ShownText(file);
+        Print(words, "Drawing the plot of " + names + " instead.\n");
     }
     std::fflush(words);
     TForm1 form;
-    if (!LoadAndPlot(form, train)) return EXIT_FAILURE;
+    if (!LoadAndPlot(form, WindowNames(train))) return EXIT_FAILURE;
+    // Written through the one output writer: whole or not at all, never over
+    // one of the files it was drawn from.
     const QImage& picture = form.Image1->Picture();
-    QString path;
+    std::string path;
     std::string error;
-    if (!output.isEmpty()) {
-        path = output == QLatin1String(StandardOutputName) ? output : QFileInfo(output).absoluteFilePath();
-        if (!SavePicture(picture, path, train, error)) {
-            std::fprintf(stderr, "rolvega: %s\n", error.c_str());
+    if (output.Given) {
+        path = output.Text == StandardOutputName ? output.Text : AbsoluteName(output.Text);
+        if (!WritePngFile(path, picture, train, error)) {
+            Print(stderr, "rolvega: " + error + "\n");
             return EXIT_FAILURE;
         }
     } else {
         // In the folder the user started from, unless that is the source tree
         // or cannot be written: then in the temporary folder.
-        const QString temporary = QDir(QDir::tempPath()).absoluteFilePath(QLatin1String(HeadlessPictureName));
-        path = InSourceTree(QDir::currentPath()) ? temporary
-                                                 : QDir::current().absoluteFilePath(QLatin1String(HeadlessPictureName));
-        if (!SavePicture(picture, path, train, error)) {
+        const std::string temporary =
+            LocalName(QDir(QDir::tempPath()).absoluteFilePath(QLatin1String(HeadlessPictureName)));
+        path = InSourceTree(QDir::currentPath())
+                   ? temporary
+                   : LocalName(QDir::current().absoluteFilePath(QLatin1String(HeadlessPictureName)));
+        if (!WritePngFile(path, picture, train, error)) {
             path = temporary;
-            if (!SavePicture(picture, path, train, error)) {
-                std::fprintf(stderr, "rolvega: %s\n", error.c_str());
+            if (!WritePngFile(path, picture, train, error)) {
+                Print(stderr, "rolvega: " + error + "\n");
                 return EXIT_FAILURE;
             }
         }
     }
-    std::fprintf(words, "Plot written to %s\n", qPrintable(path));
+    Print(words, "Plot written to " + ShownText(path) + "\n");
     return EXIT_SUCCESS;
 }
 
-int Screenshot(const QString& output, const QStringList& files) {
+int Screenshot(const std::string& output, const std::vector<std::string>& files) {
     TForm1 form;
     form.move(26, 55);
     form.show();
-    if (!LoadAndPlot(form, files)) return EXIT_FAILURE;
+    if (!LoadAndPlot(form, WindowNames(files))) return EXIT_FAILURE;
     // A pointer position over the plot, so the readout shows numbers.
     form.Image1MouseMove(380, 259);
     QApplication::processEvents();
     std::string error;
-    if (!SavePicture(form.grab().toImage(), output, files, error)) {
-        std::fprintf(stderr, "rolvega: %s\n", error.c_str());
+    if (!WritePngFile(output, form.grab().toImage(), files, error)) {
+        Print(stderr, "rolvega: " + error + "\n");
         return EXIT_FAILURE;
     }
-    std::printf("Screenshot written to %s\n", qPrintable(output));
+    Print(stdout, "Screenshot written to " + ShownText(output) + "\n");
     return EXIT_SUCCESS;
 }
 
@@ -196,56 +274,28 @@ int main(int argc, char** argv) {
     SetApplicationTitle();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/rolvega.svg")));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Rail-vehicle test bench: loads characteristics files (.chk) and plots the first vehicle's\n"
-        "tractive-force curves, the train's running resistance and the adhesion limit."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption watch(QStringLiteral("watch"),
-                                   QStringLiteral("Reload and plot whenever one of the files changes on disk."));
-    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("Without a display: write the plot to <file.png>, - for standard "
-                                                   "output (default: rolvega-plot.png in the current folder)."),
-                                    QStringLiteral("file.png"));
-    QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window's picture and end."),
-                                  QStringLiteral("out.png"));
-    screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
-    QCommandLineOption quitAfterFirstPaint(QStringLiteral("quit-after-first-paint"),
-                                           QStringLiteral("End once the window has painted."));
-    quitAfterFirstPaint.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({watch, output, screenshot, quitAfterFirstPaint});
-    parser.addPositionalArgument(QStringLiteral("files"),
-                                 QStringLiteral("Characteristics files to load in order, as if each were chosen "
-                                                "with Load; the first is the driving vehicle."),
-                                 QStringLiteral("[FILE.chk...]"));
-    if (!parser.parse(QApplication::arguments())) {
-        // A wrong command line is exit status 2, as for rolvega-cli; what was typed is shown escaped.
-        std::fprintf(stderr, "rolvega: %s\nSee 'rolvega --help' for the usage.\n",
-                     SanitizedText(parser.errorText().toLocal8Bit().toStdString()).c_str());
-        return WrongCommandLine;
+    // Qt has taken its own options (-platform, -style ...) out of argv.
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(CommandLineArguments(argc, argv), line, error)) return UsageError(Program, error);
+    if (line.Help) {
+        return PrintInformation(HelpText("rolvega [options] [FILE.chk...]", Description, WindowOptions(),
+                                         WindowOperands));
     }
-    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(EXIT_SUCCESS);
-    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
-    const QStringList files = parser.positionalArguments();
+    if (line.Version) return PrintInformation(std::string(Program) + " " + ROLVEGA_VERSION + "\n");
+    if (const std::string problem = CheckCommandLine(line); !problem.empty()) return UsageError(Program, problem);
 
-    if (parser.isSet(screenshot)) {
-        if (files.isEmpty()) {
-            std::fprintf(stderr, "usage: rolvega --screenshot OUT.png FILE.chk...\n");
-            return WrongCommandLine;
-        }
-        return Screenshot(parser.value(screenshot), files);
-    }
-    if (ShowsNothing(QGuiApplication::platformName())) return RenderHeadless(files, parser.value(output));
+    if (line.Screenshot.Given) return Screenshot(line.Screenshot.Text, line.Files);
+    if (ShowsNothing(QGuiApplication::platformName())) return RenderHeadless(line.Files, line.Output);
 
     TForm1 form;
     QuitAfterFirstPaint quitter;
-    if (parser.isSet(quitAfterFirstPaint)) form.installEventFilter(&quitter);
-    if (parser.isSet(watch)) form.SetWatching(true);
+    if (line.QuitAfterFirstPaint) form.installEventFilter(&quitter);
+    if (line.Watch) form.SetWatching(true);
     form.move(26, 55);
     form.show();
     // The files of the command line, each as if chosen with Load; a file that
     // does not load shows its error in the window, as Load would.
-    form.LoadFiles(files);
+    form.LoadFiles(WindowNames(line.Files));
     return QApplication::exec();
 }
