@@ -12,6 +12,7 @@
 #include "chart/plot_export.h"
 #include "cli/check_report.h"
 #include "cli/record_json.h"
+#include "files/fresh_load.h"
 #include "files/load_report.h"
 #include "files/output_file.h"
 #include "mover/load_diagnostics.h"
@@ -57,19 +58,13 @@ bool LoadTrain(const std::vector<std::string>& files, std::vector<VehicleSlot>& 
     for (std::size_t i = 0; i < files.size(); ++i) {
         VehicleSlot slot = std::make_unique<TMoverParameters>();
         std::string error;
-        if (!LoadVehicle(*slot, files[i], i == 0 ? "lokomotywa" : "wagon", error)) {
+        if (!LoadVehicle(*slot, files[i], RecordNameInTrain(i), error)) {
             PrintTo(stderr, error + "\n");
             ok = false;
         }
         train.push_back(std::move(slot));
     }
     return ok;
-}
-
-std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
-    std::vector<TMoverParameters*> further;
-    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
-    return further;
 }
 
 int Finish(bool written, const std::string& error) {
@@ -133,7 +128,7 @@ int RunPlot(const std::vector<std::string>& files, const std::string& output, co
         for (const VehicleSlot& vehicle : train) copies.push_back(std::make_unique<TMoverParameters>(*vehicle));
         FittedScales fitted;
         try {
-            fitted = FitPlotScales(*copies.front(), Further(copies), MakePlotDefaults());
+            fitted = FitPlotScales(*copies.front(), FurtherVehicles(copies), MakePlotDefaults());
         } catch (const PlotArithmeticError& e) {
             return Finish(false, std::string("the scales cannot be fitted: ") + e.what());
         }
@@ -145,13 +140,13 @@ int RunPlot(const std::vector<std::string>& files, const std::string& output, co
     std::string error;
     if (request.Bare) {
         const PlotFormat format = request.Format == ChartFormat::Svg ? PlotFormat::Svg : PlotFormat::Png;
-        return Finish(WritePlotFile(output, format, forceScale, speedScale, *train.front(), Further(train),
+        return Finish(WritePlotFile(output, format, forceScale, speedScale, *train.front(), FurtherVehicles(train),
                                     MakePlotDefaults(), error),
                       error);
     }
     std::vector<std::string> notes;
     const bool written = WriteChartFile(output, request.Format, request.Scale, forceScale, speedScale, *train.front(),
-                                        Further(train), MakePlotDefaults(), notes, error);
+                                        FurtherVehicles(train), MakePlotDefaults(), notes, error);
     for (const std::string& note : notes) PrintTo(stderr, "rolvega-cli: note: " + note + "\n");
     return Finish(written, error);
 }
@@ -160,6 +155,6 @@ int RunCurves(const std::vector<std::string>& files, const std::string& output) 
     std::vector<VehicleSlot> train;
     if (!LoadTrain(files, train)) return ExitFailure;
     std::string error;
-    const bool written = WriteCurvesFile(output, *train.front(), Further(train), MakePlotDefaults(), error);
+    const bool written = WriteCurvesFile(output, *train.front(), FurtherVehicles(train), MakePlotDefaults(), error);
     return Finish(written, error);
 }

@@ -18,8 +18,12 @@ struct FreshLoad {
     std::size_t WarningCount = 0;  ///< the read's warnings in all, the ones not listed included
 };
 
-/// Loads chosenFile into a new record named vehicleName ("lokomotywa" or
-/// "wagon") with LoadVehicleFile. A malformed table number (InputError) is a
+/// The name a train's vehicle record gets at its place in the train: the
+/// first drives ("lokomotywa"), every other is a "wagon".
+inline const char* RecordNameInTrain(std::size_t place) { return place == 0 ? "lokomotywa" : "wagon"; }
+
+/// Loads chosenFile into a new record named vehicleName (RecordNameInTrain)
+/// with LoadVehicleFile. A malformed table number (InputError) is a
 /// failure like any other here.
 FreshLoad LoadFreshVehicle(const std::string& chosenFile, const std::string& vehicleName, const Vector3& position,
                            const Vector3& aux);

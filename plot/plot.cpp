@@ -170,6 +170,12 @@ std::int32_t SweepBound(const TMoverParameters& driving) {
     return std::min(TruncateToInt<std::int32_t>(3.6 * driving.Vmax), MaxSweepBound);
 }
 
+std::vector<TMoverParameters*> FurtherVehicles(const std::vector<VehicleSlot>& train) {
+    std::vector<TMoverParameters*> further;
+    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
+    return further;
+}
+
 void ClearPlot(Canvas& canvas) {
     canvas.SetPenColor(White);
     canvas.FillRect(canvas.Width(), canvas.Height(), 0, 0);

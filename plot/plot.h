@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 #include "mover/mover.h"
 #include "plot/canvas.h"
@@ -62,6 +63,10 @@ inline constexpr std::int32_t MaxSweepBound = 10000;
 /// The sweep bound N: the integer part (toward zero) of 3.6 · Vmax as the
 /// record holds it, at most MaxSweepBound.
 std::int32_t SweepBound(const TMoverParameters& driving);
+
+/// The vehicles of a train after its driving vehicle, train[0], as the plot
+/// run takes them (an empty slot as null, which the run passes over).
+std::vector<TMoverParameters*> FurtherVehicles(const std::vector<VehicleSlot>& train);
 
 /// Blanks the whole canvas white and leaves the pen black.
 void ClearPlot(Canvas& canvas);

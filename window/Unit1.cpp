@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "chart/painter_canvas.h"
+#include "files/fresh_load.h"
 #include "files/load_report.h"
 #include "mover/load_diagnostics.h"
 #include "mover/text_file.h"
@@ -318,15 +319,13 @@ void TForm1::Button1Click() {
     const ChosenFile chosen = SplitChosenFile(chosenFile);
 
     TMoverParameters* vehicle = nullptr;
-    const char* name = nullptr;
+    const char* name = RecordNameInTrain(static_cast<std::size_t>(VehicleCount));
     if (VehicleCount == 0) {
         SetCaption(Label1, QString());
         vehicle = DrivingVehicle.get();
-        name = "lokomotywa";
     } else {
         Vehicles[static_cast<std::size_t>(VehicleCount)] = std::move(fresh);
         vehicle = Vehicles[static_cast<std::size_t>(VehicleCount)].get();
-        name = "wagon";
     }
     const VehicleLoad load = LoadVehicleFile(*vehicle, chosenFile, name, StartPosition, StartAux);
     if (load.Error) {

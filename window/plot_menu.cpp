@@ -23,14 +23,6 @@ namespace {
 // plot, and of a hue no curve has (black, gray, red, blue).
 constexpr Rgb GhostColour{246, 178, 120};
 
-// The vehicles of a train after its driving vehicle (empty slots as null,
-// which a plot run passes over).
-std::vector<TMoverParameters*> Further(const std::vector<VehicleSlot>& train) {
-    std::vector<TMoverParameters*> further;
-    for (std::size_t i = 1; i < train.size(); ++i) further.push_back(train[i].get());
-    return further;
-}
-
 }  // namespace
 
 // A name without the suffix of its kind gets the suffix of the chosen filter.
@@ -73,7 +65,7 @@ void TForm1::SavePlotAs() {
     }
     std::vector<VehicleSlot> train = CopyTrain();
     std::string error;
-    if (!WritePlotFile(*name, *format, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), error)) {
+    if (!WritePlotFile(*name, *format, ForceScale, SpeedScale, *train.front(), FurtherVehicles(train), Defaults(), error)) {
         Report(QMessageBox::Critical, tr("Save plot image as"), Sentence(error));
         return;
     }
@@ -86,7 +78,7 @@ void TForm1::ExportCurvesAsCsv() {
     if (!name) return;
     std::vector<VehicleSlot> train = CopyTrain();
     std::string error;
-    if (!WriteCurvesFile(*name, *train.front(), Further(train), Defaults(), error)) {
+    if (!WriteCurvesFile(*name, *train.front(), FurtherVehicles(train), Defaults(), error)) {
         Report(QMessageBox::Critical, tr("Export curves as CSV"), Sentence(error));
         return;
     }
@@ -106,7 +98,7 @@ void TForm1::SaveChartAs() {
     std::vector<VehicleSlot> train = CopyTrain();
     std::vector<std::string> notes;
     std::string error;
-    if (!WriteChartFile(*name, *format, 1, ForceScale, SpeedScale, *train.front(), Further(train), Defaults(), notes,
+    if (!WriteChartFile(*name, *format, 1, ForceScale, SpeedScale, *train.front(), FurtherVehicles(train), Defaults(), notes,
                         error)) {
         Report(QMessageBox::Critical, tr("Save chart as"), Sentence(error));
         return;
@@ -119,7 +111,7 @@ void TForm1::SaveChartAs() {
 void TForm1::FitScalesToCurves() {
     if (!DrivingVehicle || !FitAction->isEnabled()) return;
     std::vector<VehicleSlot> train = CopyTrain();
-    const FittedScales fitted = FitPlotScales(*train.front(), Further(train), Defaults());
+    const FittedScales fitted = FitPlotScales(*train.front(), FurtherVehicles(train), Defaults());
     Edit1->setText(QString::number(fitted.ForceKn));
     Edit2->setText(QString::number(fitted.SpeedKmh));
     BStartClick();

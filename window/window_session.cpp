@@ -65,7 +65,7 @@ QString Megabytes(std::int64_t bytes) {
 std::vector<FreshLoad> LoadInOrder(const std::vector<std::string>& files, const Vector3& position, const Vector3& aux) {
     std::vector<FreshLoad> loads;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        loads.push_back(LoadFreshVehicle(files[i], i == 0 ? "lokomotywa" : "wagon", position, aux));
+        loads.push_back(LoadFreshVehicle(files[i], RecordNameInTrain(i), position, aux));
         if (!loads.back().Loaded) break;
     }
     return loads;
