@@ -15,24 +15,6 @@ constexpr Rgb AdhesionBandColour{214, 224, 255};
 // its label then stands in the margin, as near to it as a label right of it would.
 constexpr double RightEdgeReach = 4.0;
 
-// A canvas that draws nothing but asks a place for every point, so that a
-// recorded run fails where the bare picture's run fails.
-class PlacingCanvas : public Canvas {
-public:
-    PlacingCanvas(int width, int height) : width_(width), height_(height) {}
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
-    void SetPenColor(Rgb) override {}
-    void SetPenStyle(PenStyle) override {}
-    void FillRect(int, int, int, int) override {}
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-
-private:
-    int width_;
-    int height_;
-};
-
 class TractionRecorder : public PlotSampleSink {
 public:
     explicit TractionRecorder(std::vector<TractionCurve>& curves) : curves_(curves) {}
@@ -323,7 +305,7 @@ TractionRun RecordTractionRun(const PlotMapping& mapping, TMoverParameters& driv
     run.Mapping = mapping;
     run.SweepBound = SweepBound(driving);
     TractionRecorder recorder(run.Curves);
-    PlacingCanvas placing(mapping.Width, mapping.Height);
+    NullCanvas placing(mapping.Width, mapping.Height, NullCanvas::Points::Placed);
     Canvas& canvas = target ? *target : placing;
     ClearPlot(canvas);
     DrawTractionPlot(canvas, mapping, driving, further, defaults, plotFriction, &recorder);

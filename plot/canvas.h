@@ -96,10 +96,15 @@ private:
     int y_ = 0;
 };
 
-/// Draws nothing and keeps nothing: the plot run's computation alone.
+/// Draws nothing and keeps nothing: the plot run's computation alone. A
+/// null canvas that places asks the plot run for a place of every point all
+/// the same (Draws is true), so the run fails where the drawn picture's run
+/// fails.
 class NullCanvas : public Canvas {
 public:
-    NullCanvas(int width, int height) : width_(width), height_(height) {}
+    enum class Points { Unplaced, Placed };
+    NullCanvas(int width, int height, Points points = Points::Unplaced)
+        : width_(width), height_(height), places_(points == Points::Placed) {}
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     void SetPenColor(Rgb) override {}
@@ -107,9 +112,10 @@ public:
     void FillRect(int, int, int, int) override {}
     void MoveTo(int, int) override {}
     void LineTo(int, int) override {}
-    bool Draws() const override { return false; }
+    bool Draws() const override { return places_; }
 
 private:
     int width_;
     int height_;
+    bool places_;
 };
