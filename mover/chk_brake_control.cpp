@@ -38,19 +38,19 @@ double ToDouble(long double x) {
 // N); bare and articulated couplers take a built-in set; an unknown kind
 // changes nothing but the kind.
 void ReadCouplerBlock(ChkLine& line, CouplerParams& block) {
-    block.CouplerKind = line.Keyword("CType=", CouplerKeywords);
+    block.CouplerKind = line.Keyword(chk_key::CType, CouplerKeywords);
     switch (block.CouplerKind) {
         case CouplerChain:
         case CouplerScrew:
         case CouplerAutomatic:
-            line.Need(NeedKind::ForValue, "CType=");
-            block.kC = line.StrictReal("kC=") * 1000.0;
-            block.DmaxC = line.StrictReal("DmaxC=");
-            block.FmaxC = line.StrictReal("FmaxC=") * 1000.0;
-            block.kB = line.StrictReal("kB=") * 1000.0;
-            block.DmaxB = line.StrictReal("DmaxB=");
-            block.FmaxB = line.StrictReal("FmaxB=") * 1000.0;
-            block.beta = line.Real("beta=");
+            line.Need(NeedKind::ForValue, chk_key::CType);
+            block.kC = line.StrictReal(chk_key::kC) * 1000.0;
+            block.DmaxC = line.StrictReal(chk_key::DmaxC);
+            block.FmaxC = line.StrictReal(chk_key::FmaxC) * 1000.0;
+            block.kB = line.StrictReal(chk_key::kB) * 1000.0;
+            block.DmaxB = line.StrictReal(chk_key::DmaxB);
+            block.FmaxB = line.StrictReal(chk_key::FmaxB) * 1000.0;
+            block.beta = line.Real(chk_key::beta);
             break;
         case CouplerBare:
             block.kC = 5000000.0;
@@ -81,19 +81,19 @@ void ReadCouplerBlock(ChkLine& line, CouplerParams& block) {
 // position with the row, and with the table's first failing row.
 void ReadBrakePressureTable(TMoverParameters& vehicle, ChkLine& line, int rows) {
     TextFile& file = line.File();
-    line.BeginTable("the brake-pressure table");
+    line.BeginTable(ChkTable::BrakePressure);
     TableRowNote first;
     std::int32_t failed = 0;
     for (int row = 0; row < rows; ++row) {
         std::int32_t wordLine = 0;
-        const std::string word = ReadWord(file, &wordLine);
+        const std::string_view word = file.ReadWordView(&wordLine);
         std::int32_t index = 0;
         std::int32_t position = 0;
         if (!ParseWholeNumber(word, index, position)) {
             TableRowNote note;
             note.Row = row + 1;
             note.Line = wordLine;
-            note.Word = word.substr(0, 256);
+            note.Word = std::string(word.substr(0, MaxKeptBytes));
             note.Position = position;
             note.AtEnd = word.empty();  // only the end of the file gives no word
             if (failed++ == 0) first = note;
@@ -109,7 +109,7 @@ void ReadBrakePressureTable(TMoverParameters& vehicle, ChkLine& line, int rows) 
         read.Value1 = file.ReadRealToken();
         read.Value2 = file.ReadRealToken();
         read.Value3 = file.ReadRealToken();
-        read.RowBrakeSystem = KeywordCode(BrakeSystemKeywords, ReadWord(file));
+        read.RowBrakeSystem = KeywordCode(BrakeSystemKeywords, file.ReadWordView());
         // A row whose index lies outside -2..10 is consumed and not stored.
         if (decltype(vehicle.BrakeStepTable)::Contains(index)) vehicle.BrakeStepTable[index] = read;
     }
@@ -119,19 +119,19 @@ void ReadBrakePressureTable(TMoverParameters& vehicle, ChkLine& line, int rows) 
 }  // namespace
 
 void ReadBrakeSection(TMoverParameters& vehicle, ChkLine& line) {
-    vehicle.BrakeType = line.Keyword("BrakeType=", BrakeTypeKeywords);
-    vehicle.NBpA = line.Byte("NBpA=");
-    vehicle.MBF = line.Real("MBF=");
-    vehicle.MaxBP = line.Real("MaxBP=");
+    vehicle.BrakeType = line.Keyword(chk_key::BrakeType, BrakeTypeKeywords);
+    vehicle.NBpA = line.Byte(chk_key::NBpA);
+    vehicle.MBF = line.Real(chk_key::MBF);
+    vehicle.MaxBP = line.Real(chk_key::MaxBP);
     if (vehicle.MaxBP > 0.0) {
-        line.Need(NeedKind::AboveZero, "MaxBP=");
-        vehicle.BCN = line.StrictWhole("BCN=");
+        line.Need(NeedKind::AboveZero, chk_key::MaxBP);
+        vehicle.BCN = line.StrictWhole(chk_key::BCN);
         if (vehicle.BCN < 1) {
-            line.Record(LoadNoBrakeCylinders, "BCN=");
+            line.Record(LoadNoBrakeCylinders, chk_key::BCN);
         } else {
-            vehicle.BCR = line.StrictReal("BCR=");
-            vehicle.BCD = line.Real("BCD=");
-            vehicle.BCM = line.Real("BCM=");
+            vehicle.BCR = line.StrictReal(chk_key::BCR);
+            vehicle.BCD = line.Real(chk_key::BCD);
+            vehicle.BCM = line.Real(chk_key::BCM);
             // Cylinder force factor BCR² · 1000π · BCM and cylinder volume
             // BCR² · π · BCD, both formed in long double.
             const long double bcr = vehicle.BCR;
@@ -142,20 +142,22 @@ void ReadBrakeSection(TMoverParameters& vehicle, ChkLine& line) {
         vehicle.CylinderForceFactor = 0.0;
     }
     // A present key with an empty value reads as 0, not as the default.
-    vehicle.HiPP = line.Has("HiPP=") ? line.Real("HiPP=") : 0.5;
-    vehicle.LoPP = line.Has("LoPP=") ? line.Real("LoPP=") : MinOf(0.34, vehicle.HiPP);
+    vehicle.HiPP = line.Has(chk_key::HiPP) ? line.Real(chk_key::HiPP) : 0.5;
+    vehicle.LoPP = line.Has(chk_key::LoPP) ? line.Real(chk_key::LoPP) : MinOf(0.34, vehicle.HiPP);
     vehicle.PipePressureSpan = vehicle.HiPP - vehicle.LoPP;
-    vehicle.Vv = line.Real("Vv=");
-    vehicle.MinCP = line.Real("MinCP=");
-    vehicle.MaxCP = line.Real("MaxCP=");
-    vehicle.CompressorSpeed = line.Real("CompressorSpeed=");
+    vehicle.Vv = line.Real(chk_key::Vv);
+    vehicle.MinCP = line.Real(chk_key::MinCP);
+    vehicle.MaxCP = line.Real(chk_key::MaxCP);
+    vehicle.CompressorSpeed = line.Real(chk_key::CompressorSpeed);
 }
 
 void ReadBuffCouplSection(TMoverParameters& vehicle, ChkLine& line) {
     CouplerParams& front = vehicle.CouplerPair[0];
     ReadCouplerBlock(line, front);
-    // "BuffCoupl." describes both couplers alike; "BuffCoupl1." the first only.
-    if (line.Text().find("BuffCoupl.") != std::string_view::npos) {
+    // "BuffCoupl." describes both couplers alike; "BuffCoupl1." the first
+    // only. The step of "BuffCoupl." comes first, so a line holding that
+    // marker is read under it.
+    if (line.Marker() == chk_marker::BuffCoupl) {
         CouplerParams& rear = vehicle.CouplerPair[1];
         rear.kB = front.kB;
         rear.kC = front.kC;
@@ -171,40 +173,40 @@ void ReadBuffCouplSection(TMoverParameters& vehicle, ChkLine& line) {
 void ReadBuffCoupl2Section(TMoverParameters& vehicle, ChkLine& line) { ReadCouplerBlock(line, vehicle.CouplerPair[1]); }
 
 void ReadCntrlSection(TMoverParameters& vehicle, ChkLine& line) {
-    vehicle.BrakeSystem = line.Keyword("BrakeSystem=", BrakeSystemKeywords);
+    vehicle.BrakeSystem = line.Keyword(chk_key::BrakeSystem, BrakeSystemKeywords);
     if (vehicle.BrakeSystem != BrakeSystemNone) {
-        vehicle.BCPN = line.Byte("BCPN=");
+        vehicle.BCPN = line.Byte(chk_key::BCPN);
         if (vehicle.BCPN > 0) {
-            for (std::uint8_t i = 1; i <= 4; ++i) {
-                const std::string key = "BDelay" + TrimBlanks(ByteToText(i), -1) + "=";
-                vehicle.BDelay[i] = line.Byte(key);
+            for (std::size_t i = 0; i < std::size(chk_key::BDelay); ++i) {
+                vehicle.BDelay[static_cast<int>(i) + 1] = line.Byte(chk_key::BDelay[i]);
             }
             // Any other word leaves ASB as it was.
-            if (line.Has("ASB=")) {
-                if (const auto asb = FindKeyword(AsbKeywords, line.Value("ASB="))) {
+            if (line.Has(chk_key::ASB)) {
+                if (const auto asb = FindKeyword(AsbKeywords, line.Value(chk_key::ASB))) {
                     vehicle.ASB = *asb;
                 } else {
-                    line.Keyword("ASB=", AsbKeywords);  // for its warning; the field stays
+                    line.Keyword(chk_key::ASB, AsbKeywords);  // for its warning; the field stays
                 }
             }
         }
     }
-    vehicle.LocalBrake = line.Keyword("LocalBrake=", LocalBrakeKeywords);
-    vehicle.MCPN = line.Byte("MCPN=");
-    vehicle.SCPN = line.Byte("SCPN=");
-    vehicle.AutoRelay = line.Keyword("AutoRelay=", AutoRelayKeywords);
-    vehicle.CoupledCtrl = line.Keyword("CoupledCtrl=", CoupledCtrlKeywords);
-    vehicle.IniCDelay = line.Real("IniCDelay=");
-    vehicle.SCDelay = line.Real("SCDelay=");
+    vehicle.LocalBrake = line.Keyword(chk_key::LocalBrake, LocalBrakeKeywords);
+    vehicle.MCPN = line.Byte(chk_key::MCPN);
+    vehicle.SCPN = line.Byte(chk_key::SCPN);
+    vehicle.AutoRelay = line.Keyword(chk_key::AutoRelay, AutoRelayKeywords);
+    vehicle.CoupledCtrl = line.Keyword(chk_key::CoupledCtrl, CoupledCtrlKeywords);
+    vehicle.IniCDelay = line.Real(chk_key::IniCDelay);
+    vehicle.SCDelay = line.Real(chk_key::SCDelay);
     if (vehicle.BCPN > 0) ReadBrakePressureTable(vehicle, line, vehicle.BCPN + 2);
-    // MCPN above 64 or SCPN above 8 (more positions than RList / MotorParamTable hold): rejected with -9.
+    // MCPN above MaxMainPositions or SCPN above MaxSecondaryPositions (more positions than RList /
+    // MotorParamTable hold): rejected with -9.
     // Recorded after the table, so the rows are consumed as usual and no row's index word can replace the code.
     if (vehicle.MCPN > MaxMainPositions) {
-        LoadStop& stop = line.Record(LoadTooManyPositions, "MCPN=");
+        LoadStop& stop = line.Record(LoadTooManyPositions, chk_key::MCPN);
         stop.Number = vehicle.MCPN;
         stop.Limit = MaxMainPositions;
     } else if (vehicle.SCPN > MaxSecondaryPositions) {
-        LoadStop& stop = line.Record(LoadTooManyPositions, "SCPN=");
+        LoadStop& stop = line.Record(LoadTooManyPositions, chk_key::SCPN);
         stop.Number = vehicle.SCPN;
         stop.Limit = MaxSecondaryPositions;
     }

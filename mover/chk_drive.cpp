@@ -22,7 +22,7 @@ std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(valu
 // (none without one). Ratio = driven / driving, or 1 when driving is 0; an
 // empty value keeps the ratio.
 void ReadTransmission(TMoverParameters& vehicle, ChkLine& line) {
-    const std::string value = line.Text("Trans=");
+    const std::string value = line.Text(chk_key::Trans);
     const std::size_t colon = value.find(':');
     const bool hasColon = colon != std::string::npos;
     vehicle.TransDriven = TextToByte(hasColon ? value.substr(colon + 1) : value);
@@ -36,26 +36,26 @@ void ReadTransmission(TMoverParameters& vehicle, ChkLine& line) {
 }  // namespace
 
 void ReadEngineSection(TMoverParameters& vehicle, ChkLine& line) {
-    vehicle.EngineType = line.KeywordQuiet("EngineType=", EngineKeywords);
-    line.Need(NeedKind::ForValue, "EngineType=");
+    vehicle.EngineType = line.KeywordQuiet(chk_key::EngineType, EngineKeywords);
+    line.Need(NeedKind::ForValue, chk_key::EngineType);
     switch (vehicle.EngineType) {
         case EngineDumb:
-            vehicle.Ftmax = line.StrictReal("Ftmax=");
+            vehicle.Ftmax = line.StrictReal(chk_key::Ftmax);
             break;
         case EngineWheelsDriven:
             ReadTransmission(vehicle, line);
-            vehicle.Ftmax = line.StrictReal("Ftmax=");
+            vehicle.Ftmax = line.StrictReal(chk_key::Ftmax);
             break;
         case EngineElectricSeriesMotor:
-            vehicle.Volt = line.Real("Volt=");
+            vehicle.Volt = line.Real(chk_key::Volt);
             ReadTransmission(vehicle, line);
-            vehicle.WindingRes = line.Real("WindingRes=");
+            vehicle.WindingRes = line.Real(chk_key::WindingRes);
             if (vehicle.WindingRes == 0.0) vehicle.WindingRes = 0.01;
-            vehicle.nmax = line.StrictReal("nmax=") / 60.0;  // file: per minute
-            vehicle.DynamicBrakeType = line.Keyword("DynamicBrakeType=", DynamicBrakeKeywords);
+            vehicle.nmax = line.StrictReal(chk_key::nmax) / 60.0;  // file: per minute
+            vehicle.DynamicBrakeType = line.Keyword(chk_key::DynamicBrakeType, DynamicBrakeKeywords);
             break;
         default:  // no engine, or one the model cannot drive
-            line.Record(LoadBadEngine, "EngineType=").Number = vehicle.EngineType;
+            line.Record(LoadBadEngine, chk_key::EngineType).Number = vehicle.EngineType;
             break;
     }
 }
@@ -72,7 +72,7 @@ void ReadMotorParamTableSection(TMoverParameters& vehicle, ChkLine& line) {
         return;
     }
     TextFile& file = line.File();
-    line.BeginTable("the traction-motor table");
+    line.BeginTable(ChkTable::TractionMotor);
     TableRowNote first;
     std::int32_t failed = 0;
     const int rows = vehicle.SCPN + 1;
@@ -109,16 +109,16 @@ void ReadMotorParamTableSection(TMoverParameters& vehicle, ChkLine& line) {
 void ReadMotorParamTableSection(TMoverParameters& vehicle, const std::string& text, TextFile& file) {
     ReadRecord scratch;  // a table read on its own records nowhere but in LoadErrorCode
     ChkLine line(text, file.CurrentLine(), file, scratch);
-    line.BeginSection(ChkSection::MotorParamTable, "MotorParamTable:");
+    line.BeginSection(ChkSection::MotorParamTable, chk_marker::MotorParamTable);
     ReadMotorParamTableSection(vehicle, line);
 }
 
 void ReadCircuitSection(TMoverParameters& vehicle, ChkLine& line) {
-    vehicle.CircuitRes = line.Real("CircuitRes=");
-    vehicle.IminLo = line.StrictWhole("IminLo=");
-    vehicle.IminHi = line.Whole("IminHi=");
-    vehicle.ImaxLo = line.StrictWhole("ImaxLo=");
-    vehicle.ImaxHi = line.Whole("ImaxHi=");
+    vehicle.CircuitRes = line.Real(chk_key::CircuitRes);
+    vehicle.IminLo = line.StrictWhole(chk_key::IminLo);
+    vehicle.IminHi = line.Whole(chk_key::IminHi);
+    vehicle.ImaxLo = line.StrictWhole(chk_key::ImaxLo);
+    vehicle.ImaxHi = line.Whole(chk_key::ImaxHi);
     // The low thresholds are in force after loading.
     vehicle.IminSelected = vehicle.IminLo;
     vehicle.ImaxSelected = vehicle.ImaxLo;
@@ -127,21 +127,21 @@ void ReadCircuitSection(TMoverParameters& vehicle, ChkLine& line) {
 // Ventilator keys, then one row per main position 0..Size: RelayCode,
 // Resistance, Branches, SeriesMotors, AutoStep, each row ending its line.
 void ReadRListSection(TMoverParameters& vehicle, ChkLine& line) {
-    vehicle.RVent = line.Keyword("RVent=", RVentKeywords);
+    vehicle.RVent = line.Keyword(chk_key::RVent, RVentKeywords);
     if (vehicle.RVent > RVentNone) {
-        line.Need(NeedKind::ForValue, "RVent=");
-        vehicle.RVentnmax = line.StrictReal("RVentnmax=") / 60.0;  // file: per minute
-        vehicle.RVentCutOff = line.Real("RVentCutOff=");
+        line.Need(NeedKind::ForValue, chk_key::RVent);
+        vehicle.RVentnmax = line.StrictReal(chk_key::RVentnmax) / 60.0;  // file: per minute
+        vehicle.RVentCutOff = line.Real(chk_key::RVentCutOff);
     }
-    vehicle.RListLast = line.Byte("Size=");
+    vehicle.RListLast = line.Byte(chk_key::Size);
     if (vehicle.RListLast > RListLastRow) {
-        LoadStop& stop = line.Record(LoadRListTooLarge, "Size=");
+        LoadStop& stop = line.Record(LoadRListTooLarge, chk_key::Size);
         stop.Number = vehicle.RListLast;
         stop.Limit = RListLastRow;
         return;
     }
     TextFile& file = line.File();
-    line.BeginTable("the resistor list");
+    line.BeginTable(ChkTable::ResistorList);
     const int rows = vehicle.RListLast + 1;
     for (int k = 0; k < rows; ++k) {
         line.NoteTableRow(k + 1, rows);

@@ -3,7 +3,9 @@
 #include "mover/chk_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -16,7 +18,6 @@
 namespace {
 
 constexpr char Blank = ' ';
-constexpr std::size_t KeptBytes = 256;  // of values and words kept in a stop
 
 std::string Str(std::int64_t n) { return std::to_string(n); }
 
@@ -27,7 +28,7 @@ std::string RealText(double x) {
     return std::string(text, result.ptr);
 }
 
-std::string Bounded(std::string_view text) { return std::string(text.substr(0, KeptBytes)); }
+std::string Bounded(std::string_view text) { return std::string(text.substr(0, MaxKeptBytes)); }
 
 // The character at a 1-based position of text, whole when it starts a UTF-8
 // sequence; empty when the position lies past the end.
@@ -89,10 +90,6 @@ std::string_view Closest(std::string_view word, const std::vector<std::string_vi
     return best;
 }
 
-bool IsKeyCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 }  // namespace
 
 std::string SanitizedText(std::string_view text, std::size_t limit) {
@@ -117,7 +114,7 @@ std::string SanitizedText(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::string QuotedText(std::string_view text) { return "\"" + SanitizedText(text, 40) + "\""; }
+std::string QuotedText(std::string_view text) { return "\"" + SanitizedText(text, MaxShownCharacters) + "\""; }
 
 namespace {
 bool warningsOn = true;
@@ -135,9 +132,206 @@ void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std:
     record.Warnings.push_back(LoadWarning{line, column, std::move(message)});
 }
 
+
+std::string ChkKey::Text() const {
+    std::string text;
+    text.reserve(Size());
+    text.append(Prefix);
+    text.append(Name);
+    return text;
+}
+
+bool ChkKey::operator==(std::string_view text) const {
+    return text.size() == Size() && text.substr(0, Prefix.size()) == Prefix && text.substr(Prefix.size()) == Name;
+}
+
+namespace {
+
+// Whether text holds word so that its last character is at offset end,
+// compared from the end, where words that share a last character differ.
+bool EndsAt(std::string_view text, std::size_t end, std::string_view word) {
+    if (end + 1 < word.size()) return false;
+    const char* at = text.data() + end + 1 - word.size();
+    for (std::size_t i = word.size(); i-- > 0;) {
+        if (at[i] != word[i]) return false;
+    }
+    return true;
+}
+
+// Whether the n bytes at a and b are the same, compared a word at a time
+// (the last word overlapping the one before).
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    const auto word = [](const char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    const auto half = [](const char* p) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (word(a + i) != word(b + i)) return false;
+        }
+        return word(a + n - 8) == word(b + n - 8);
+    }
+    if (n >= 4) return half(a) == half(b) && half(a + n - 4) == half(b + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+const MarkerSet& NoMarkers() {
+    static const MarkerSet none{std::span<const std::string_view>()};
+    return none;
+}
+
+}  // namespace
+
+MarkerSet::MarkerSet(std::span<const std::string_view> markers) : markers_(markers) {
+    for (std::size_t i = 0; i < markers.size() && i < 32; ++i) {
+        if (markers[i].empty()) continue;
+        const std::uint32_t bit = std::uint32_t{1} << i;
+        const char last = markers[i].back();
+        std::uint32_t& ending = ending_[static_cast<unsigned char>(last)];
+        if (ending == 0) ends_[endCount_++] = last;
+        ending |= bit;
+        if (markers[i].size() == 1) {
+            shortOnes_ |= bit;
+            for (std::uint32_t& before : before_) before |= bit;  // whatever precedes it
+        } else {
+            before_[static_cast<unsigned char>(markers[i][markers[i].size() - 2])] |= bit;
+        }
+    }
+}
+
+ChkLine::ChkLine(TextFile& file, ReadRecord& record) : file_(file), record_(record), firstWarning_(0) {
+    signs_.reserve(32);  // a section line rarely holds more keys
+    found_.reserve(32);
+    markers_.reserve(4);
+}
+
 ChkLine::ChkLine(std::string_view text, std::int32_t line, TextFile& file, ReadRecord& record)
-    : text_(text), line_(line), file_(file), record_(record), firstWarning_(record.Warnings.size()) {
-    lookups_.reserve(32);  // a section line rarely looks up more keys
+    : ChkLine(file, record) {
+    Start(text, line, NoMarkers());
+}
+
+void ChkLine::Start(std::string_view text, std::int32_t line, const MarkerSet& markers) {
+    text_ = text;
+    line_ = line;
+    marker_ = std::string_view();
+    markerSet_ = &markers;
+    markers_.clear();
+    warnedKeys_.clear();
+    need_ = NeedKind::Always;
+    needKey_ = ChkKey();
+    table_ = ChkTable::None;
+    tableCut_ = false;
+    firstWarning_ = record_.Warnings.size();
+    Index(markers);
+}
+
+// The one pass over the line: each "=" with its word, chained to the "="
+// signs after the same character, and each marker, found at the bytes that
+// end markers. The searches for those bytes each go over the line once.
+void ChkLine::Index(const MarkerSet& markers) {
+    signs_.clear();
+    found_.clear();
+    absent_.clear();
+    bucketFirst_.fill(-1);
+    markersHeld_ = 0;
+    const char* const text = text_.data();
+    const std::size_t n = text_.size();
+    const auto next = [&](char c, std::size_t from) {
+        const void* at = from < n ? std::memchr(text + from, c, n - from) : nullptr;
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text) : n;
+    };
+
+    // The blanks are gone through as far as the last "=": the word of an "="
+    // runs from the blank before it to the blank after it.
+    std::size_t wordStart = 0;
+    std::size_t wordEnd = 0;  // the blank after the word of the last "=", or the line's end
+    std::size_t blank = next(Blank, 0);
+    bool anySign = false;
+    for (std::size_t i = next('=', 0); i < n; i = next('=', i + 1)) {
+        const bool sameWord = anySign && i < wordEnd;
+        if (!sameWord) {
+            while (blank < i) {
+                wordStart = blank + 1;
+                blank = next(Blank, blank + 1);
+            }
+            wordEnd = blank;
+        }
+        anySign = true;
+        const auto index = static_cast<std::int32_t>(signs_.size());
+        signs_.push_back(EqualsSign{i, wordStart, wordEnd, -1, -1, !sameWord && i > wordStart});
+        if (i == 0) continue;  // no key ends here
+        const std::size_t bucket = BucketOf(text[i - 1]);
+        if (bucketFirst_[bucket] < 0) {
+            bucketFirst_[bucket] = index;
+        } else {
+            signs_[static_cast<std::size_t>(bucketLast_[bucket])].NextSame = index;
+        }
+        bucketLast_[bucket] = index;
+    }
+
+    for (std::size_t e = 0; e < markers.endCount_; ++e) {
+        const char last = markers.ends_[e];
+        const std::uint32_t ending = markers.ending_[static_cast<unsigned char>(last)];
+        for (std::size_t i = next(last, 0); i < n; i = next(last, i + 1)) {
+            // Only markers whose next-to-last character stands before it.
+            const std::uint32_t candidates =
+                i > 0 ? ending & markers.before_[static_cast<unsigned char>(text[i - 1])] : ending & markers.shortOnes_;
+            for (std::uint32_t bits = candidates; bits != 0; bits &= bits - 1) {
+                const int m = std::countr_zero(bits);
+                if (EndsAt(text_, i, markers.markers_[static_cast<std::size_t>(m)])) markersHeld_ |= std::uint32_t{1} << m;
+            }
+        }
+    }
+}
+
+// Whether key stands at offset at (the "=" it ends with is known to be there).
+bool ChkLine::Matches(std::size_t at, const ChkKey& key) const {
+    const char* const text = text_.data() + at;
+    return SameBytes(text + key.Prefix.size(), key.Name.data(), key.Name.size() - 1) &&
+           SameBytes(text, key.Prefix.data(), key.Prefix.size());
+}
+
+// A key ending in "=" occurs only where the line has one: the first of the
+// "=" signs after the key's next-to-last character that the rest of the key
+// precedes is its first occurrence. Any other key is searched for.
+ChkLine::Place ChkLine::Locate(const ChkKey& key) const {
+    const std::size_t size = key.Size();
+    if (size < 2 || key.Name.empty() || key.Name.back() != '=') return Place{text_.find(key.Text()), -1};
+    for (std::int32_t s = bucketFirst_[BucketOf(key.At(size - 2))]; s >= 0;) {
+        const EqualsSign& sign = signs_[static_cast<std::size_t>(s)];
+        if (sign.At + 1 >= size && Matches(sign.At + 1 - size, key)) return Place{sign.At + 1 - size, s};
+        s = sign.NextSame;
+    }
+    return Place{std::string_view::npos, -1};
+}
+
+// Every lookup is noted where its key was found, once, or as absent, for
+// the warnings after the line (with warnings off nothing is noted).
+ChkLine::Place ChkLine::Find(const ChkKey& key) {
+    const Place place = Locate(key);
+    if (!warningsOn) return place;
+    if (place.At == std::string_view::npos) {
+        absent_.push_back(key);
+    } else if (place.Sign >= 0) {
+        std::int32_t* link = &signs_[static_cast<std::size_t>(place.Sign)].Found;
+        while (*link >= 0) {
+            FoundKey& found = found_[static_cast<std::size_t>(*link)];
+            if (found.At == place.At) return place;  // noted already
+            link = &found.Next;
+        }
+        *link = static_cast<std::int32_t>(found_.size());
+        found_.push_back(FoundKey{place.At, -1});
+    }
+    return place;
 }
 
 std::int32_t ChkLine::Column(std::size_t offset) const {
@@ -145,46 +339,44 @@ std::int32_t ChkLine::Column(std::size_t offset) const {
     return offset >= largest ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(offset + 1);
 }
 
-void ChkLine::BeginSection(ChkSection section, const char* marker) {
-    section_ = section;
+void ChkLine::BeginSection(ChkSection section, std::string_view marker) {
     marker_ = marker;
     markers_.push_back(marker);
     need_ = NeedKind::Always;
-    needKey_.clear();
+    needKey_ = ChkKey();
     std::int32_t& last = record_.SectionLines[static_cast<std::size_t>(section)];
     if (last != 0 && last != line_) {
-        Warn(text_.find(marker), std::string("the \"") + marker + "\" section is given again: the values it reads here " +
+        Warn(text_.find(marker), "the \"" + std::string(marker) + "\" section is given again: the values it reads here " +
                                      "replace those of line " + Str(last));
     }
     last = line_;
 }
 
-// The first occurrence of key, found once per line: a key that several
-// sections look up is searched for only the first time.
-const ChkLine::Lookup& ChkLine::Find(std::string_view key) {
-    for (const Lookup& lookup : lookups_) {
-        if (lookup.Key == key) return lookup;
-    }
-    lookups_.push_back(Lookup{std::string(key), text_.find(key), section_});
-    return lookups_.back();
-}
-
-std::string_view ChkLine::Value(std::string_view key) {
-    const Lookup& lookup = Find(key);
-    if (lookup.At == std::string_view::npos) return std::string_view();
-    const std::size_t begin = lookup.At + key.size();
-    const std::size_t end = text_.find(Blank, begin);
+std::string_view ChkLine::Value(const ChkKey& key) {
+    const Place place = Find(key);
+    if (place.At == std::string_view::npos) return std::string_view();
+    const std::size_t begin = place.At + key.Size();
+    // The value ends where the word of the key's "=" ends.
+    const std::size_t end =
+        place.Sign >= 0 ? signs_[static_cast<std::size_t>(place.Sign)].WordEnd : text_.find(Blank, begin);
     return text_.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
 }
 
-bool ChkLine::Has(std::string_view key) { return Find(key).At != std::string_view::npos; }
+bool ChkLine::Has(const ChkKey& key) { return Find(key).At != std::string_view::npos; }
 
-void ChkLine::Need(NeedKind kind, std::string_view key) {
-    need_ = kind;
-    needKey_ = std::string(key);
+std::size_t ChkLine::KeyOffset(const ChkKey& key) { return Find(key).At; }
+
+std::size_t ChkLine::ValueOffset(const ChkKey& key) {
+    const std::size_t at = Find(key).At;
+    return at == std::string_view::npos ? 0 : at + key.Size();
 }
 
-LoadStop& ChkLine::Record(std::int32_t code, std::string_view key) {
+void ChkLine::Need(NeedKind kind, const ChkKey& key) {
+    need_ = kind;
+    needKey_ = key;
+}
+
+LoadStop& ChkLine::Record(std::int32_t code, const ChkKey& key) {
     LoadErrorCode = code;
     LoadStop& stop = record_.Stop;
     LoadStop fresh;
@@ -192,12 +384,12 @@ LoadStop& ChkLine::Record(std::int32_t code, std::string_view key) {
     fresh.LineText = sameLine ? std::move(stop.LineText) : std::string(text_);
     fresh.Code = code;
     fresh.Line = line_;
-    fresh.Section = marker_;
-    if (!key.empty()) {
-        const Lookup& lookup = Find(key);
-        fresh.Key = std::string(key);
-        fresh.KeyPresent = lookup.At != std::string_view::npos;
-        fresh.KeyColumn = fresh.KeyPresent ? Column(lookup.At) : 0;
+    fresh.Section = std::string(marker_);
+    if (!key.Empty()) {
+        const std::size_t at = Find(key).At;
+        fresh.Key = key.Text();
+        fresh.KeyPresent = at != std::string_view::npos;
+        fresh.KeyColumn = fresh.KeyPresent ? Column(at) : 0;
         fresh.Value = Bounded(Value(key));
         // A code about a key whose conversion just failed keeps that failure.
         if (sameLine && stop.Key == fresh.Key) {
@@ -209,20 +401,20 @@ LoadStop& ChkLine::Record(std::int32_t code, std::string_view key) {
     }
     if (need_ != NeedKind::Always) {
         fresh.Need = need_;
-        fresh.NeedKey = needKey_;
+        fresh.NeedKey = needKey_.Text();
         fresh.NeedValue = Bounded(Value(needKey_));
     }
     fresh.Table = table_;
-    fresh.TableLine = table_.empty() ? 0 : line_;
+    fresh.TableLine = table_ == ChkTable::None ? 0 : line_;
     stop = std::move(fresh);
     return stop;
 }
 
-void ChkLine::BeginTable(const char* name) {
-    table_ = name;
+void ChkLine::BeginTable(ChkTable table) {
+    table_ = table;
     tableCut_ = false;
 }
-void ChkLine::EndTable() { table_.clear(); }
+void ChkLine::EndTable() { table_ = ChkTable::None; }
 
 void ChkLine::RecordInputError(const InputError& error) {
     LoadStop& stop = Record(LoadErrorCode);
@@ -234,8 +426,8 @@ void ChkLine::RecordInputError(const InputError& error) {
 void ChkLine::NoteTableRow(std::int32_t row, std::int32_t rows) {
     if (tableCut_ || !file_.AtEnd()) return;
     tableCut_ = true;
-    Warn(text_.find(marker_), table_ + " ends with the file before its row " + Str(row) + " of " + Str(rows) +
-                                  ": the missing numbers read as 0");
+    Warn(text_.find(marker_), std::string(TableName(table_)) + " ends with the file before its row " + Str(row) +
+                                  " of " + Str(rows) + ": the missing numbers read as 0");
 }
 
 void ChkLine::Warn(std::size_t offset, std::string message) {
@@ -249,8 +441,7 @@ bool ChkLine::Full() const { return !warningsOn || record_.Warnings.size() >= Ma
 // The conversions. A strict failure records the position; a lenient one
 // warns with the value it is read as, and a byte that wraps says so.
 
-void ChkLine::NumberFailure(std::string_view key, std::string_view value, bool whole, std::int32_t position,
-                            bool outOfRange) {
+void ChkLine::NumberFailure(const ChkKey& key, std::string_view value, bool whole, std::int32_t position, bool outOfRange) {
     LoadStop& stop = Record(position, key);
     stop.Position = position;
     stop.FailText = CharacterAt(value, position);
@@ -258,7 +449,7 @@ void ChkLine::NumberFailure(std::string_view key, std::string_view value, bool w
     stop.OutOfRange = outOfRange;
 }
 
-double ChkLine::StrictReal(std::string_view key) {
+double ChkLine::StrictReal(const ChkKey& key) {
     const std::string_view value = Value(key);
     double result = 0.0;
     std::int32_t position = 0;
@@ -268,7 +459,7 @@ double ChkLine::StrictReal(std::string_view key) {
     return 0.0;
 }
 
-std::int32_t ChkLine::StrictWhole(std::string_view key) {
+std::int32_t ChkLine::StrictWhole(const ChkKey& key) {
     const std::string_view value = Value(key);
     std::int32_t result = 0;
     std::int32_t position = 0;
@@ -278,36 +469,34 @@ std::int32_t ChkLine::StrictWhole(std::string_view key) {
     return 0;
 }
 
-std::uint8_t ChkLine::StrictByte(std::string_view key) {
+std::uint8_t ChkLine::StrictByte(const ChkKey& key) {
     const std::int32_t whole = StrictWhole(key);
     const auto byte = static_cast<std::uint8_t>(whole);
     if (whole != byte) WarnWrapped(key, whole, byte);
     return byte;
 }
 
-void ChkLine::WarnWrapped(std::string_view key, std::int64_t value, std::int64_t stored) {
+void ChkLine::WarnWrapped(const ChkKey& key, std::int64_t value, std::int64_t stored) {
     if (Full()) return CountNotShown();
-    Warn(ValueOffset(key), std::string(key) + Str(value) + " does not fit in a byte (0 to 255): it is stored as " +
-                               Str(stored));
+    Warn(ValueOffset(key), key.Text() + Str(value) + " does not fit in a byte (0 to " +
+                               Str(std::numeric_limits<std::uint8_t>::max()) + "): it is stored as " + Str(stored));
 }
 
-std::size_t ChkLine::ValueOffset(std::string_view key) {
-    const std::size_t at = Find(key).At;
-    return at == std::string_view::npos ? 0 : at + key.size();
-}
-
-void ChkLine::WarnLenient(std::string_view key, std::string_view value, bool whole, std::int32_t position,
-                          bool outOfRange, const std::string& readAs) {
+void ChkLine::WarnLenient(const ChkKey& key, std::string_view value, bool whole, std::int32_t position, bool outOfRange,
+                          const std::string& readAs) {
     if (!Has(key) || AlreadyWarned(key)) return;
     if (Full()) return CountNotShown();
     std::string message;
     if (value.empty()) {
-        message = std::string(key) + " has no value: it is read as 0";
+        message = key.Text() + " has no value: it is read as 0";
     } else if (outOfRange) {
-        message = "the value " + QuotedText(value) + " of " + std::string(key) + " is out of range for " +
-                  (whole ? "a whole number (-2147483648 to 2147483647)" : "a number") + ": it is read as " + readAs;
+        message = "the value " + QuotedText(value) + " of " + key.Text() + " is out of range for " +
+                  (whole ? "a whole number (" + Str(std::numeric_limits<std::int32_t>::min()) + " to " +
+                               Str(std::numeric_limits<std::int32_t>::max()) + ")"
+                         : std::string("a number")) +
+                  ": it is read as " + readAs;
     } else {
-        message = "the value " + QuotedText(value) + " of " + std::string(key) + " is not " +
+        message = "the value " + QuotedText(value) + " of " + key.Text() + " is not " +
                   (whole ? "a whole number" : "a number");
         const std::string at = CharacterAt(value, position);
         message += at.empty() ? " (it ends too early)" : " (" + QuotedText(at) + " at position " + Str(position) + ")";
@@ -316,7 +505,7 @@ void ChkLine::WarnLenient(std::string_view key, std::string_view value, bool who
     Warn(ValueOffset(key), std::move(message));
 }
 
-double ChkLine::Real(std::string_view key) {
+double ChkLine::Real(const ChkKey& key) {
     const std::string_view value = Value(key);
     double result = 0.0;
     std::int32_t position = 0;
@@ -327,7 +516,7 @@ double ChkLine::Real(std::string_view key) {
     return result;
 }
 
-std::int32_t ChkLine::Whole(std::string_view key) {
+std::int32_t ChkLine::Whole(const ChkKey& key) {
     const std::string_view value = Value(key);
     std::int32_t result = 0;
     std::int32_t position = 0;
@@ -338,7 +527,7 @@ std::int32_t ChkLine::Whole(std::string_view key) {
     return result;
 }
 
-std::uint8_t ChkLine::Byte(std::string_view key) {
+std::uint8_t ChkLine::Byte(const ChkKey& key) {
     const std::string_view value = Value(key);
     std::int32_t result = 0;
     std::int32_t position = 0;
@@ -353,17 +542,17 @@ std::uint8_t ChkLine::Byte(std::string_view key) {
     return byte;
 }
 
-bool ChkLine::AlreadyWarned(std::string_view key) {
-    if (std::find(warnedKeys_.begin(), warnedKeys_.end(), key) != warnedKeys_.end()) return true;
-    warnedKeys_.emplace_back(key);
+bool ChkLine::AlreadyWarned(const ChkKey& key) {
+    for (const std::string& warned : warnedKeys_) {
+        if (key == warned) return true;
+    }
+    warnedKeys_.push_back(key.Text());
     return false;
 }
 
-std::uint8_t ChkLine::KeywordQuiet(std::string_view key, const KeywordTable& table) {
-    return KeywordCode(table, Value(key));
-}
+std::uint8_t ChkLine::KeywordQuiet(const ChkKey& key, const KeywordTable& table) { return KeywordCode(table, Value(key)); }
 
-std::uint8_t ChkLine::Keyword(std::string_view key, const KeywordTable& table) {
+std::uint8_t ChkLine::Keyword(const ChkKey& key, const KeywordTable& table) {
     const std::string_view value = Value(key);
     if (const auto code = FindKeyword(table, value)) return *code;
     if (!Has(key) || AlreadyWarned(key)) return table.Otherwise;
@@ -374,12 +563,12 @@ std::uint8_t ChkLine::Keyword(std::string_view key, const KeywordTable& table) {
     const std::string words = KeywordList(table);
     std::string message;
     if (value.empty()) {
-        message = std::string(key) + " has no value: it counts as none of its keywords (" + words + ")";
+        message = key.Text() + " has no value: it counts as none of its keywords (" + words + ")";
     } else {
         std::vector<std::string_view> candidates;
         for (const ::Keyword& keyword : table.Words) candidates.push_back(keyword.Word);
         const std::string_view guess = Closest(value, candidates);
-        message = QuotedText(value) + " is not a keyword of " + std::string(key) + " (" + words +
+        message = QuotedText(value) + " is not a keyword of " + key.Text() + " (" + words +
                   ", exactly so written): it counts as none of them";
         if (!guess.empty()) message += "; did you mean " + std::string(guess) + "?";
     }
@@ -395,72 +584,75 @@ void ChkLine::Finish() {
     }
     FindUnreadKeys();
     // The line's warnings in the order of their columns.
+    if (record_.Warnings.size() < firstWarning_ + 2) return;
     std::stable_sort(record_.Warnings.begin() + static_cast<std::ptrdiff_t>(firstWarning_), record_.Warnings.end(),
                      [](const LoadWarning& a, const LoadWarning& b) { return a.Column < b.Column; });
 }
 
-// Every blank-separated word that holds "=" names a key: the text up to and
-// including its first "=". Each is held against the line's lookups, so the
-// cost is the line's length plus its key words times its lookups.
+// Every blank-separated word whose first "=" has text before it names a key:
+// the text up to and including that "=". The pass found them; the lookups
+// found at each "=" tell whether a section read the word's key.
 void ChkLine::FindUnreadKeys() {
-    std::size_t pos = 0;
-    while (pos < text_.size()) {
-        if (text_[pos] == Blank) {
-            ++pos;
-            continue;
-        }
-        std::size_t end = text_.find(Blank, pos);
-        if (end == std::string_view::npos) end = text_.size();
-        const std::string_view word = text_.substr(pos, end - pos);
-        const std::size_t equals = word.find('=');
-        if (equals != std::string_view::npos && equals > 0) CheckKeyWord(pos, word.substr(0, equals + 1));
-        pos = end;
+    for (const EqualsSign& sign : signs_) {
+        if (sign.NamesKey) CheckKeyWord(sign);
     }
 }
 
-void ChkLine::CheckKeyWord(std::size_t at, std::string_view name) {
-    const std::size_t equals = at + name.size() - 1;
-    bool exact = false;               // read under its own name
-    const Lookup* named = nullptr;    // the lookup of this very name
-    const Lookup* shorter = nullptr;  // a lookup found ending at this word's "="
-    for (const Lookup& lookup : lookups_) {
-        if (lookup.At == at && lookup.Key.size() == name.size()) exact = true;
-        if (lookup.Key == name) named = &lookup;
-        if (lookup.At != std::string_view::npos && lookup.At > at && lookup.At + lookup.Key.size() - 1 == equals) {
-            shorter = &lookup;
-        }
+void ChkLine::CheckKeyWord(const EqualsSign& sign) {
+    const std::size_t at = sign.WordStart;
+    const std::string_view name = text_.substr(at, sign.At + 1 - at);
+    bool exact = false;  // read under its own name
+    const FoundKey* shorter = nullptr;  // the last lookup found ending at this word's "=" inside it
+    for (std::int32_t k = sign.Found; k >= 0;) {
+        const FoundKey& found = found_[static_cast<std::size_t>(k)];
+        if (found.At == at) exact = true;
+        if (found.At > at) shorter = &found;
+        k = found.Next;
     }
     // A shorter key found inside this word takes its value, unless a
     // separator such as "." stands before it ("Param.Category=").
     if (shorter && IsKeyCharacter(text_[shorter->At - 1])) {
         if (Full()) return CountNotShown();
-        const std::string& key = shorter->Key;
+        const std::string key(text_.substr(shorter->At, sign.At + 1 - shorter->At));
         Warn(at, key + " is found inside the longer key " + QuotedText(name) + ", so " + key + " takes its value; write " +
-                     key + " on its own before " + SanitizedText(name, 40));
+                     key + " on its own before " + SanitizedText(name, MaxShownCharacters));
         return;
     }
     if (exact || shorter) return;
-    const bool isKey = named != nullptr;
     if (Full()) return CountNotShown();
-    if (isKey && named->At != std::string_view::npos && named->At < at) {
+    // A lookup of this very name found it first further back on the line:
+    // at the first earlier "=" that the name ends at.
+    std::size_t first = std::string_view::npos;
+    for (std::int32_t s = bucketFirst_[BucketOf(name[name.size() - 2])]; s >= 0;) {
+        const EqualsSign& earlier = signs_[static_cast<std::size_t>(s)];
+        if (earlier.At >= sign.At) break;
+        if (earlier.At + 1 >= name.size() && text_.compare(earlier.At + 1 - name.size(), name.size(), name) == 0) {
+            for (std::int32_t k = earlier.Found; k >= 0; k = found_[static_cast<std::size_t>(k)].Next) {
+                if (found_[static_cast<std::size_t>(k)].At == earlier.At + 1 - name.size()) first = earlier.At + 1 - name.size();
+            }
+            break;
+        }
+        s = earlier.NextSame;
+    }
+    if (first != std::string_view::npos) {
         // A first occurrence inside a longer key is warned about there.
-        if (named->At > 0 && IsKeyCharacter(text_[named->At - 1])) return;
-        Warn(at, SanitizedText(name, 40) + " is given twice on this line: only the first, at column " +
-                     Str(Column(named->At)) + ", is read");
+        if (first > 0 && IsKeyCharacter(text_[first - 1])) return;
+        Warn(at, SanitizedText(name, MaxShownCharacters) + " is given twice on this line: only the first, at column " +
+                     Str(Column(first)) + ", is read");
         return;
     }
     std::string sections;
     for (std::size_t i = 0; i < markers_.size(); ++i) {
         sections += (i == 0 ? "\"" : (i + 1 == markers_.size() ? " or \"" : ", \"")) + std::string(markers_[i]) + "\"";
     }
-    std::string message = SanitizedText(name, 40) + " is not read by the " + sections +
+    std::string message = SanitizedText(name, MaxShownCharacters) + " is not read by the " + sections +
                           (markers_.size() == 1 ? " section" : " sections") +
                           " with this line's values: it is ignored";
     // A misspelt key leaves the key it stands for absent from the line.
-    std::vector<std::string_view> candidates;
-    for (const Lookup& lookup : lookups_) {
-        if (lookup.At == std::string_view::npos) candidates.push_back(lookup.Key);
-    }
+    std::vector<std::string> texts;
+    texts.reserve(absent_.size());
+    for (const ChkKey& key : absent_) texts.push_back(key.Text());
+    const std::vector<std::string_view> candidates(texts.begin(), texts.end());
     const std::string_view guess = Closest(name, candidates);
     if (!guess.empty()) message += "; did you mean " + std::string(guess) + "?";
     Warn(at, std::move(message));
@@ -474,7 +666,7 @@ void ChkLine::WarnIgnoredLine() {
     if (end == std::string_view::npos) end = text_.size();
     const std::string_view word = text_.substr(first, end - first);
     std::vector<std::string_view> candidates;
-    for (const char* marker : SectionMarkers()) candidates.emplace_back(marker);
+    for (std::size_t i = 0; i < markerSet_->Size(); ++i) candidates.push_back((*markerSet_)[i]);
     const std::string_view guess = Closest(word, candidates);
     std::string message = "this line holds no section marker and is not a comment: it is ignored";
     if (!guess.empty()) message += "; did you mean " + QuotedText(guess) + "?";

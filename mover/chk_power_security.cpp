@@ -2,6 +2,7 @@
 // "Security:", "Clima:" and "Power:", and the shared power-source block reader.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "mover/chk_keywords.h"
 #include "mover/chk_line.h"
@@ -16,31 +17,31 @@ std::uint8_t EngineTypeFromText(const std::string& text) { return KeywordCode(En
 // heater, an internal source and a cable carrying steam) the voltage, current
 // and internal resistance. The current-collector keys carry no prefix, so
 // every collector block on one line shares them.
-void ReadPowerSource(ChkLine& line, const std::string& prefix, PowerSourceParams& block) {
+void ReadPowerSource(ChkLine& line, std::string_view prefix, PowerSourceParams& block) {
     switch (block.SupplyKind) {
         case SourceNotDefined:
         case SourceInternal:
-            block.PowerType = line.Keyword(prefix + "PowerType=", PowerKindKeywords);
+            block.PowerType = line.Keyword(ChkKey(prefix, chk_key::PowerType), PowerKindKeywords);
             break;
         case SourceTransducer:
-            block.TransducerInputV = line.StrictReal(prefix + "TransducerInputV=");
+            block.TransducerInputV = line.StrictReal(ChkKey(prefix, chk_key::TransducerInputV));
             break;
         case SourceGenerator:
-            block.GeneratorEngine = line.Keyword(prefix + "GeneratorEngine=", EngineKeywords);
+            block.GeneratorEngine = line.Keyword(ChkKey(prefix, chk_key::GeneratorEngine), EngineKeywords);
             break;
         case SourceAccu:
-            block.Cap = line.Real(prefix + "Cap=");
-            block.RS = line.Keyword(prefix + "RS=", PowerSourceKeywords);
+            block.Cap = line.Real(ChkKey(prefix, chk_key::Cap));
+            block.RS = line.Keyword(ChkKey(prefix, chk_key::RS), PowerSourceKeywords);
             break;
         case SourceCurrentCollector:
-            block.CollectorsNo = line.StrictByte("CollectorsNo=");
-            block.MinH = line.StrictReal("MinH=");
-            block.MaxH = line.StrictReal("MaxH=");
-            block.CSW = line.StrictReal("CSW=");
+            block.CollectorsNo = line.StrictByte(chk_key::CollectorsNo);
+            block.MinH = line.StrictReal(chk_key::MinH);
+            block.MaxH = line.StrictReal(chk_key::MaxH);
+            block.CSW = line.StrictReal(chk_key::CSW);
             break;
         case SourcePowerCable:
-            block.PowerTrans = line.Keyword(prefix + "PowerTrans=", PowerKindKeywords);
-            if (block.PowerTrans == PowerSteam) block.SteamPress = line.Real(prefix + "SteamPress=");
+            block.PowerTrans = line.Keyword(ChkKey(prefix, chk_key::PowerTrans), PowerKindKeywords);
+            if (block.PowerTrans == PowerSteam) block.SteamPress = line.Real(ChkKey(prefix, chk_key::SteamPress));
             break;
         default:  // a heater has no members of its own
             break;
@@ -49,31 +50,31 @@ void ReadPowerSource(ChkLine& line, const std::string& prefix, PowerSourceParams
     const bool noElectricValues = block.SupplyKind == SourceHeater || block.SupplyKind == SourceInternal ||
                                   (block.SupplyKind == SourcePowerCable && block.PowerTrans == PowerSteam);
     if (noElectricValues) return;
-    block.MaxVoltage = line.StrictReal(prefix + "MaxVoltage=");
-    block.MaxCurrent = line.Real(prefix + "MaxCurrent=");
-    block.IntR = line.Real(prefix + "IntR=");
+    block.MaxVoltage = line.StrictReal(ChkKey(prefix, chk_key::MaxVoltage));
+    block.MaxCurrent = line.Real(ChkKey(prefix, chk_key::MaxCurrent));
+    block.IntR = line.Real(ChkKey(prefix, chk_key::IntR));
 }
 
 void ReadPowerSource(const std::string& text, const std::string& prefix, PowerSourceParams& block) {
     ReadRecord scratch;  // a block read on its own records nowhere but in LoadErrorCode
     TextFile none;
     ChkLine line(text, 1, none, scratch);
-    line.BeginSection(ChkSection::Power, "");
+    line.BeginSection(ChkSection::Power, std::string_view());
     ReadPowerSource(line, prefix, block);
 }
 
 namespace {
 
 // The key that names a block's kind makes its strict keys needed.
-void NeedFor(ChkLine& line, const std::string& key, std::uint8_t kind) {
+void NeedFor(ChkLine& line, std::string_view key, std::uint8_t kind) {
     line.Need(kind == SourceNotDefined ? NeedKind::UnknownSupply : NeedKind::ForValue, key);
 }
 
 // A supply with an alternative, as "Light:" and "Clima:" describe them: the
 // main block from mainKey with mainPrefix, and only when the main block is
 // named, the alternative block from altKey with altPrefix.
-void ReadSupplyPair(ChkLine& line, const char* mainKey, const char* mainPrefix, PowerSourceParams& main,
-                    const char* altKey, const char* altPrefix, PowerSourceParams& alternative) {
+void ReadSupplyPair(ChkLine& line, std::string_view mainKey, std::string_view mainPrefix, PowerSourceParams& main,
+                    std::string_view altKey, std::string_view altPrefix, PowerSourceParams& alternative) {
     if (line.Value(mainKey).empty()) {
         main.SupplyKind = SourceNotDefined;
         return;
@@ -92,49 +93,55 @@ void ReadSupplyPair(ChkLine& line, const char* mainKey, const char* mainPrefix, 
 }
 
 // Security keys whose value is stored only when the key occurs.
-void ReadDelayIfPresent(ChkLine& line, const char* key, double& field) {
+void ReadDelayIfPresent(ChkLine& line, std::string_view key, double& field) {
     if (line.Has(key)) field = line.Real(key);
 }
 
 }  // namespace
 
 void ReadLightSection(TMoverParameters& vehicle, ChkLine& line) {
-    ReadSupplyPair(line, "Light=", "L", vehicle.LightingSupply, "AlterLight=", "AlterL", vehicle.AltLightingSupply);
+    ReadSupplyPair(line, chk_key::Light, chk_prefix::Light, vehicle.LightingSupply, chk_key::AlterLight,
+                   chk_prefix::AlterLight, vehicle.AltLightingSupply);
 }
 
 void ReadClimaSection(TMoverParameters& vehicle, ChkLine& line) {
-    ReadSupplyPair(line, "Heating=", "H", vehicle.HeatingSupply, "AlterHeating=", "AlterH", vehicle.AltHeatingSupply);
+    ReadSupplyPair(line, chk_key::Heating, chk_prefix::Heating, vehicle.HeatingSupply, chk_key::AlterHeating,
+                   chk_prefix::AlterHeating, vehicle.AltHeatingSupply);
 }
 
 void ReadSecuritySection(TMoverParameters& vehicle, ChkLine& line) {
     SecurityParams& security = vehicle.Security;
     // Flags are only added here; a file never removes one. The value is
-    // searched for the two words, so "ActiveCabSignal" gives both.
-    const std::string_view aware = line.Value("AwareSystem=");
-    const bool active = aware.find("Active") != std::string_view::npos;
-    const bool cabSignal = aware.find("CabSignal") != std::string_view::npos;
-    if (active) ChangeFlags(security.AwareSystem, AwareActive);
-    if (cabSignal) ChangeFlags(security.AwareSystem, AwareCabSignal);
-    if (!active && !cabSignal && line.Has("AwareSystem=")) {
-        line.Warn(line.Text().find("AwareSystem=") + 12,
-                  "AwareSystem= names neither Active nor CabSignal (exactly so written): no device is set");
+    // searched for each device's word, so "ActiveCabSignal" gives both.
+    const std::string_view aware = line.Value(chk_key::AwareSystem);
+    std::string words;
+    bool named = false;
+    for (const Keyword& device : AwareSystemKeywords.Words) {
+        words += (words.empty() ? "neither " : " nor ") + std::string(device.Word);
+        if (aware.find(device.Word) == std::string_view::npos) continue;
+        ChangeFlags(security.AwareSystem, device.Code);
+        named = true;
     }
-    ReadDelayIfPresent(line, "AwareDelay=", security.AwareDelay);
-    ReadDelayIfPresent(line, "SoundSignalDelay=", security.SoundSignalDelay);
-    ReadDelayIfPresent(line, "EmergencyBrakeDelay=", security.EmergencyBrakeDelay);
+    if (!named && line.Has(chk_key::AwareSystem)) {
+        line.Warn(line.ValueOffset(chk_key::AwareSystem),
+                  std::string(chk_key::AwareSystem) + " names " + words + " (exactly so written): no device is set");
+    }
+    ReadDelayIfPresent(line, chk_key::AwareDelay, security.AwareDelay);
+    ReadDelayIfPresent(line, chk_key::SoundSignalDelay, security.SoundSignalDelay);
+    ReadDelayIfPresent(line, chk_key::EmergencyBrakeDelay, security.EmergencyBrakeDelay);
 }
 
 void ReadPowerSection(TMoverParameters& vehicle, ChkLine& line) {
     PowerSourceParams& engine = vehicle.EngineSupply;
-    if (line.Value("EnginePower=").empty()) {
+    if (line.Value(chk_key::EnginePower).empty()) {
         engine.SupplyKind = SourceNotDefined;
     } else {
-        engine.SupplyKind = line.Keyword("EnginePower=", PowerSourceKeywords);
-        NeedFor(line, "EnginePower=", engine.SupplyKind);
+        engine.SupplyKind = line.Keyword(chk_key::EnginePower, PowerSourceKeywords);
+        NeedFor(line, chk_key::EnginePower, engine.SupplyKind);
         ReadPowerSource(line, "", engine);
         // A generator turned by the vehicle's own wheels cannot feed its engine.
         if (engine.SupplyKind == SourceGenerator && engine.GeneratorEngine == EngineWheelsDriven) {
-            line.Record(LoadBadSupplyOrMass, "GeneratorEngine=");
+            line.Record(LoadBadSupplyOrMass, chk_key::GeneratorEngine);
         }
     }
 
@@ -143,11 +150,11 @@ void ReadPowerSection(TMoverParameters& vehicle, ChkLine& line) {
         vehicle.SystemSupply.SupplyKind = SourceInternal;
         return;
     }
-    if (line.Value("SystemPower=").empty()) {
+    if (line.Value(chk_key::SystemPower).empty()) {
         vehicle.SystemSupply.SupplyKind = SourceNotDefined;
         return;
     }
-    vehicle.SystemSupply.SupplyKind = line.Keyword("SystemPower=", PowerSourceKeywords);
-    NeedFor(line, "SystemPower=", vehicle.SystemSupply.SupplyKind);
+    vehicle.SystemSupply.SupplyKind = line.Keyword(chk_key::SystemPower, PowerSourceKeywords);
+    NeedFor(line, chk_key::SystemPower, vehicle.SystemSupply.SupplyKind);
     ReadPowerSource(line, "", vehicle.SystemSupply);
 }

@@ -3,6 +3,7 @@
 // the two mandatory sections "Param." and "Dimensions:".
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -21,87 +22,101 @@ namespace {
 
 constexpr std::uint8_t ParamSeen = 1;
 constexpr std::uint8_t DimensionsSeen = 4;
-constexpr char EndOfFileMark = 26;
+constexpr char EndOfFileMark = TextFile::EndOfFileMark;
 
-constexpr std::array<const char*, 17> Markers = {
-    "Param.", "Load:",  "Dimensions:", "Wheels:", "Brake:",  "BuffCoupl.",      "BuffCoupl1.", "BuffCoupl2.", "Cntrl.",
-    "Light:", "Security:", "Clima:",   "Power:",  "Engine:", "MotorParamTable:", "Circuit:",   "RList:"};
+void ReadMotorParamTableStep(TMoverParameters& vehicle, ChkLine& line) { ReadMotorParamTableSection(vehicle, line); }
+
+constexpr SectionStep Steps[] = {
+    {chk_marker::Param, ChkSection::Param, ParamSeen, ReadParamSection},
+    {chk_marker::Load, ChkSection::Load, 0, ReadLoadSection},
+    {chk_marker::Dimensions, ChkSection::Dimensions, DimensionsSeen, ReadDimensionsSection},
+    {chk_marker::Wheels, ChkSection::Wheels, 0, ReadWheelsSection},
+    {chk_marker::Brake, ChkSection::Brake, 0, ReadBrakeSection},
+    {chk_marker::BuffCoupl, ChkSection::BuffCoupl, 0, ReadBuffCouplSection},
+    {chk_marker::BuffCoupl1, ChkSection::BuffCoupl, 0, ReadBuffCouplSection},
+    {chk_marker::BuffCoupl2, ChkSection::BuffCoupl2, 0, ReadBuffCoupl2Section},
+    {chk_marker::Cntrl, ChkSection::Cntrl, 0, ReadCntrlSection},
+    {chk_marker::Light, ChkSection::Light, 0, ReadLightSection},
+    {chk_marker::Security, ChkSection::Security, 0, ReadSecuritySection},
+    {chk_marker::Clima, ChkSection::Clima, 0, ReadClimaSection},
+    {chk_marker::Power, ChkSection::Power, 0, ReadPowerSection},
+    {chk_marker::Engine, ChkSection::Engine, 0, ReadEngineSection},
+    {chk_marker::MotorParamTable, ChkSection::MotorParamTable, 0, ReadMotorParamTableStep},
+    {chk_marker::Circuit, ChkSection::Circuit, 0, ReadCircuitSection},
+    {chk_marker::RList, ChkSection::RList, 0, ReadRListSection},
+};
+
+// Every section has its steps, in the order of ChkSection, and a line's
+// markers fit in the bits of ChkLine.
+constexpr bool StepsFollowSections() {
+    std::size_t section = 0;
+    for (std::size_t i = 0; i < std::size(Steps); ++i) {
+        const auto index = static_cast<std::size_t>(Steps[i].Section);
+        if (index == section + 1) ++section;
+        if (index != section) return false;
+    }
+    return section + 1 == ChkSectionCount;
+}
+static_assert(StepsFollowSections());
+static_assert(std::size(Steps) <= 32 && ChkSectionCount <= 32);
+
+constexpr std::array<std::string_view, std::size(Steps)> StepMarkers = [] {
+    std::array<std::string_view, std::size(Steps)> markers{};
+    for (std::size_t i = 0; i < markers.size(); ++i) markers[i] = Steps[i].Marker;
+    return markers;
+}();
 
 ReadRecord& MutableRecord() {
     static ReadRecord record;
     return record;
 }
 
-bool Contains(std::string_view line, const char* marker) { return line.find(marker) != std::string_view::npos; }
-
-// Notes that the line belongs to section (marked by marker) and hands it over.
-template <typename Step>
-void Section(TMoverParameters& vehicle, ChkLine& line, ChkSection section, const char* marker, Step step) {
-    line.BeginSection(section, marker);
-    step(vehicle, line);
-}
-
 }  // namespace
 
 const ReadRecord& LastReadRecord() { return MutableRecord(); }
 
-std::span<const char* const> SectionMarkers() { return Markers; }
+std::span<const SectionStep> SectionSteps() { return Steps; }
+
+const MarkerSet& SectionMarkers() {
+    static const MarkerSet markers{StepMarkers};
+    return markers;
+}
 
 void ProcessCharacteristicsLine(TMoverParameters& vehicle, ChkLine& line, std::uint8_t& sectionFlags) {
-    const std::string_view text = line.Text();
-    if (Contains(text, "Param.")) {
-        ChangeFlags(sectionFlags, ParamSeen);
-        Section(vehicle, line, ChkSection::Param, "Param.", ReadParamSection);
+    std::uint32_t sectionsRead = 0;  // a section of two markers is read once, under the first
+    for (std::uint32_t held = line.MarkersHeld(); held != 0; held &= held - 1) {
+        const SectionStep& step = Steps[std::countr_zero(held)];
+        const std::uint32_t section = std::uint32_t{1} << static_cast<unsigned>(step.Section);
+        if ((sectionsRead & section) != 0) continue;
+        sectionsRead |= section;
+        if (step.Flag != 0) ChangeFlags(sectionFlags, step.Flag);
+        line.BeginSection(step.Section, step.Marker);
+        step.Read(vehicle, line);
     }
-    if (Contains(text, "Load:")) Section(vehicle, line, ChkSection::Load, "Load:", ReadLoadSection);
-    if (Contains(text, "Dimensions:")) {
-        ChangeFlags(sectionFlags, DimensionsSeen);
-        Section(vehicle, line, ChkSection::Dimensions, "Dimensions:", ReadDimensionsSection);
-    }
-    if (Contains(text, "Wheels:")) Section(vehicle, line, ChkSection::Wheels, "Wheels:", ReadWheelsSection);
-    if (Contains(text, "Brake:")) Section(vehicle, line, ChkSection::Brake, "Brake:", ReadBrakeSection);
-    if (Contains(text, "BuffCoupl.")) {
-        Section(vehicle, line, ChkSection::BuffCoupl, "BuffCoupl.", ReadBuffCouplSection);
-    } else if (Contains(text, "BuffCoupl1.")) {
-        Section(vehicle, line, ChkSection::BuffCoupl, "BuffCoupl1.", ReadBuffCouplSection);
-    }
-    if (Contains(text, "BuffCoupl2.")) Section(vehicle, line, ChkSection::BuffCoupl2, "BuffCoupl2.", ReadBuffCoupl2Section);
-    if (Contains(text, "Cntrl.")) Section(vehicle, line, ChkSection::Cntrl, "Cntrl.", ReadCntrlSection);
-    if (Contains(text, "Light:")) Section(vehicle, line, ChkSection::Light, "Light:", ReadLightSection);
-    if (Contains(text, "Security:")) Section(vehicle, line, ChkSection::Security, "Security:", ReadSecuritySection);
-    if (Contains(text, "Clima:")) Section(vehicle, line, ChkSection::Clima, "Clima:", ReadClimaSection);
-    if (Contains(text, "Power:")) Section(vehicle, line, ChkSection::Power, "Power:", ReadPowerSection);
-    if (Contains(text, "Engine:")) Section(vehicle, line, ChkSection::Engine, "Engine:", ReadEngineSection);
-    if (Contains(text, "MotorParamTable:")) {
-        Section(vehicle, line, ChkSection::MotorParamTable, "MotorParamTable:",
-                [](TMoverParameters& v, ChkLine& l) { ReadMotorParamTableSection(v, l); });
-    }
-    if (Contains(text, "Circuit:")) Section(vehicle, line, ChkSection::Circuit, "Circuit:", ReadCircuitSection);
-    if (Contains(text, "RList:")) Section(vehicle, line, ChkSection::RList, "RList:", ReadRListSection);
 }
 
 void ReadParamSection(TMoverParameters& vehicle, ChkLine& line) {
     // An unknown category leaves the field unchanged.
-    const std::uint8_t category = line.KeywordQuiet("Category=", CategoryKeywords);
+    const std::uint8_t category = line.KeywordQuiet(chk_key::Category, CategoryKeywords);
     if (category != 0) {
         vehicle.CategoryCode = category;
     } else {
-        line.Record(LoadBadCategory, "Category=");
+        line.Record(LoadBadCategory, chk_key::Category);
     }
-    line.Record().MassText = std::string(line.Value("M=").substr(0, 256));
-    vehicle.Mass = line.StrictReal("M=");
-    vehicle.Vmax = line.StrictReal("Vmax=");
-    vehicle.Power = line.Real("PWR=");
-    vehicle.HeatingP = line.Real("HeatingP=");
-    vehicle.LightP = line.Real("LightP=");
-    vehicle.SandCap = line.Whole("SandCap=");
+    line.Record().MassText = std::string(line.Value(chk_key::M).substr(0, MaxKeptBytes));
+    vehicle.Mass = line.StrictReal(chk_key::M);
+    vehicle.Vmax = line.StrictReal(chk_key::Vmax);
+    vehicle.Power = line.Real(chk_key::PWR);
+    vehicle.HeatingP = line.Real(chk_key::HeatingP);
+    vehicle.LightP = line.Real(chk_key::LightP);
+    vehicle.SandCap = line.Whole(chk_key::SandCap);
 }
 
 void ReadDimensionsSection(TMoverParameters& vehicle, ChkLine& line) {
-    vehicle.Dimensions.Length = line.StrictReal("L=");
-    vehicle.Dimensions.Height = line.StrictReal("H=");
-    vehicle.Dimensions.Width = line.StrictReal("W=");
-    vehicle.Cx = line.Real("Cx=");
+    vehicle.Dimensions.Length = line.StrictReal(chk_key::L);
+    vehicle.Dimensions.Height = line.StrictReal(chk_key::H);
+    vehicle.Dimensions.Width = line.StrictReal(chk_key::W);
+    vehicle.Cx = line.Real(chk_key::Cx);
     if (vehicle.Cx == 0.0) vehicle.Cx = 0.3;
 }
 
@@ -135,13 +150,14 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
         stop.SectionFlags = sectionFlags;
         stop.LinesRead = LinesRead;
     };
+    ChkLine line(file, record);
     while (!file.AtEnd() && LoadErrorCode == LoadOk) {
         lastLine = file.CurrentLine();
-        const std::string text = file.ReadLine();
+        const std::string_view text = file.ReadLineView();
         lastLength = text.size();
         if (LinesRead < std::numeric_limits<std::int32_t>::max()) ++LinesRead;  // saturates, never overflows
-        if (text.find('/') != std::string::npos) continue;                      // comment line
-        ChkLine line(text, lastLine, file, record);
+        if (text.find('/') != std::string_view::npos) continue;                 // comment line
+        line.Start(text, lastLine, SectionMarkers());
         try {
             ProcessCharacteristicsLine(vehicle, line, sectionFlags);
         } catch (const InputError& error) {
@@ -187,9 +203,9 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
     if (ok && !(vehicle.Mass > 0.0)) {
         endTest(LoadBadSupplyOrMass);
         stop.Line = record.SectionLines[static_cast<std::size_t>(ChkSection::Param)];
-        stop.Key = "M=";
+        stop.Key = std::string(chk_key::M);
         stop.KeyPresent = true;
-        stop.Value = record.MassText.substr(0, 256);
+        stop.Value = record.MassText.substr(0, MaxKeptBytes);
     }
     finishStop(end);
     file.Close();

@@ -3,19 +3,34 @@
 // from the line's file. Internal to the reader.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "mover/chk_line.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
 
-/// The section markers in processing order ("BuffCoupl1." after "BuffCoupl.").
-std::span<const char* const> SectionMarkers();
+/// A section: the marker that makes a line hold it, its index in the
+/// record, what it adds to the read's section flags, and its step.
+struct SectionStep {
+    std::string_view Marker;
+    ChkSection Section;
+    std::uint8_t Flag;  ///< added to the section flags the first time; 0 for none
+    void (*Read)(TMoverParameters& vehicle, ChkLine& line);
+};
 
-/// Hands one non-comment line to every section whose marker it contains, in
-/// the fixed processing order; sectionFlags gains 1 for "Param." and 4 for
-/// "Dimensions:".
+/// The sections in their processing order. Steps that share a section
+/// ("BuffCoupl." and "BuffCoupl1.") stand together, and a line that holds
+/// both markers is read once, under the first.
+std::span<const SectionStep> SectionSteps();
+/// Their markers, in the same order, for ChkLine::Start.
+const MarkerSet& SectionMarkers();
+
+/// Hands one non-comment line (started with the markers of SectionSteps) to
+/// every section whose marker it contains, in the processing order;
+/// sectionFlags gains 1 for "Param." and 4 for "Dimensions:".
 void ProcessCharacteristicsLine(TMoverParameters& vehicle, ChkLine& line, std::uint8_t& sectionFlags);
 
 // chk_reader.cpp
@@ -40,8 +55,9 @@ void ReadLightSection(TMoverParameters& vehicle, ChkLine& line);
 void ReadSecuritySection(TMoverParameters& vehicle, ChkLine& line);
 void ReadClimaSection(TMoverParameters& vehicle, ChkLine& line);
 void ReadPowerSection(TMoverParameters& vehicle, ChkLine& line);
-/// One power-source block whose SupplyKind the caller has set.
-void ReadPowerSource(ChkLine& line, const std::string& prefix, PowerSourceParams& block);
+/// One power-source block whose SupplyKind the caller has set; prefix
+/// stays valid while the line is read.
+void ReadPowerSource(ChkLine& line, std::string_view prefix, PowerSourceParams& block);
 
 // chk_drive.cpp
 void ReadEngineSection(TMoverParameters& vehicle, ChkLine& line);

@@ -1,6 +1,7 @@
 // Sections "Load:" (accepted cargo and loading rates) and "Wheels:" (wheels,
 // bearings and the axle arrangement with its axle counts).
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "mover/chk_keywords.h"
@@ -48,22 +49,22 @@ std::uint8_t CountUnpoweredAxles(const std::string& layout) {
 // The other five keys count only for a vehicle that accepts some cargo; for
 // any other they are not looked at, malformed or not.
 void ReadLoadSection(TMoverParameters& vehicle, ChkLine& line) {
-    vehicle.LoadAccepted = LowerAsciiLetters(line.Text("LoadAccepted="));
+    vehicle.LoadAccepted = LowerAsciiLetters(line.Text(chk_key::LoadAccepted));
     if (vehicle.LoadAccepted.empty()) return;
-    line.Need(NeedKind::Given, "LoadAccepted=");
-    vehicle.MaxLoad = line.StrictWhole("MaxLoad=");
-    vehicle.LoadQ = line.Text("LoadQ=");
-    vehicle.OverLoadFactor = line.Real("OverLoadFactor=");
-    vehicle.LoadSpeed = line.StrictReal("LoadSpeed=");
-    vehicle.UnLoadSpeed = line.StrictReal("UnLoadSpeed=");
+    line.Need(NeedKind::Given, chk_key::LoadAccepted);
+    vehicle.MaxLoad = line.StrictWhole(chk_key::MaxLoad);
+    vehicle.LoadQ = line.Text(chk_key::LoadQ);
+    vehicle.OverLoadFactor = line.Real(chk_key::OverLoadFactor);
+    vehicle.LoadSpeed = line.StrictReal(chk_key::LoadSpeed);
+    vehicle.UnLoadSpeed = line.StrictReal(chk_key::UnLoadSpeed);
 }
 
 void ReadWheelsSection(TMoverParameters& vehicle, ChkLine& line) {
-    vehicle.WheelDia = line.StrictReal("D=");
-    vehicle.TrackWidth = line.StrictReal("Tw=");
-    vehicle.AIM = line.Real("AIM=");
+    vehicle.WheelDia = line.StrictReal(chk_key::D);
+    vehicle.TrackWidth = line.StrictReal(chk_key::Tw);
+    vehicle.AIM = line.Real(chk_key::AIM);
     if (!(vehicle.AIM > 0.0)) vehicle.AIM = 1.0;
-    vehicle.AxleLayout = line.Text("Axle=");
+    vehicle.AxleLayout = line.Text(chk_key::Axle);
     const AxleSums sums = SumAxles(vehicle.AxleLayout);
     vehicle.PoweredAxles = static_cast<std::uint8_t>(sums.Powered & 0xFFu);
     // The total is a byte too: an arrangement of 256 axles counts as 0 and is
@@ -71,16 +72,17 @@ void ReadWheelsSection(TMoverParameters& vehicle, ChkLine& line) {
     const unsigned total = vehicle.PoweredAxles + (sums.Unpowered & 0xFFu);
     vehicle.AxleCount = static_cast<std::uint8_t>(total & 0xFFu);
     if (vehicle.AxleCount == 0) {
-        line.Record(LoadNoAxles, "Axle=").Number = sums.Powered + sums.Unpowered;
+        line.Record(LoadNoAxles, chk_key::Axle).Number = sums.Powered + sums.Unpowered;
     } else if (sums.Powered > 0xFFu || total > 0xFFu) {
-        line.Warn(line.Text().find("Axle="), "the axle arrangement " + QuotedText(vehicle.AxleLayout) + " counts " +
+        line.Warn(line.KeyOffset(chk_key::Axle), "the axle arrangement " + QuotedText(vehicle.AxleLayout) + " counts " +
                                                  std::to_string(sums.Powered) + " powered of " +
                                                  std::to_string(sums.Powered + sums.Unpowered) +
-                                                 " axles; a record holds at most 255, so it keeps " +
+                                                 " axles; a record holds at most " + std::to_string(std::numeric_limits<std::uint8_t>::max()) +
+                                                 ", so it keeps " +
                                                  std::to_string(vehicle.PoweredAxles) + " of " +
                                                  std::to_string(vehicle.AxleCount));
     }
-    vehicle.BearingType = line.Keyword("BearingType=", BearingKeywords);
-    vehicle.Ad = line.StrictReal("Ad=");
-    vehicle.Bd = line.Real("Bd=");
+    vehicle.BearingType = line.Keyword(chk_key::BearingType, BearingKeywords);
+    vehicle.Ad = line.StrictReal(chk_key::Ad);
+    vehicle.Bd = line.Real(chk_key::Bd);
 }

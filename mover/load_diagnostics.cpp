@@ -2,8 +2,11 @@
 // reader recorded: the code, and what the statement that recorded it knew.
 #include "mover/load_diagnostics.h"
 
+#include <charconv>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "mover/chk_keywords.h"
@@ -13,24 +16,57 @@
 
 namespace {
 
-constexpr std::size_t MaxShown = 40;
+constexpr std::size_t MaxShown = MaxShownCharacters;
 
 std::string Str(std::int64_t n) { return std::to_string(n); }
 
+// A word of the file format as a message writes it: a key, or a marker in
+// double quotes.
+std::string Key(std::string_view key) { return std::string(key); }
+std::string Marker(std::string_view marker) { return "\"" + std::string(marker) + "\""; }
+std::string Word(const KeywordTable& table, std::uint8_t code) { return std::string(KeywordWord(table, code)); }
+
+// The engine kinds the model drives: "Dumb, WheelsDriven and ElectricSeriesMotor".
+std::string DrivenEngines() {
+    return Word(EngineKeywords, EngineDumb) + ", " + Word(EngineKeywords, EngineWheelsDriven) + " and " +
+           Word(EngineKeywords, EngineElectricSeriesMotor);
+}
+
+// The range of a whole number ("-2147483648 and 2147483647") and of a real
+// ("-1.7976931348623157e308 and 1.7976931348623157e308").
+std::string WholeRange() {
+    return Str(std::numeric_limits<std::int32_t>::min()) + " and " + Str(std::numeric_limits<std::int32_t>::max());
+}
+std::string RealRange() {
+    char text[40];
+    const auto result = std::to_chars(text, text + sizeof text, std::numeric_limits<double>::max());
+    std::string largest(text, result.ptr);
+    const std::size_t plus = largest.find("e+");
+    if (plus != std::string::npos) largest.erase(plus + 1, 1);  // written without the exponent's "+"
+    return "-" + largest + " and " + largest;
+}
+
 // What a code means when no record of the read is at hand.
 std::string MeaningOfCode(std::int32_t code) {
+    const std::string param = Marker(chk_marker::Param);
+    const std::string dimensions = Marker(chk_marker::Dimensions);
     if (code > 0) return "a value is not a number (position " + Str(code) + " of the value)";
     switch (code) {
-        case 0: return "the file has neither a \"Param.\" nor a \"Dimensions:\" line";
-        case LoadNoAxles: return "an axle arrangement counts no axle, or the file has no \"Dimensions:\" line";
+        case 0: return "the file has neither a " + param + " nor a " + dimensions + " line";
+        case LoadNoAxles: return "an axle arrangement counts no axle, or the file has no " + dimensions + " line";
         case LoadMotorRowIndex: return "a traction-motor table row carries another index than its position";
-        case LoadMotorTableNotSeries: return "a traction-motor table for an engine other than ElectricSeriesMotor";
-        case LoadRListTooLarge: return "the resistor list has more than 64 steps, or the file has no \"Param.\" line";
-        case LoadNoBrakeCylinders: return "MaxBP= is above 0 but BCN= gives fewer than 1 brake cylinder";
-        case LoadBadCategory: return "unknown Category=";
+        case LoadMotorTableNotSeries:
+            return "a traction-motor table for an engine other than " + Word(EngineKeywords, EngineElectricSeriesMotor);
+        case LoadRListTooLarge:
+            return "the resistor list has more than " + Str(RListLastRow) + " steps, or the file has no " + param +
+                   " line";
+        case LoadNoBrakeCylinders:
+            return Key(chk_key::MaxBP) + " is above 0 but " + Key(chk_key::BCN) + " gives fewer than 1 brake cylinder";
+        case LoadBadCategory: return "unknown " + Key(chk_key::Category);
         case LoadCannotOpen: return "the file cannot be opened";
         case LoadTooManyPositions:
-            return "more controller positions than the record holds (MCPN= above 64 or SCPN= above 8)";
+            return "more controller positions than the record holds (" + Key(chk_key::MCPN) + " above " +
+                   Str(RListLastRow) + " or " + Key(chk_key::SCPN) + " above " + Str(MotorParamLastRow) + ")";
         case LoadBadEngine: return "an engine kind the model cannot drive";
         case LoadBadSupplyOrMass: return "a generator driven by the wheels, or a mass not above 0";
         default: return "the read failed with code " + Str(code);
@@ -49,10 +85,7 @@ std::string LongerKeyNote(const LoadStop& stop) {
     if (stop.KeyColumn <= 1) return "";
     const std::size_t at = static_cast<std::size_t>(stop.KeyColumn - 1);
     if (at > stop.LineText.size()) return "";
-    const char before = stop.LineText[at - 1];
-    const bool partOfWord = (before >= 'A' && before <= 'Z') || (before >= 'a' && before <= 'z') ||
-                            (before >= '0' && before <= '9');
-    if (!partOfWord) return "";
+    if (!IsKeyCharacter(stop.LineText[at - 1])) return "";
     std::size_t start = at;
     while (start > 0 && stop.LineText[start - 1] != ' ' && stop.LineText[start - 1] != '\t') --start;
     const std::size_t end = std::min(stop.LineText.size(), at + stop.Key.size());
@@ -82,8 +115,8 @@ std::string NumberFailure(const LoadStop& stop, const std::string& reason) {
                        (stop.Whole ? "a whole number" : "a number");
     if (stop.OutOfRange) {
         text = "the value " + QuotedText(stop.Value) + " of " + stop.Key + " is out of range: " +
-               (stop.Whole ? "a whole number here lies between -2147483648 and 2147483647"
-                           : "a number here lies between -1.7976931348623157e308 and 1.7976931348623157e308");
+               (stop.Whole ? "a whole number here lies between " + WholeRange()
+                           : "a number here lies between " + RealRange());
     } else if (stop.FailText.empty()) {
         text += ": it ends too early (position " + Str(stop.Position) + ")";
     } else {
@@ -118,7 +151,7 @@ std::string BrakeTableFailure(const LoadStop& stop, std::int32_t& line) {
     std::string message;
     if (first.AtEnd) {
         line = stop.TableLine;
-        message = "the file ends before " + BrakeTableRow(first.Row) + ": BCPN=" + Str(bcpn) + " needs " +
+        message = "the file ends before " + BrakeTableRow(first.Row) + ": " + Key(chk_key::BCPN) + Str(bcpn) + " needs " +
                   Str(bcpn + 2) + " rows, for the positions -1 to " + Str(bcpn);
     } else {
         line = first.Line;
@@ -152,7 +185,8 @@ std::string EndTestMessage(const LoadStop& stop, std::int32_t& line) {
     line = 0;
     if (stop.Code == LoadBadSupplyOrMass) {
         line = stop.Line;
-        return "the mass M=" + SanitizedText(stop.Value, MaxShown) + " is not above 0; a vehicle needs a positive mass in kg";
+        return "the mass " + Key(chk_key::M) + SanitizedText(stop.Value, MaxShown) +
+               " is not above 0; a vehicle needs a positive mass in kg";
     }
     const bool mark = stop.EndMarkLine > 0;
     const std::string markNote =
@@ -161,87 +195,110 @@ std::string EndTestMessage(const LoadStop& stop, std::int32_t& line) {
                                          : std::string())
              : std::string();
     if (mark) line = stop.EndMarkLine;
+    const std::string param = Marker(chk_marker::Param);
+    const std::string dimensions = Marker(chk_marker::Dimensions);
+    const std::string both = "; a " + param + " and a " + dimensions + " line are required";
     switch (stop.SectionFlags) {
-        case 1: return "the file has a \"Param.\" line but no \"Dimensions:\" line; both are required" + markNote;
-        case 4: return "the file has a \"Dimensions:\" line but no \"Param.\" line; both are required" + markNote;
+        case 1:
+            return "the file has a " + param + " line but no " + dimensions + " line; both are required" + markNote;
+        case 4:
+            return "the file has a " + dimensions + " line but no " + param + " line; both are required" + markNote;
         default: break;
     }
     if (stop.LinesRead == 0 && mark) {
         return "the file holds nothing before an end-of-file mark (character 26) on line " + Str(stop.EndMarkLine) +
                (stop.UnreadBytes > 1 ? ": the " + Str(stop.UnreadBytes - 1) + " bytes after it are never read"
                                      : std::string()) +
-               "; a \"Param.\" and a \"Dimensions:\" line are required";
+               both;
     }
-    if (stop.LinesRead == 0) return "the file is empty; a \"Param.\" and a \"Dimensions:\" line are required";
-    return "the file has neither a \"Param.\" nor a \"Dimensions:\" line" + markNote + "; is it a characteristics file?";
+    if (stop.LinesRead == 0) return "the file is empty" + both;
+    return "the file has neither a " + param + " nor a " + dimensions + " line" + markNote +
+           "; is it a characteristics file?";
 }
 
 // The message of a code recorded on a line, and the line it points at.
 std::string LineMessage(const LoadStop& stop, std::int32_t& line) {
     line = stop.Line;
-    const std::string usable = "; the model drives Dumb, WheelsDriven and ElectricSeriesMotor engines";
+    const std::string usable = "; the model drives " + DrivenEngines() + " engines";
+    const std::string engineType = Key(chk_key::EngineType);
     if (stop.Code > 0) {
-        if (stop.Row.Row > 0 && stop.Table == "the brake-pressure table") return BrakeTableFailure(stop, line);
+        if (stop.Row.Row > 0 && stop.Table == ChkTable::BrakePressure) return BrakeTableFailure(stop, line);
         return NumberFailure(stop, NeedReason(stop));
     }
     switch (stop.Code) {
         case LoadBadCategory: {
             const std::string known = " (known categories: " + KeywordList(CategoryKeywords) + ", in lower case)";
-            if (!stop.KeyPresent) return "the \"Param.\" line has no Category=" + known;
-            if (stop.Value.empty()) return "Category= has no value" + known;
-            return "unknown category " + QuotedText(stop.Value) + " in Category=" + known;
+            const std::string category = Key(chk_key::Category);
+            if (!stop.KeyPresent) return "the " + Marker(chk_marker::Param) + " line has no " + category + known;
+            if (stop.Value.empty()) return category + " has no value" + known;
+            return "unknown category " + QuotedText(stop.Value) + " in " + category + known;
         }
         case LoadNoAxles:
-            if (!stop.KeyPresent) return "the \"Wheels:\" line has no Axle=, so the vehicle has no axle";
-            if (stop.Value.empty()) return "Axle= has no value, so the vehicle has no axle";
+            if (!stop.KeyPresent) {
+                return "the " + Marker(chk_marker::Wheels) + " line has no " + Key(chk_key::Axle) +
+                       ", so the vehicle has no axle";
+            }
+            if (stop.Value.empty()) return Key(chk_key::Axle) + " has no value, so the vehicle has no axle";
             if (stop.Number == 0) {
                 return "the axle arrangement " + QuotedText(stop.Value) +
                        " counts no axle (capital letters count powered axles, A = 1, B = 2, ...;"
                        " digits 1 to 9 count unpowered ones)";
             }
             return "the axle arrangement " + QuotedText(stop.Value) + " counts " + Str(stop.Number) +
-                   " axles, which a vehicle record holds as 0 (at most 255)";
+                   " axles, which a vehicle record holds as 0 (at most " +
+                   Str(std::numeric_limits<std::uint8_t>::max()) + ")";
         case LoadNoBrakeCylinders: {
-            const std::string asks = "MaxBP=" + SanitizedText(stop.NeedValue, MaxShown) + " asks for brake cylinders";
-            if (!stop.KeyPresent) return asks + ", but the \"Brake:\" line has no BCN= (the number of cylinders)";
-            if (stop.Position > 0) return asks + ", but BCN= gives no number of cylinders (" + NumberFailure(stop, "") + ")";
-            return asks + ", but BCN=" + SanitizedText(stop.Value, MaxShown) + " is fewer than 1";
+            const std::string asks =
+                Key(chk_key::MaxBP) + SanitizedText(stop.NeedValue, MaxShown) + " asks for brake cylinders";
+            const std::string bcn = Key(chk_key::BCN);
+            if (!stop.KeyPresent) {
+                return asks + ", but the " + Marker(chk_marker::Brake) + " line has no " + bcn +
+                       " (the number of cylinders)";
+            }
+            if (stop.Position > 0) {
+                return asks + ", but " + bcn + " gives no number of cylinders (" + NumberFailure(stop, "") + ")";
+            }
+            return asks + ", but " + bcn + SanitizedText(stop.Value, MaxShown) + " is fewer than 1";
         }
         case LoadTooManyPositions:
-            if (stop.Key == "MCPN=") {
-                return "MCPN=" + SanitizedText(stop.Value, MaxShown) + " gives more main-controller positions than the " +
-                       Str(stop.Limit) + " the resistor list holds";
+            if (stop.Key == chk_key::MCPN) {
+                return Key(chk_key::MCPN) + SanitizedText(stop.Value, MaxShown) +
+                       " gives more main-controller positions than the " + Str(stop.Limit) + " the resistor list holds";
             }
-            return "SCPN=" + SanitizedText(stop.Value, MaxShown) + " gives more secondary-controller positions than the " +
-                   Str(stop.Limit) + " the traction-motor table holds";
+            return Key(chk_key::SCPN) + SanitizedText(stop.Value, MaxShown) +
+                   " gives more secondary-controller positions than the " + Str(stop.Limit) +
+                   " the traction-motor table holds";
         case LoadBadEngine:
             if (stop.Number == EngineDieselEngine || stop.Number == EngineSteamEngine) {
-                return "the engine kind " + QuotedText(stop.Value) + " in EngineType= is known, but the model cannot drive it" +
-                       usable;
+                return "the engine kind " + QuotedText(stop.Value) + " in " + engineType +
+                       " is known, but the model cannot drive it" + usable;
             }
-            if (!stop.KeyPresent) return "the \"Engine:\" line has no EngineType=" + usable;
-            if (stop.Value.empty()) return "EngineType= has no value" + usable;
-            return "unknown engine kind " + QuotedText(stop.Value) + " in EngineType=" + usable + " (exact spelling)";
+            if (!stop.KeyPresent) return "the " + Marker(chk_marker::Engine) + " line has no " + engineType + usable;
+            if (stop.Value.empty()) return engineType + " has no value" + usable;
+            return "unknown engine kind " + QuotedText(stop.Value) + " in " + engineType + usable + " (exact spelling)";
         case LoadMotorTableNotSeries:
-            return std::string("a traction-motor table (\"MotorParamTable:\") needs EngineType=ElectricSeriesMotor") +
-                   (stop.Number == EngineNone ? ", but no engine kind is set before it (put the \"Engine:\" line first)"
-                                              : ", but the engine is " + EngineWord(stop.Number));
+            return "a traction-motor table (" + Marker(chk_marker::MotorParamTable) + ") needs " + engineType +
+                   Word(EngineKeywords, EngineElectricSeriesMotor) +
+                   (stop.Number == EngineNone
+                        ? ", but no engine kind is set before it (put the " + Marker(chk_marker::Engine) + " line first)"
+                        : ", but the engine is " + EngineWord(stop.Number));
         case LoadMotorRowIndex: {
             const TableRowNote& first = stop.FirstRow;
             line = first.Line;
             std::string message = "traction-motor table row " + Str(first.Row) + " carries the index " + Str(first.Index) +
-                                  " instead of " + Str(first.Row - 1) + " (the rows are numbered 0 to SCPN=" +
+                                  " instead of " + Str(first.Row - 1) + " (the rows are numbered 0 to " + Key(chk_key::SCPN) +
                                   Str(stop.Number) + " in order)";
             if (stop.FailedRows > 1) message += "; " + Str(stop.FailedRows - 1) + " later rows are numbered wrongly too";
             return message;
         }
         case LoadRListTooLarge:
-            return "the resistor list has Size=" + SanitizedText(stop.Value, MaxShown) +
+            return "the resistor list has " + Key(chk_key::Size) + SanitizedText(stop.Value, MaxShown) +
                    (stop.Value == Str(stop.Number) ? "" : " (read as " + Str(stop.Number) + ")") + ", more than the " +
                    Str(stop.Limit) + " steps the record holds";
         case LoadBadSupplyOrMass:
-            return "EnginePower=Generator with GeneratorEngine=WheelsDriven: a generator turned by the vehicle's own"
-                   " wheels cannot feed its engine";
+            return Key(chk_key::EnginePower) + Word(PowerSourceKeywords, SourceGenerator) + " with " +
+                   Key(chk_key::GeneratorEngine) + Word(EngineKeywords, EngineWheelsDriven) +
+                   ": a generator turned by the vehicle's own wheels cannot feed its engine";
         default: return MeaningOfCode(stop.Code);
     }
 }
@@ -249,8 +306,8 @@ std::string LineMessage(const LoadStop& stop, std::int32_t& line) {
 // An input error's text with the table it stands in named.
 std::string InputErrorMessage(const LoadStop& stop) {
     std::string message = SanitizedText(stop.Reason);
-    if (stop.Table.empty()) return message;
-    const std::string table = stop.Table + " that follows line " + Str(stop.TableLine);
+    if (stop.Table == ChkTable::None) return message;
+    const std::string table = std::string(TableName(stop.Table)) + " that follows line " + Str(stop.TableLine);
     const std::string generic = " in a table";
     const std::size_t at = message.rfind(generic);
     if (at != std::string::npos && at + generic.size() == message.size()) return message.substr(0, at) + " in " + table;
@@ -340,15 +397,18 @@ LoadDiagnosis ExplainCheckFailure(const TMoverParameters& vehicle) {
     if (!rules.CargoAccepted) {
         add(lineOf(ChkSection::Load), vehicle.LoadAccepted.empty()
                                           ? "the vehicle carries the cargo " + QuotedText(vehicle.CargoKind) +
-                                                " but accepts none (no LoadAccepted=)"
+                                                " but accepts none (no " + Key(chk_key::LoadAccepted) + ")"
                                           : "the cargo " + QuotedText(vehicle.CargoKind) +
                                                 " is not one of the accepted kinds " + QuotedText(vehicle.LoadAccepted) +
-                                                " (LoadAccepted= is kept in lower case)");
+                                                " (" + Key(chk_key::LoadAccepted) + " is kept in lower case)");
     }
     if (!rules.BrakeSystemGiven) {
-        add(lineOf(ChkSection::Brake), "BrakeType=" + std::string(KeywordWord(BrakeTypeKeywords, vehicle.BrakeType)) +
-                                           " names a brake, but no brake system is given (BrakeSystem= on the"
-                                           " \"Cntrl.\" line is missing or neither Pneumatic nor ElectroPneumatic)");
+        add(lineOf(ChkSection::Brake),
+            Key(chk_key::BrakeType) + Word(BrakeTypeKeywords, vehicle.BrakeType) +
+                " names a brake, but no brake system is given (" + Key(chk_key::BrakeSystem) + " on the " +
+                Marker(chk_marker::Cntrl) + " line is missing or neither " +
+                Word(BrakeSystemKeywords, BrakeSystemPneumatic) + " nor " +
+                Word(BrakeSystemKeywords, BrakeSystemElectroPneumatic) + ")");
     }
     if (broken.empty()) {
         diagnosis.Message = "the post-load check failed, but none of its rules fails for this record";

@@ -8,8 +8,10 @@
 // again to explain it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "mover/load_record.h"
 #include "mover/mover.h"
@@ -60,8 +62,11 @@ std::string FormatDiagnosis(const LoadDiagnosis& diagnosis);
 /// "FILE:LINE:COLUMN: warning: MESSAGE" for one warning of a read of file.
 std::string FormatWarning(const std::string& file, const LoadWarning& warning);
 
+/// Characters of a value, key or word that a message shows.
+inline constexpr std::size_t MaxShownCharacters = 40;
+
 /// Control characters as \xNN, so that a message stays on one line; at most
 /// limit characters (a UTF-8 character is never cut), then "...".
 std::string SanitizedText(std::string_view text, std::size_t limit = std::string::npos);
-/// SanitizedText of at most 40 characters, in double quotes.
+/// SanitizedText of at most MaxShownCharacters, in double quotes.
 std::string QuotedText(std::string_view text);

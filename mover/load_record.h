@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// The sections in their processing order (the index of SectionLines).
@@ -28,9 +29,31 @@ enum class ChkSection : std::uint8_t {
     Engine,
     MotorParamTable,
     Circuit,
-    RList,
+    RList,  ///< the last: the count follows from it
 };
-inline constexpr std::size_t ChkSectionCount = 16;
+inline constexpr std::size_t ChkSectionCount = static_cast<std::size_t>(ChkSection::RList) + 1;
+
+/// The tables that follow a section's line.
+enum class ChkTable : std::uint8_t {
+    None,           ///< outside tables
+    BrakePressure,  ///< after "Cntrl."
+    TractionMotor,  ///< after "MotorParamTable:"
+    ResistorList,   ///< after "RList:"
+};
+
+/// A table as the messages name it ("the resistor list"); empty for None.
+constexpr std::string_view TableName(ChkTable table) {
+    switch (table) {
+        case ChkTable::None: break;
+        case ChkTable::BrakePressure: return "the brake-pressure table";
+        case ChkTable::TractionMotor: return "the traction-motor table";
+        case ChkTable::ResistorList: return "the resistor list";
+    }
+    return std::string_view();
+}
+
+/// Bytes kept of a value or a word that a stop records.
+inline constexpr std::size_t MaxKeptBytes = 256;
 
 /// How the reader's line loop ended.
 enum class ReadEnd : std::uint8_t {
@@ -55,7 +78,7 @@ enum class NeedKind : std::uint8_t {
 struct TableRowNote {
     std::int32_t Row = 0;       ///< 1-based row of the table; 0 when none
     std::int32_t Line = 0;      ///< physical line of the row's index token
-    std::string Word;           ///< the index token as read (at most 256 bytes kept)
+    std::string Word;           ///< the index token as read (at most MaxKeptBytes kept)
     std::int32_t Index = 0;     ///< the index the row carries
     std::int32_t Position = 0;  ///< 1-based failing position in Word; 0 when Word is a whole number
     bool AtEnd = false;         ///< the file ended before the row
@@ -71,15 +94,15 @@ struct LoadStop {
     std::string Key;              ///< key (with its "=") whose value is behind the code; empty when none
     bool KeyPresent = false;      ///< whether Key occurs on the line
     std::int32_t KeyColumn = 0;   ///< 1-based column of Key's first occurrence; 0 when absent
-    std::string Value;            ///< Key's value (at most 256 bytes kept)
+    std::string Value;            ///< Key's value (at most MaxKeptBytes kept)
     std::int32_t Position = 0;    ///< 1-based position in Value where its conversion failed; 0 when none
     std::string FailText;         ///< the character of Value at Position (a whole UTF-8 character)
     bool Whole = false;           ///< a whole number was expected, not a real
     bool OutOfRange = false;      ///< Value is a number, but beyond the range of its type
     NeedKind Need = NeedKind::Always;
     std::string NeedKey;          ///< the key that makes Key needed
-    std::string NeedValue;        ///< that key's value (at most 256 bytes kept)
-    std::string Table;            ///< the table being read ("the resistor list"); empty outside tables
+    std::string NeedValue;        ///< that key's value (at most MaxKeptBytes kept)
+    ChkTable Table = ChkTable::None;  ///< the table being read
     std::int32_t TableLine = 0;   ///< physical line of the table's marker
     TableRowNote Row;             ///< the table row behind the code
     TableRowNote FirstRow;        ///< the table's first failing row

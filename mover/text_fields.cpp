@@ -45,6 +45,56 @@ double AppendDigit(double run, char digit) {
     return std::min(next, std::numeric_limits<double>::max());
 }
 
+// Whole numbers below 2^53 and the powers of ten up to 10^22 are exact
+// doubles.
+constexpr double ExactWholeLimit = 9007199254740992.0;
+constexpr std::int64_t MaxExactPowerOfTen = 22;
+constexpr double PowersOfTen[MaxExactPowerOfTen + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common whole number first: one to nine decimal digits and nothing
+// else (so no sign, blank or hexadecimal prefix), which the full syntax
+// below reads as the same value.
+bool PlainDigits(std::string_view text, std::int32_t& value) {
+    constexpr std::size_t digitsThatFit = 9;
+    if (text.empty() || text.size() > digitsThatFit) return false;
+    std::int32_t n = 0;
+    for (const char c : text) {
+        if (!IsDigit(c)) return false;
+        n = n * 10 + (c - '0');
+    }
+    value = n;
+    return true;
+}
+
+// The common real first: up to fifteen decimal digits with at most one "."
+// and nothing else. The digits m are an exact double and so is 10^f for the
+// f digits after the point, so m / 10^f is the correctly rounded value that
+// the full syntax below gives.
+bool PlainDecimal(std::string_view text, double& value) {
+    constexpr std::size_t exactDigits = 15;
+    if (text.empty() || text.size() > exactDigits + 1) return false;
+    std::int64_t m = 0;
+    std::size_t point = text.size();
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            m = m * 10 + (c - '0');
+            ++digits;
+        } else if (c == '.' && point == text.size()) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > exactDigits) return false;
+    const std::size_t fraction = point == text.size() ? 0 : text.size() - point - 1;
+    value = static_cast<double>(m) / PowersOfTen[fraction];
+    return true;
+}
+
 // Decimal order of magnitude of the mantissa digits[.digits] scaled by
 // 10^exponent: the power of ten of its leading non-zero digit. Only used to
 // tell a value above the double range from one below it; the two lie
@@ -105,8 +155,10 @@ std::string ValueAfterEquals(const std::string& text) {
 // that check with their last digit, fail one past the last character.
 // The lenient failure value is the magnitude of the digits read, capped at
 // 2147483647 (hexadecimal: their bit pattern).
-bool ParseWholeNumber(std::string_view text, std::int32_t& value, std::int32_t& failPosition, bool* outOfRange) {
-    if (outOfRange) *outOfRange = false;
+namespace {
+
+[[gnu::noinline]] bool ParseAnyWholeNumber(std::string_view text, std::int32_t& value, std::int32_t& failPosition,
+                                           bool* outOfRange) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && text[i] == Blank) ++i;
@@ -174,6 +226,14 @@ bool ParseWholeNumber(std::string_view text, std::int32_t& value, std::int32_t& 
     return true;
 }
 
+}  // namespace
+
+bool ParseWholeNumber(std::string_view text, std::int32_t& value, std::int32_t& failPosition, bool* outOfRange) {
+    if (outOfRange) *outOfRange = false;
+    if (PlainDigits(text, value)) return true;
+    return ParseAnyWholeNumber(text, value, failPosition, outOfRange);
+}
+
 // Reals: blanks, optional sign, digits with at most one "." (at least one
 // digit), optional exponent "E"/"e" with optional sign and at least one digit;
 // nothing after. The value is the correctly rounded double of the text.
@@ -182,8 +242,10 @@ bool ParseWholeNumber(std::string_view text, std::int32_t& value, std::int32_t& 
 // A value beyond the double range fails at the first digit of its exponent,
 // or one past the last character when it has none; a value below the
 // smallest double reads as 0.
-bool ParseReal(std::string_view text, double& value, std::int32_t& failPosition, bool* outOfRange) {
-    if (outOfRange) *outOfRange = false;
+namespace {
+
+[[gnu::noinline]] bool ParseAnyReal(std::string_view text, double& value, std::int32_t& failPosition,
+                                    bool* outOfRange) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && text[i] == Blank) ++i;
@@ -203,11 +265,13 @@ bool ParseReal(std::string_view text, double& value, std::int32_t& failPosition,
     const std::size_t mantissaBegin = i;
     bool anyDigit = false;
     bool point = false;
+    std::int64_t fractionDigits = 0;
     for (; i < n; ++i) {
         const char c = text[i];
         if (IsDigit(c)) {
             digitRun = AppendDigit(digitRun, c);
             anyDigit = true;
+            if (point) ++fractionDigits;
         } else if (c == '.' && !point) {
             point = true;
         } else {
@@ -236,6 +300,17 @@ bool ParseReal(std::string_view text, double& value, std::int32_t& failPosition,
     }
     if (i < n) return failAt(i);
 
+    // The digits as a whole number m and the power of ten e that scales
+    // them: when m and 10^|e| are both exact doubles, the one product or
+    // quotient is the correctly rounded value, as from_chars gives it.
+    const std::int64_t scale = exponent - fractionDigits;
+    if (digitRun < ExactWholeLimit && scale >= -MaxExactPowerOfTen && scale <= MaxExactPowerOfTen) {
+        const double power = PowersOfTen[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
+        const double exact = scale < 0 ? digitRun / power : digitRun * power;
+        value = negative ? -exact : exact;
+        return true;
+    }
+
     double parsed = 0.0;
     const char* first = text.data() + mantissaBegin;
     const char* last = text.data() + n;
@@ -251,6 +326,14 @@ bool ParseReal(std::string_view text, double& value, std::int32_t& failPosition,
     }
     value = negative ? -parsed : parsed;
     return true;
+}
+
+}  // namespace
+
+bool ParseReal(std::string_view text, double& value, std::int32_t& failPosition, bool* outOfRange) {
+    if (outOfRange) *outOfRange = false;
+    if (PlainDecimal(text, value)) return true;
+    return ParseAnyReal(text, value, failPosition, outOfRange);
 }
 
 std::int32_t TextToInt(const std::string& text) {
@@ -304,20 +387,7 @@ std::string TrimBlanks(const std::string& text, std::int32_t mode) {
     return text.substr(begin, end - begin);
 }
 
-std::string ReadWord(TextFile& file, std::int32_t* wordLine) {
-    std::string word;
-    if (wordLine) *wordLine = file.CurrentLine();
-    while (!file.AtEnd()) {
-        if (wordLine && word.empty()) *wordLine = file.CurrentLine();
-        const char c = file.ReadChar();
-        if (c == '\t' || c == '\n' || c == '\r' || c == Blank) {
-            if (!word.empty()) break;  // the separator after the word is consumed
-            continue;
-        }
-        word += c;
-    }
-    return word;
-}
+std::string ReadWord(TextFile& file, std::int32_t* wordLine) { return std::string(file.ReadWordView(wordLine)); }
 
 std::string ByteToText(std::uint8_t n) {
     std::string text = std::to_string(n);

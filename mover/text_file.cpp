@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -12,9 +14,21 @@
 
 namespace {
 
-constexpr char EndOfFileMark = 26;
+constexpr char EndOfFileMark = TextFile::EndOfFileMark;
 
-bool IsTokenSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+// What a byte is to the token reads: part of a token, a blank or tab, a
+// line end, or the end-of-file mark; all but the first end a token.
+enum ByteKind : std::uint8_t { TokenByte, BlankOrTab, CarriageReturn, LineFeed, EndMark };
+constexpr std::array<ByteKind, 256> ByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    kinds[static_cast<unsigned char>(' ')] = BlankOrTab;
+    kinds[static_cast<unsigned char>('\t')] = BlankOrTab;
+    kinds[static_cast<unsigned char>('\r')] = CarriageReturn;
+    kinds[static_cast<unsigned char>('\n')] = LineFeed;
+    kinds[static_cast<unsigned char>(EndOfFileMark)] = EndMark;
+    return kinds;
+}();
+ByteKind KindOf(char c) { return ByteKinds[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -113,6 +127,10 @@ bool TextFile::Open(const std::string& path) {
 void TextFile::OpenText(std::string text, const std::string& name) {
     data_ = std::move(text);
     name_ = name;
+    const void* mark = std::memchr(data_.data(), EndOfFileMark, data_.size());
+    endMark_ = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - data_.data()) : data_.size();
+    nextCR_ = 0;
+    crSearched_ = false;  // looked for when first needed
     pos_ = 0;
     line_ = 1;
     afterCR_ = false;
@@ -123,15 +141,12 @@ void TextFile::Close() {
     data_.clear();
     data_.shrink_to_fit();
     pos_ = 0;
+    endMark_ = 0;
+    nextCR_ = 0;
+    crSearched_ = false;
     line_ = 1;
     afterCR_ = false;
     open_ = false;
-}
-
-bool TextFile::AtEnd() const {
-    std::size_t p = pos_;
-    if (afterCR_ && p < data_.size() && data_[p] == '\n') ++p;  // rest of a CR LF line end
-    return p >= data_.size() || data_[p] == EndOfFileMark;
 }
 
 std::string_view TextFile::Unread() const {
@@ -140,33 +155,35 @@ std::string_view TextFile::Unread() const {
     return std::string_view(data_).substr(p);
 }
 
-void TextFile::Advance() {
-    const char c = data_[pos_++];
-    if (c == '\r') {
-        ++line_;
-        afterCR_ = true;
-        return;
-    }
-    if (c == '\n' && !afterCR_) ++line_;
-    afterCR_ = false;
-}
-
 void TextFile::SkipPendingLineFeed() {
     if (afterCR_ && pos_ < data_.size() && data_[pos_] == '\n') Advance();
 }
 
-std::string TextFile::ReadLine() {
+// The offset of the first CR, LF or character 26 from start on; the size of
+// the contents when none follows. Reading never passes the first character
+// 26, found once when the contents are set, and only moves forward, so the
+// search for the next CR goes on from where the last one ended.
+std::size_t TextFile::LineEnd(std::size_t start) {
+    const char* const data = data_.data();
+    if (!crSearched_ || nextCR_ < start) {
+        crSearched_ = true;
+        const void* cr = std::memchr(data + start, '\r', data_.size() - start);
+        nextCR_ = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : data_.size();
+    }
+    const std::size_t limit = std::min(endMark_, nextCR_);
+    if (start >= limit) return limit;
+    if (data[start] == '\n') return start;  // an empty rest, as after a table row
+    const void* lf = std::memchr(data + start, '\n', limit - start);
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : limit;
+}
+
+std::string_view TextFile::ReadLineView() {
     SkipPendingLineFeed();
     const std::size_t start = pos_;
     // Up to the line end or the end of the file; no line end is passed, so
     // the line count stays.
-    std::size_t end = data_.size();
-    for (const char stop : {'\n', '\r', EndOfFileMark}) {
-        const void* found = std::memchr(data_.data() + start, stop, end - start);
-        if (found) end = static_cast<std::size_t>(static_cast<const char*>(found) - data_.data());
-    }
-    pos_ = end;
-    std::string line = data_.substr(start, pos_ - start);
+    pos_ = LineEnd(start);
+    const std::string_view line(data_.data() + start, pos_ - start);
     afterCR_ = false;
     if (!AtEnd()) {
         Advance();  // the CR or LF
@@ -175,7 +192,34 @@ std::string TextFile::ReadLine() {
     return line;
 }
 
-void TextFile::SkipLine() { (void)ReadLine(); }
+std::string TextFile::ReadLine() { return std::string(ReadLineView()); }
+
+void TextFile::SkipLine() { (void)ReadLineView(); }
+
+// The word's characters stand together in the contents: reading them one by
+// one changes nothing but the position, so the word is the run they span.
+std::string_view TextFile::ReadWordView(std::int32_t* wordLine) {
+    const char* const data = data_.data();
+    if (wordLine) *wordLine = line_;
+    // Separators before the word, each consumed as ReadChar consumes it.
+    while (!AtEnd()) {
+        if (wordLine) *wordLine = line_;
+        const char c = data[pos_];
+        if (c != '\t' && c != '\n' && c != '\r' && c != ' ') break;
+        Advance();
+    }
+    if (AtEnd()) return std::string_view();
+    // The word up to a separator, which is consumed too, or to the end.
+    const std::size_t start = pos_;
+    std::size_t p = pos_;
+    const std::size_t size = data_.size();
+    while (p < size && KindOf(data[p]) == TokenByte) ++p;
+    pos_ = p;
+    afterCR_ = false;
+    const std::string_view word(data + start, p - start);
+    if (!AtEnd()) Advance();  // the separator
+    return word;
+}
 
 char TextFile::ReadChar() {
     if (pos_ >= data_.size() || data_[pos_] == EndOfFileMark) return EndOfFileMark;
@@ -184,44 +228,73 @@ char TextFile::ReadChar() {
     return c;
 }
 
-std::string TextFile::NextToken() {
-    while (!AtEnd() && IsTokenSeparator(data_[pos_])) Advance();
-    // A token holds no line end, so taking it leaves the line count as it is.
-    const std::size_t start = pos_;
+std::string_view TextFile::NextToken() {
+    const char* const data = data_.data();
     const std::size_t size = data_.size();
-    while (pos_ < size && data_[pos_] != EndOfFileMark && !IsTokenSeparator(data_[pos_])) ++pos_;
-    if (pos_ > start) afterCR_ = false;
-    return data_.substr(start, pos_ - start);
+    std::size_t p = pos_;
+    std::int32_t line = line_;
+    bool afterCR = afterCR_;
+    // Separators up to the token, with the line count of Advance; an LF that
+    // only ends a CR LF at the end of the file stays unread, as AtEnd has it.
+    for (; p < size; ++p) {
+        const ByteKind kind = KindOf(data[p]);
+        if (kind == BlankOrTab) {
+            afterCR = false;
+        } else if (kind == LineFeed) {
+            if (afterCR && (p + 1 >= size || data[p + 1] == EndOfFileMark)) break;
+            if (!afterCR) ++line;
+            afterCR = false;
+        } else if (kind == CarriageReturn) {
+            ++line;
+            afterCR = true;
+        } else {
+            break;
+        }
+    }
+    // A token holds no line end, so taking it leaves the line count as it is.
+    const std::size_t start = p;
+    while (p < size && KindOf(data[p]) == TokenByte) ++p;
+    pos_ = p;
+    line_ = line;
+    afterCR_ = p > start ? false : afterCR;
+    return std::string_view(data + start, p - start);
 }
 
 namespace {
 
-// The token as shown in a message: at most 40 characters.
-std::string Shown(const std::string& token) {
-    return token.size() <= 40 ? token : token.substr(0, 40) + "...";
+// Bytes of a malformed token that its message shows.
+constexpr std::size_t ShownTokenBytes = 40;
+
+// The token as shown in a message: at most ShownTokenBytes, then "...".
+std::string Shown(std::string_view token) {
+    return token.size() <= ShownTokenBytes ? std::string(token)
+                                           : std::string(token.substr(0, ShownTokenBytes)) + "...";
+}
+
+// A malformed token ends the read; kept apart from the reads of the many
+// well-formed ones.
+[[noreturn, gnu::noinline]] void ThrowMalformed(const std::string& file, std::int32_t line, const char* what,
+                                                std::string_view token) {
+    throw InputError(file, line, std::string("invalid ") + what + " \"" + Shown(token) + "\" in a table");
 }
 
 }  // namespace
 
 // A token holds no line end, so after NextToken line_ is still the token's line.
 std::int32_t TextFile::ReadWholeToken() {
-    const std::string token = NextToken();
+    const std::string_view token = NextToken();
     if (token.empty()) return 0;  // end of the file
     std::int32_t value = 0;
     std::int32_t failPosition = 0;
-    if (!ParseWholeNumber(token, value, failPosition)) {
-        throw InputError(name_, line_, "invalid whole number \"" + Shown(token) + "\" in a table");
-    }
+    if (!ParseWholeNumber(token, value, failPosition)) ThrowMalformed(name_, line_, "whole number", token);
     return value;
 }
 
 double TextFile::ReadRealToken() {
-    const std::string token = NextToken();
+    const std::string_view token = NextToken();
     if (token.empty()) return 0.0;  // end of the file
     double value = 0.0;
     std::int32_t failPosition = 0;
-    if (!ParseReal(token, value, failPosition)) {
-        throw InputError(name_, line_, "invalid number \"" + Shown(token) + "\" in a table");
-    }
+    if (!ParseReal(token, value, failPosition)) ThrowMalformed(name_, line_, "number", token);
     return value;
 }

@@ -34,6 +34,9 @@ inline constexpr std::int64_t MaxTextFileSize = std::int64_t{256} * 1024 * 1024;
 
 class TextFile {
 public:
+    /// The character that ends a file before its physical end.
+    static constexpr char EndOfFileMark = 26;
+
     TextFile() = default;
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -51,11 +54,23 @@ public:
     bool IsOpen() const { return open_; }
 
     /// At the physical end, or a character 26 next.
-    bool AtEnd() const;
+    bool AtEnd() const {
+        std::size_t p = pos_;
+        if (afterCR_ && p < data_.size() && data_[p] == '\n') ++p;  // rest of a CR LF line end
+        return p >= data_.size() || data_[p] == EndOfFileMark;
+    }
     /// The rest of the current line, without its line end, which is consumed.
     std::string ReadLine();
+    /// The same as a view into the file's contents, valid until the file
+    /// is closed or opened again.
+    std::string_view ReadLineView();
     /// Skips the rest of the current line and its line end.
     void SkipLine();
+    /// One word: separators are tab, LF, CR and blank; one separator after
+    /// the word is consumed; empty at the end of the file. wordLine, when
+    /// given, receives the line of the word's first character. A view into
+    /// the file's contents, as ReadLineView.
+    std::string_view ReadWordView(std::int32_t* wordLine = nullptr);
     /// One character; 26 at the end of the file.
     char ReadChar();
     /// Whole-number token after blanks, tabs and line ends; 0 at the end of
@@ -72,14 +87,29 @@ public:
     std::int32_t CurrentLine() const { return line_; }
 
 private:
-    std::string NextToken();
+    std::string_view NextToken();
+    std::size_t LineEnd(std::size_t start);
     void SkipPendingLineFeed();
-    void Advance();
+    /// Consumes one character, counting a line at a CR, and at an LF that
+    /// does not end a CR LF.
+    void Advance() {
+        const char c = data_[pos_++];
+        if (c == '\r') {
+            ++line_;
+            afterCR_ = true;
+            return;
+        }
+        if (c == '\n' && !afterCR_) ++line_;
+        afterCR_ = false;
+    }
 
     std::string data_;
     std::string name_;
     std::string openFailure_;
     std::size_t pos_ = 0;
+    std::size_t endMark_ = 0;  // offset of the first character 26, or the size
+    std::size_t nextCR_ = 0;   // offset of the next CR from the last line's start, or the size
+    bool crSearched_ = false;
     std::int32_t line_ = 1;
     bool afterCR_ = false;  // the last character consumed was a CR
     bool open_ = false;

@@ -2,11 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "mover/chk_keywords.h"
 #include "mover/load_diagnostics.h"
 
 namespace {
+
+std::string Key(std::string_view key) { return std::string(key); }
 
 std::string Number(double x) {
     char text[40];
@@ -34,10 +39,10 @@ double Distance(const Input& input) {
 
 // Resistance: R = (V²·c/10 + b)·m·g/1000 + V²·Cx·Width·Height.
 void AddResistanceInputs(const TMoverParameters& v, std::vector<Input>& inputs) {
-    inputs.push_back({"M=", v.Mass, 1e5, &v, ""});
-    inputs.push_back({"Cx=", v.Cx, 1.0, &v, ""});
-    inputs.push_back({"W=", v.Dimensions.Width, 1.0, &v, ""});
-    inputs.push_back({"H=", v.Dimensions.Height, 1.0, &v, ""});
+    inputs.push_back({Key(chk_key::M), v.Mass, 1e5, &v, ""});
+    inputs.push_back({Key(chk_key::Cx), v.Cx, 1.0, &v, ""});
+    inputs.push_back({Key(chk_key::W), v.Dimensions.Width, 1.0, &v, ""});
+    inputs.push_back({Key(chk_key::H), v.Dimensions.Height, 1.0, &v, ""});
 }
 
 // The tractive force at the controller positions reached, by engine kind.
@@ -45,13 +50,13 @@ void AddTractionInputs(const TMoverParameters& v, std::vector<Input>& inputs) {
     switch (v.EngineType) {
         case EngineDumb:
         case EngineWheelsDriven:
-            inputs.push_back({"Ftmax=", v.Ftmax, 1e5, &v, ""});
-            inputs.push_back({"PWR=", v.Power, 1e3, &v, ""});
+            inputs.push_back({Key(chk_key::Ftmax), v.Ftmax, 1e5, &v, ""});
+            inputs.push_back({Key(chk_key::PWR), v.Power, 1e3, &v, ""});
             break;
         case EngineElectricSeriesMotor: {
-            inputs.push_back({"D=", v.WheelDia, 1.0, &v, ""});
-            inputs.push_back({"WindingRes=", v.WindingRes, 0.1, &v, ""});
-            inputs.push_back({"CircuitRes=", v.CircuitRes, 0.1, &v, ""});
+            inputs.push_back({Key(chk_key::D), v.WheelDia, 1.0, &v, ""});
+            inputs.push_back({Key(chk_key::WindingRes), v.WindingRes, 0.1, &v, ""});
+            inputs.push_back({Key(chk_key::CircuitRes), v.CircuitRes, 0.1, &v, ""});
             if (v.MainPositionReached <= RListLastRow) {
                 inputs.push_back({"the resistance ", v.RList[v.MainPositionReached].Resistance, 1.0, &v,
                                   " of resistor-list step " + std::to_string(v.MainPositionReached)});
@@ -101,7 +106,7 @@ std::string UnplaceablePointMessage(const PlotSample& point, const PlotMapping& 
             }
             break;
         case PlotSample::CurveKind::Adhesion:
-            inputs.push_back({"M=", driving.Mass, 1e5, &driving, ""});
+            inputs.push_back({Key(chk_key::M), driving.Mass, 1e5, &driving, ""});
             break;
     }
     const Input* furthest = nullptr;

@@ -7,7 +7,8 @@
 # Usage: scripts/diff-reader.sh OLD_TREE NEW_TREE [COUNT [SEED [PLOTS]]]
 #
 # Each tree must have been built in its build/ folder (targets mover and
-# rolvega-cli). The script
+# rolvega-cli), or in the folders OLD_BUILD and NEW_BUILD name (relative to
+# each tree, e.g. NEW_BUILD=build-reader). The script
 #  1. compiles tests/diff/reader_diff.cpp of this tree against each tree's
 #     mover library and cli/record_json.cpp;
 #  2. writes the samples of examples/ and tests/fixtures/ of both trees and
@@ -16,17 +17,23 @@
 #  3. loads every file with both harnesses and compares their outputs byte for
 #     byte (read result, LoadErrorCode, LinesRead, check result, input error
 #     and the whole record);
+#  3b. does the same with the harness built with -DDIFF_WITH_WARNINGS, which
+#     prints what LoadVehicleFile tells a person: the explanation of a failure
+#     and every warning with its line and column;
 #  4. draws PLOTS of the files that load (and a few trains of two and three)
 #     with the old "rolvega-cli plot FILE... -o a.png" and the new
 #     "rolvega-cli plot --bare FILE... -o b.png", and compares the PNGs and the
 #     "curves" CSV of both; a PNG that differs is split into pixels and
 #     metadata (tests/diff/png_pixels.py).
 # NEW_FLAGS=-DDIFF_WITH_LOAD_VEHICLE_FILE loads the new tree's files through
-# its LoadVehicleFile instead of the window's steps.
+# its LoadVehicleFile instead of the window's steps. OLD_PLOT_FLAGS=--bare
+# draws the old tree's plots with "plot --bare" too, for an old tree that has
+# the option (its plain "plot" draws the labelled chart).
 # Differences are listed in WORK/report.txt; the temporary folder is removed
 # unless KEEP=1. Exit status 0 when nothing differs.
 set -u
 old=$(realpath "$1") new=$(realpath "$2") count=${3:-20000} seed=${4:-20261215} plots=${5:-300}
+oldBuild=${OLD_BUILD:-build} newBuild=${NEW_BUILD:-build}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d /tmp/diff-reader.XXXXXX)
 [ "${KEEP:-0}" = 1 ] || trap 'rm -rf "$work"' EXIT
@@ -34,13 +41,15 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 
 for side in old new; do
-    tree=${!side} flags=
-    [ $side = new ] && flags=${NEW_FLAGS:-}
+    tree=${!side} flags= build=$oldBuild
+    [ $side = new ] && flags=${NEW_FLAGS:-} build=$newBuild
     # The text layer the record's JSON is written with, in trees that have one.
     text_sources=$(find "$tree/text" -name '*.cpp' 2>/dev/null | sort)
     # shellcheck disable=SC2086  # the sources are words
     g++ -std=c++20 -O2 -Wall -Wextra -Werror $flags -I"$tree" "$here/tests/diff/reader_diff.cpp" "$tree/cli/record_json.cpp" \
-        $text_sources "$tree/build/mover/libmover.a" -o "$work/harness_$side" || exit 2
+        $text_sources "$tree/$build/mover/libmover.a" -o "$work/harness_$side" || exit 2
+    g++ -std=c++20 -O2 -Wall -Wextra -Werror -DDIFF_WITH_WARNINGS -I"$tree" "$here/tests/diff/reader_diff.cpp" \
+        "$tree/$build/mover/libmover.a" -o "$work/warnings_$side" || exit 2
 done
 
 python3 "$here/tests/diff/make_corpus.py" "$work/corpus" "$count" "$seed" \
@@ -50,15 +59,14 @@ ls -d "$work"/corpus/*.chk > "$work/list.txt"
 oldRun=$!
 "$work/harness_new" < "$work/list.txt" > "$work/out_new.txt" || exit 2
 wait "$oldRun" || exit 2
+"$work/warnings_old" < "$work/list.txt" > "$work/warnings_old.txt" &
+oldRun=$!
+"$work/warnings_new" < "$work/list.txt" > "$work/warnings_new.txt" || exit 2
+wait "$oldRun" || exit 2
 files=$(wc -l < "$work/list.txt")
-{
-    echo "reader: $files files"
-    if cmp -s "$work/out_old.txt" "$work/out_new.txt"; then
-        echo "reader: identical"
-    else
-        status=1
-        echo "reader: files that differ:"
-        python3 - "$work/out_old.txt" "$work/out_new.txt" <<'PY'
+# Lists the files whose blocks differ between two outputs of a harness.
+differing() {
+    python3 - "$1" "$2" <<'PY'
 import sys
 def blocks(path):
     out, name = {}, None
@@ -73,6 +81,22 @@ for name in a:
     if a[name] != b.get(name):
         print("  ", name)
 PY
+}
+{
+    echo "reader: $files files"
+    if cmp -s "$work/out_old.txt" "$work/out_new.txt"; then
+        echo "reader: identical"
+    else
+        status=1
+        echo "reader: files that differ:"
+        differing "$work/out_old.txt" "$work/out_new.txt"
+    fi
+    if cmp -s "$work/warnings_old.txt" "$work/warnings_new.txt"; then
+        echo "warnings: identical"
+    else
+        status=1
+        echo "warnings: files whose messages differ:"
+        differing "$work/warnings_old.txt" "$work/warnings_new.txt"
     fi
 } > "$work/report.txt"
 
@@ -92,8 +116,9 @@ same=0 refused=0 pixelsOnly=0 differ=0 csvSame=0 csvDiffer=0 oldFailed=0 n=0
 while read -r -a train; do
     n=$((n + 1))
     rm -f "$work/a.png" "$work/b.png"
-    "$old/build/cli/rolvega-cli" plot "${train[@]}" -o "$work/a.png" > /dev/null 2>&1; ra=$?
-    "$new/build/cli/rolvega-cli" plot --bare "${train[@]}" -o "$work/b.png" > /dev/null 2>&1; rb=$?
+    # shellcheck disable=SC2086  # the flags are words
+    "$old/$oldBuild/cli/rolvega-cli" plot ${OLD_PLOT_FLAGS:-} "${train[@]}" -o "$work/a.png" > /dev/null 2>&1; ra=$?
+    "$new/$newBuild/cli/rolvega-cli" plot --bare "${train[@]}" -o "$work/b.png" > /dev/null 2>&1; rb=$?
     if [ $ra != 0 ] && [ $rb != 0 ] && [ ! -e "$work/a.png" ] && [ ! -e "$work/b.png" ]; then
         refused=$((refused + 1))
     elif [ $ra = 0 ] && [ $rb = 0 ] && cmp -s "$work/a.png" "$work/b.png"; then
@@ -107,8 +132,8 @@ while read -r -a train; do
         differ=$((differ + 1)); echo "plot differs (exit $ra/$rb): ${train[*]}" >> "$work/report.txt"
     fi
     rm -f "$work/a.csv" "$work/b.csv"
-    "$old/build/cli/rolvega-cli" curves "${train[@]}" -o "$work/a.csv" > /dev/null 2>&1; ra=$?
-    "$new/build/cli/rolvega-cli" curves "${train[@]}" -o "$work/b.csv" > /dev/null 2>&1; rb=$?
+    "$old/$oldBuild/cli/rolvega-cli" curves "${train[@]}" -o "$work/a.csv" > /dev/null 2>&1; ra=$?
+    "$new/$newBuild/cli/rolvega-cli" curves "${train[@]}" -o "$work/b.csv" > /dev/null 2>&1; rb=$?
     if [ $ra != 0 ] && [ ! -e "$work/a.csv" ]; then
         oldFailed=$((oldFailed + 1)); echo "curves: old failed (exit $ra, new $rb): ${train[*]}" >> "$work/report.txt"
     elif [ $ra = $rb ] && cmp -s "$work/a.csv" "$work/b.csv"; then

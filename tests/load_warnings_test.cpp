@@ -158,6 +158,37 @@ TEST(LoadWarnings, NeverChangeTheRead) {
     }
 }
 
+// The error that a strict key's value fails and the warning about the
+// line's words tell alike whether the key was found inside a longer key: a
+// letter, a digit or "_" before it makes it the end of a longer one, any
+// other character ("Param.M=") separates it.
+TEST(LoadMessages, LongerKeysAreTheSameForTheErrorAndTheWarnings) {
+    struct Case {
+        const char* word;  // the word that holds M= first, with the value x
+        bool longer;
+    };
+    const Case cases[] = {{"XM=x", true}, {"X_M=x", true}, {"X9M=x", true}, {"_M=x", true},
+                          {"X.M=x", false}, {"X-M=x", false}, {"M=x", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const std::string word = c.word;
+        const VehicleLoad load =
+            LoadText("Param. Category=train " + word + " Vmax=100\nDimensions: L=1 H=1 W=1\n");
+        ASSERT_TRUE(load.Diagnosis);
+        EXPECT_EQ(load.Code, 1);
+        const std::string name = word.substr(0, word.size() - 1);
+        const std::string note = "(the first M= on the line is the end of \"" + name + "\"; write the shorter key first)";
+        EXPECT_EQ(load.Diagnosis->Message.find(note) != std::string::npos, c.longer) << load.Diagnosis->Message;
+        bool warned = false;
+        for (const LoadWarning& warning : load.Warnings) {
+            if (warning.Message.find("M= is found inside the longer key \"" + name + "\"") != std::string::npos) {
+                warned = true;
+            }
+        }
+        EXPECT_EQ(warned, c.longer);
+    }
+}
+
 TEST(LoadMessages, NumbersOutOfRangeSaySoAndGiveTheRange) {
     const std::string head = "Param. Category=train M=80000 Vmax=100\nDimensions: L=16 H=4.2 W=3\n";
     struct Case {

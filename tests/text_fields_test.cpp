@@ -1,11 +1,14 @@
 // Key lookup, number conversions, trimming, word reading and byte formatting.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "mover/mover.h"
 #include "mover/text_file.h"
@@ -282,6 +285,47 @@ TEST_F(ConversionTest, LenientAndStrictRealsFollowTheParser) {
         LoadErrorCode = Untouched;
         EXPECT_EQ(StrictTextToReal(c.text), c.ok ? c.value : 0.0);
         EXPECT_EQ(LoadErrorCode, c.ok ? Untouched : c.failPosition);
+    }
+}
+
+// Every well-formed real reads as the nearest double, whichever way the
+// parser takes: texts around the limits of exact digits (2^53, 15 and 16
+// digits) and of exact powers of ten (10^22), against the standard
+// library's correctly rounded conversion.
+TEST(RealNumber, EveryDigitCountAndExponentGivesTheNearestDouble) {
+    std::vector<std::string> texts = {"9007199254740992", "9007199254740993", "9007199254740993.0", "900719925474099.3",
+                                      "123456789012345", "1234567890123456", "0.000000000000001", "1e22",
+                                      "1e23", "9e-22", "9e-23", "123456789012345e7", "1.5e-7", "0.1", "0.3",
+                                      "00000000000000000000.5", "5.", ".5", "-.25", "+7.75e+2"};
+    std::uint64_t state = 20261215;
+    const auto draw = [&state](std::uint64_t n) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return (state >> 33) % n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = draw(4) == 0 ? "-" : "";
+        const std::uint64_t digits = 1 + draw(18);
+        const std::uint64_t point = draw(digits + 2);  // past the digits: none
+        for (std::uint64_t d = 0; d < digits; ++d) {
+            if (d == point) text += '.';
+            text += static_cast<char>('0' + draw(10));
+        }
+        if (draw(3) == 0) text += "e" + std::to_string(static_cast<int>(draw(61)) - 30);
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE("text \"" + text + "\"");
+        double value = -99.0;
+        std::int32_t failPosition = 0;
+        ASSERT_TRUE(ParseReal(text, value, failPosition));
+        const bool negative = text[0] == '-';
+        const char* first = text.data() + (negative || text[0] == '+' ? 1 : 0);
+        double expected = 0.0;
+        const std::from_chars_result result = std::from_chars(first, text.data() + text.size(), expected);
+        ASSERT_EQ(result.ec, std::errc());
+        if (negative) expected = -expected;
+        EXPECT_EQ(value, expected);
+        EXPECT_EQ(std::signbit(value), std::signbit(expected));
     }
 }
 

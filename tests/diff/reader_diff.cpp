@@ -12,6 +12,9 @@
 // instead, to compare that one load function with the steps it replaces.
 // Lines starting with "what:" carry the input error's message, which a
 // comparison may leave out when only the wording changed.
+// Built with -DDIFF_WITH_WARNINGS it prints instead what a person is told
+// about the load: the outcome, the explanation of a failure with its line,
+// and every warning with its line and column (LoadVehicleFile).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,15 +24,35 @@
 #include <memory>
 #include <string>
 
+#ifndef DIFF_WITH_WARNINGS
 #include "cli/record_json.h"
+#endif
 #include "mover/mover.h"
 #include "mover/text_file.h"
-#ifdef DIFF_WITH_LOAD_VEHICLE_FILE
+#if defined(DIFF_WITH_LOAD_VEHICLE_FILE) || defined(DIFF_WITH_WARNINGS)
+#include "mover/load_diagnostics.h"
 #include "mover/vehicle_load.h"
 #endif
 
 namespace {
 
+#ifdef DIFF_WITH_WARNINGS
+std::string LoadOne(const std::string& path) {
+    auto vehicle = std::make_unique<TMoverParameters>();
+    const VehicleLoad load = LoadVehicleFile(*vehicle, path, "lokomotywa");
+    std::string out = "outcome=" + std::to_string(static_cast<int>(load.Result)) + " code=" + std::to_string(load.Code) +
+                      " lines=" + std::to_string(load.LinesRead) + "\n";
+    if (load.Diagnosis) {
+        out += "error " + std::to_string(load.Diagnosis->Line) + ": " + load.Diagnosis->Message + "\n";
+    }
+    for (const LoadWarning& warning : load.Warnings) {
+        out += "warning " + std::to_string(warning.Line) + ":" + std::to_string(warning.Column) + ": " +
+               warning.Message + "\n";
+    }
+    out += "not shown=" + std::to_string(load.WarningsNotShown) + "\n";
+    return out;
+}
+#else
 // As the window splits a chosen name: folder with its separator, and the
 // type name before the first ".chk" of the file part.
 void Split(const std::string& path, std::string& directory, std::string& typeName) {
@@ -83,6 +106,7 @@ std::string LoadOne(const std::string& path) {
     out += RecordToJson(*vehicle);
     return out;
 }
+#endif
 
 }  // namespace
 
