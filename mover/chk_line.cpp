@@ -241,6 +241,8 @@ void ChkLine::Index(const MarkerSet& markers) {
     signs_.clear();
     found_.clear();
     absent_.clear();
+    denseFound_.clear();
+    dense_ = false;
     bucketFirst_.fill(-1);
     markersHeld_ = 0;
     const char* const text = text_.data();
@@ -266,6 +268,13 @@ void ChkLine::Index(const MarkerSet& markers) {
             wordEnd = blank;
         }
         anySign = true;
+        if (signs_.size() == MaxIndexedSigns) {
+            // A dense line: searched instead of indexed.
+            dense_ = true;
+            signs_.clear();
+            bucketFirst_.fill(-1);
+            break;
+        }
         const auto index = static_cast<std::int32_t>(signs_.size());
         signs_.push_back(EqualsSign{i, wordStart, wordEnd, -1, -1, !sameWord && i > wordStart});
         if (i == 0) continue;  // no key ends here
@@ -305,7 +314,7 @@ bool ChkLine::Matches(std::size_t at, const ChkKey& key) const {
 // precedes is its first occurrence. Any other key is searched for.
 ChkLine::Place ChkLine::Locate(const ChkKey& key) const {
     const std::size_t size = key.Size();
-    if (size < 2 || key.Name.empty() || key.Name.back() != '=') return Place{text_.find(key.Text()), -1};
+    if (size < 2 || key.Name.empty() || key.Name.back() != '=' || dense_) return Place{text_.find(key.Text()), -1};
     for (std::int32_t s = bucketFirst_[BucketOf(key.At(size - 2))]; s >= 0;) {
         const EqualsSign& sign = signs_[static_cast<std::size_t>(s)];
         if (sign.At + 1 >= size && Matches(sign.At + 1 - size, key)) return Place{sign.At + 1 - size, s};
@@ -321,6 +330,16 @@ ChkLine::Place ChkLine::Find(const ChkKey& key) {
     if (!warningsOn) return place;
     if (place.At == std::string_view::npos) {
         absent_.push_back(key);
+    } else if (dense_) {
+        // Keys that end in "=" are noted at their "=" for the unread-key check.
+        const std::size_t size = key.Size();
+        if (size < 2 || key.Name.empty() || key.Name.back() != '=') return place;
+        const std::size_t sign = place.At + size - 1;
+        for (const auto& [at, k] : denseFound_) {
+            if (at == sign && found_[static_cast<std::size_t>(k)].At == place.At) return place;  // noted already
+        }
+        denseFound_.emplace_back(sign, static_cast<std::int32_t>(found_.size()));
+        found_.push_back(FoundKey{place.At, -1});
     } else if (place.Sign >= 0) {
         std::int32_t* link = &signs_[static_cast<std::size_t>(place.Sign)].Found;
         while (*link >= 0) {
@@ -593,9 +612,64 @@ void ChkLine::Finish() {
 // the text up to and including that "=". The pass found them; the lookups
 // found at each "=" tell whether a section read the word's key.
 void ChkLine::FindUnreadKeys() {
+    if (dense_) return FindUnreadKeysOfDenseLine();
     for (const EqualsSign& sign : signs_) {
         if (sign.NamesKey) CheckKeyWord(sign);
     }
+}
+
+// The same for a dense line, one word at a time: the first "=" of each word
+// with the lookups found at it, chained as the index chains them.
+void ChkLine::FindUnreadKeysOfDenseLine() {
+    std::stable_sort(denseFound_.begin(), denseFound_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const std::size_t n = text_.size();
+    std::size_t next = 0;  // into denseFound_
+    for (std::size_t wordStart = 0; wordStart < n;) {
+        std::size_t wordEnd = text_.find(Blank, wordStart);
+        if (wordEnd == std::string_view::npos) wordEnd = n;
+        const std::size_t at = text_.find('=', wordStart);
+        if (at != std::string_view::npos && at < wordEnd && at > wordStart) {
+            EqualsSign sign{at, wordStart, wordEnd, -1, -1, true};
+            while (next < denseFound_.size() && denseFound_[next].first < at) ++next;
+            std::int32_t* link = &sign.Found;
+            for (std::size_t k = next; k < denseFound_.size() && denseFound_[k].first == at; ++k) {
+                *link = denseFound_[k].second;
+                link = &found_[static_cast<std::size_t>(*link)].Next;
+            }
+            CheckKeyWord(sign);
+        }
+        wordStart = wordEnd + 1;
+    }
+}
+
+// Where a lookup of name found it first, at an "=" before the sign's: the
+// first occurrence of name on the line, when that ends before the sign's
+// "=" and a lookup found it there; npos otherwise.
+std::size_t ChkLine::FirstFoundEarlier(std::string_view name, const EqualsSign& sign) const {
+    if (!dense_) {
+        for (std::int32_t s = bucketFirst_[BucketOf(name[name.size() - 2])]; s >= 0;) {
+            const EqualsSign& earlier = signs_[static_cast<std::size_t>(s)];
+            if (earlier.At >= sign.At) break;
+            if (earlier.At + 1 >= name.size() && text_.compare(earlier.At + 1 - name.size(), name.size(), name) == 0) {
+                std::size_t first = std::string_view::npos;
+                for (std::int32_t k = earlier.Found; k >= 0; k = found_[static_cast<std::size_t>(k)].Next) {
+                    if (found_[static_cast<std::size_t>(k)].At == earlier.At + 1 - name.size()) {
+                        first = earlier.At + 1 - name.size();
+                    }
+                }
+                return first;
+            }
+            s = earlier.NextSame;
+        }
+        return std::string_view::npos;
+    }
+    const std::size_t first = text_.find(name);
+    if (first == std::string_view::npos || first + name.size() - 1 >= sign.At) return std::string_view::npos;
+    for (const auto& [at, k] : denseFound_) {
+        if (at == first + name.size() - 1 && found_[static_cast<std::size_t>(k)].At == first) return first;
+    }
+    return std::string_view::npos;
 }
 
 void ChkLine::CheckKeyWord(const EqualsSign& sign) {
@@ -622,18 +696,7 @@ void ChkLine::CheckKeyWord(const EqualsSign& sign) {
     if (Full()) return CountNotShown();
     // A lookup of this very name found it first further back on the line:
     // at the first earlier "=" that the name ends at.
-    std::size_t first = std::string_view::npos;
-    for (std::int32_t s = bucketFirst_[BucketOf(name[name.size() - 2])]; s >= 0;) {
-        const EqualsSign& earlier = signs_[static_cast<std::size_t>(s)];
-        if (earlier.At >= sign.At) break;
-        if (earlier.At + 1 >= name.size() && text_.compare(earlier.At + 1 - name.size(), name.size(), name) == 0) {
-            for (std::int32_t k = earlier.Found; k >= 0; k = found_[static_cast<std::size_t>(k)].Next) {
-                if (found_[static_cast<std::size_t>(k)].At == earlier.At + 1 - name.size()) first = earlier.At + 1 - name.size();
-            }
-            break;
-        }
-        s = earlier.NextSame;
-    }
+    const std::size_t first = FirstFoundEarlier(name, sign);
     if (first != std::string_view::npos) {
         // A first occurrence inside a longer key is warned about there.
         if (first > 0 && IsKeyCharacter(text_[first - 1])) return;

@@ -13,12 +13,18 @@
 // the same signs, and values are views into the line. Internal to the reader.
 #pragma once
 
+// The line index's bound; a build may set it lower to test dense lines.
+#ifndef ROLVEGA_CHK_MAX_INDEXED_SIGNS
+#define ROLVEGA_CHK_MAX_INDEXED_SIGNS 65536
+#endif
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "mover/chk_keywords.h"
@@ -164,6 +170,13 @@ private:
         std::int32_t Sign;
     };
     static constexpr std::size_t Buckets = 64;  // "=" signs by the character before them
+public:
+    /// A line with more "=" signs than this is not indexed (a dense line):
+    /// its lookups search the line and its unread-key check goes over it
+    /// again, so the index never needs more memory than this many signs.
+    static constexpr std::size_t MaxIndexedSigns = ROLVEGA_CHK_MAX_INDEXED_SIGNS;
+
+private:
     static std::size_t BucketOf(char c) { return static_cast<unsigned char>(c) & (Buckets - 1); }
 
     void Index(const MarkerSet& markers);
@@ -180,6 +193,8 @@ private:
     void WarnLenient(const ChkKey& key, std::string_view value, bool whole, std::int32_t position, bool outOfRange,
                      const std::string& readAs);
     void CheckKeyWord(const EqualsSign& sign);
+    void FindUnreadKeysOfDenseLine();
+    std::size_t FirstFoundEarlier(std::string_view name, const EqualsSign& sign) const;
     void WarnIgnoredLine();
     void FindUnreadKeys();
 
@@ -190,7 +205,11 @@ private:
     std::string_view marker_;
     std::uint32_t markersHeld_ = 0;
     const MarkerSet* markerSet_ = nullptr;
-    std::vector<EqualsSign> signs_;
+    std::vector<EqualsSign> signs_;          // empty on a dense line
+    bool dense_ = false;                     // the line has more than MaxIndexedSigns "=" signs
+    // On a dense line: the lookups found at an "=", as that "=" and the
+    // lookup's entry in found_.
+    std::vector<std::pair<std::size_t, std::int32_t>> denseFound_;
     std::array<std::int32_t, Buckets> bucketFirst_{};
     std::array<std::int32_t, Buckets> bucketLast_{};
     std::vector<FoundKey> found_;

@@ -12,6 +12,7 @@
 
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
+#include "mover/chk_line.h"
 #include "mover/vehicle_load.h"
 #include "tests/chk_test_dir.h"
 
@@ -155,6 +156,50 @@ TEST(LoadWarnings, NeverChangeTheRead) {
         if (a.Diagnosis && b.Diagnosis) {
             EXPECT_EQ(a.Diagnosis->Message, b.Diagnosis->Message);
         }
+    }
+}
+
+// A line with more "=" signs than the reader indexes is searched instead:
+// each section line of these files with a word of "=" signs added at its end
+// (which names no key) reads, fails and warns exactly as the file itself.
+TEST(LoadWarnings, ALineOfMoreSignsThanTheIndexHoldsReadsTheSame) {
+    const std::string signs(ChkLine::MaxIndexedSigns + 1, '=');
+    for (const char* name : {"warn_unknown_key", "warn_longer_key", "warn_twice", "warn_keyword", "warn_byte",
+                             "warn_section_again", "warn_lenient_number", "diag_bad_number", "power_every_kind"}) {
+        SCOPED_TRACE(name);
+        const std::string text = ReadWhole(std::string(ROLVEGA_FIXTURES) + name + ".chk");
+        std::string dense;
+        std::size_t denseLines = 0;
+        for (std::size_t begin = 0; begin < text.size();) {
+            std::size_t end = text.find('\n', begin);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(begin, end - begin);
+            const bool crlf = !line.empty() && line.back() == '\r';
+            if (crlf) line.pop_back();
+            if (line.find('=') != std::string::npos && line.rfind("//", 0) != 0) {
+                line += " " + signs;
+                ++denseLines;
+            }
+            dense += line + (crlf ? "\r" : "") + (end < text.size() ? "\n" : "");
+            begin = end + 1;
+        }
+        ASSERT_GT(denseLines, 0u);
+        const VehicleLoad a = LoadText(text);
+        const VehicleLoad b = LoadText(dense);
+        EXPECT_EQ(a.Result, b.Result);
+        EXPECT_EQ(a.Code, b.Code);
+        EXPECT_EQ(a.LinesRead, b.LinesRead);
+        ASSERT_EQ(a.Diagnosis.has_value(), b.Diagnosis.has_value());
+        if (a.Diagnosis) {
+            EXPECT_EQ(a.Diagnosis->Message, b.Diagnosis->Message);
+        }
+        ASSERT_EQ(a.Warnings.size(), b.Warnings.size());
+        for (std::size_t i = 0; i < a.Warnings.size(); ++i) {
+            EXPECT_EQ(a.Warnings[i].Line, b.Warnings[i].Line);
+            EXPECT_EQ(a.Warnings[i].Column, b.Warnings[i].Column);
+            EXPECT_EQ(a.Warnings[i].Message, b.Warnings[i].Message);
+        }
+        EXPECT_EQ(a.WarningsNotShown, b.WarningsNotShown);
     }
 }
 
