@@ -22,4 +22,8 @@ std::string DecimalText(double x, int decimals) {
     return s;
 }
 
-std::string MassText(double kg) { return DecimalText(kg / 1000.0, 3) + " t"; }
+std::string MassText(double kg) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", kg / 1000.0);
+    return std::string(text) + " t";
+}

@@ -12,6 +12,6 @@ std::string ShortestReal(double x);
 /// zeros and never "-0": "12.5", "300", "0.25".
 std::string DecimalText(double x, int decimals);
 
-/// A mass in tonnes as every summary shows it, to the kilogram: "80 t",
-/// "22.5 t", "102 t".
+/// A mass in tonnes as every summary shows it, to six significant digits
+/// (the kilogram below 1000 t): "80 t", "22.5 t", "102 t", "1e+17 t".
 std::string MassText(double kg);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -55,6 +56,28 @@ TEST(JsonNumber, ReadsBackAsTheSameDoubleAndIsNullWhenNotFinite) {
         EXPECT_EQ(JsonNumber(x), "null");
     }
     EXPECT_EQ(ShortestReal(-std::numeric_limits<double>::infinity()), "-inf");
+}
+
+TEST(NumberText, DecimalsAndMassesReadAsSummariesShowThem) {
+    struct Case {
+        double Value;
+        int Decimals;
+        const char* Text;
+    };
+    for (const Case& c : std::initializer_list<Case>{{12.5, 1, "12.5"}, {300.0, 2, "300"}, {0.25, 2, "0.25"},
+                                                    {0.254, 2, "0.25"}, {-0.001, 1, "0"}, {-2.5, 1, "-2.5"},
+                                                    {1e20, 0, "100000000000000000000"}}) {
+        EXPECT_EQ(DecimalText(c.Value, c.Decimals), c.Text) << c.Value;
+    }
+    struct Mass {
+        double Kg;
+        const char* Text;
+    };
+    for (const Mass& m : std::initializer_list<Mass>{{80000.0, "80 t"}, {22500.0, "22.5 t"}, {102000.0, "102 t"},
+                                                    {300000.0, "300 t"}, {80125.0, "80.125 t"}, {1e20, "1e+17 t"},
+                                                    {0.0, "0 t"}}) {
+        EXPECT_EQ(MassText(m.Kg), m.Text) << m.Kg;
+    }
 }
 
 TEST(JsonWriter, LinesNestIndentedAndInlineContainersStayOnTheirLine) {
