@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <cstdio>
 #include <limits>
@@ -14,19 +13,13 @@
 #include <vector>
 
 #include "mover/chk_sections.h"
+#include "text/number_text.h"
 
 namespace {
 
 constexpr char Blank = ' ';
 
 std::string Str(std::int64_t n) { return std::to_string(n); }
-
-// The shortest text that reads back as x.
-std::string RealText(double x) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
-}
 
 std::string Bounded(std::string_view text) { return std::string(text.substr(0, MaxKeptBytes)); }
 
@@ -530,7 +523,7 @@ double ChkLine::Real(const ChkKey& key) {
     std::int32_t position = 0;
     bool outOfRange = false;
     if (!ParseReal(value, result, position, &outOfRange)) {
-        WarnLenient(key, value, false, position, outOfRange, RealText(result));
+        WarnLenient(key, value, false, position, outOfRange, ShortestReal(result));
     }
     return result;
 }

@@ -43,13 +43,14 @@ status=0
 for side in old new; do
     tree=${!side} flags= build=$oldBuild
     [ $side = new ] && flags=${NEW_FLAGS:-} build=$newBuild
-    # The text layer the record's JSON is written with, in trees that have one.
+    # The text layer the record's JSON and the reader's numbers are written with, in trees that have one.
     text_sources=$(find "$tree/text" -name '*.cpp' 2>/dev/null | sort)
     # shellcheck disable=SC2086  # the sources are words
     g++ -std=c++20 -O2 -Wall -Wextra -Werror $flags -I"$tree" "$here/tests/diff/reader_diff.cpp" "$tree/cli/record_json.cpp" \
         $text_sources "$tree/$build/mover/libmover.a" -o "$work/harness_$side" || exit 2
+    # shellcheck disable=SC2086
     g++ -std=c++20 -O2 -Wall -Wextra -Werror -DDIFF_WITH_WARNINGS -I"$tree" "$here/tests/diff/reader_diff.cpp" \
-        "$tree/$build/mover/libmover.a" -o "$work/warnings_$side" || exit 2
+        $text_sources "$tree/$build/mover/libmover.a" -o "$work/warnings_$side" || exit 2
 done
 
 python3 "$here/tests/diff/make_corpus.py" "$work/corpus" "$count" "$seed" \
