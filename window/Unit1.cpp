@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -203,7 +204,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WarningCounts->hide();
 
     LabelFmax = MakeLabel(this, "LabelFmax", "Fmax", {8, 80, 25, 13});
-    Edit1 = MakeEdit(this, "Edit1", "300", {48, 72, 33, 21});
+    Edit1 = MakeEdit(this, "Edit1", std::to_string(DefaultForceScaleKn).c_str(), {48, 72, 33, 21});
     LabelXMouse = MakeLabel(this, "LabelXMouse", "LabelXMouse", {352, 80, 65, 13});
     LabelYMouse = MakeLabel(this, "LabelYMouse", "LabelYMouse", {464, 80, 65, 13});
     Image1 = new TPlotImage(this);
@@ -211,7 +212,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Image1->setGeometry(8, 96, 945, 521);
     Image1->setFixedSize(945, 521);
     Label2 = MakeLabel(this, "Label2", "0.0", {8, 624, 15, 13});
-    Edit2 = MakeEdit(this, "Edit2", "125", {864, 616, 33, 21});
+    Edit2 = MakeEdit(this, "Edit2", std::to_string(DefaultSpeedScaleKmh).c_str(), {864, 616, 33, 21});
     LabelVmax = MakeLabel(this, "LabelVmax", "Vmax", {920, 624, 26, 13});
 
     // The status line below the plot: a long message wraps onto a second
@@ -294,8 +295,8 @@ void TForm1::FormCreate() {
     PlotLineVoltage = defaults.LineVoltage;
     StartPosition = Vector3{};
     StartAux = Vector3{};
-    ForceScale = 300000.0;
-    SpeedScale = 125.0;
+    ForceScale = DefaultForceScaleKn * 1000.0;
+    SpeedScale = DefaultSpeedScaleKmh;
 }
 
 void TForm1::Button1Click() {

@@ -247,8 +247,8 @@ void TForm1::NewTrain() {
     for (QAction* action : TrainActions()) action->setEnabled(false);
     ReloadAction->setEnabled(false);
     curveFinder_.Clear();  // the picture is cleared below: no curve to name
-    Edit1->setText(QStringLiteral("300"));
-    Edit2->setText(QStringLiteral("125"));
+    Edit1->setText(QString::number(DefaultForceScaleKn));
+    Edit2->setText(QString::number(DefaultSpeedScaleKmh));
     const std::pair<QLabel*, const char*> captions[] = {
         {Label1, "TypeName"},         {LabelFmax, "Fmax"},          {LabelVmax, "Vmax"},
         {LabelXMouse, "LabelXMouse"}, {LabelYMouse, "LabelYMouse"},
