@@ -130,10 +130,13 @@ QByteArray PlatformsToTry() {
 }
 
 // While the application object starts, the warnings of platforms that could
-// not connect are expected (the next one is tried) and kept from the user.
+// not connect are expected (the next one is tried) and kept from the user,
+// and so is Qt's note of a missing XDG_RUNTIME_DIR (usual for root and in
+// containers), after which it goes on with a folder of its own.
 QtMessageHandler defaultHandler = nullptr;
 void QuietPlatformTrials(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type != QtFatalMsg && context.category && QByteArray(context.category).startsWith("qt.qpa")) return;
+    if (type != QtFatalMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
     defaultHandler(type, context, message);
 }
 
