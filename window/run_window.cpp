@@ -284,6 +284,7 @@ void TRunWindow::Refuse(const QString& message) {
     timer_.stop();
     Chart->Show(nullptr);
     run_.reset();
+    summary_.reset();
     series_.reset();
     Progress->setValue(0);
     Progress->setFormat(QString());
@@ -320,6 +321,7 @@ void TRunWindow::StartRun(Route route) {
     seriesFailed_ = series_ == nullptr;
     pending_ = SeriesCsvHeader(records_.size() - 1);
     const std::size_t couplers = records_.size() - 1;
+    summary_.reset();
     run_ = std::make_unique<TrainRun>(std::move(train), route_, settings, [this, couplers](const RunSample& row) {
         AppendSeriesCsvRow(pending_, row, couplers);
         if (pending_.size() >= SeriesBufferBytes && series_ && !seriesFailed_) {
@@ -356,7 +358,8 @@ void TRunWindow::Cancel() {
 void TRunWindow::Finish(const QString& prefix) {
     timer_.stop();
     CancelButton->setEnabled(false);
-    SummaryView->setPlainText(prefix + QString::fromStdString(SummaryText(run_->Summarise())));
+    summary_ = run_->Summarise();
+    SummaryView->setPlainText(prefix + QString::fromStdString(SummaryText(*summary_)));
     for (QPushButton* save : {SaveDiagramsButton, SaveSeriesButton, SaveSummaryButton}) save->setEnabled(true);
     Chart->update();
     emit RunFinished();
@@ -442,10 +445,10 @@ bool TRunWindow::SaveSeries() {
 }
 
 bool TRunWindow::SaveSummary() {
-    if (!run_ || Running()) return false;
+    if (!summary_) return false;  // no run, or one under way
     const std::optional<QString> name = saveChooser_(tr("Save the summary"), tr("Summary (*.txt *.json)"));
     if (!name) return false;
-    const RunSummary summary = run_->Summarise();
+    const RunSummary& summary = *summary_;
     const bool json = name->endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
     std::string error;
     const bool written = WriteOutputFile(QFile::encodeName(*name).toStdString(),

@@ -137,6 +137,7 @@ private:
 
     std::vector<TMoverParameters> records_;
     std::unique_ptr<TrainRun> run_;
+    std::optional<RunSummary> summary_;  // of the run once it has ended, as shown and saved
     Route route_;
     std::string routeFile_;  // the route's file as opened; empty for the default route
     QTimer timer_;
