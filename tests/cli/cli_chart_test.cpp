@@ -21,6 +21,7 @@
 #include "files/chosen_file.h"
 #include "mover/mover.h"
 #include "tests/window/process_run.h"
+#include "tests/window/svg_path.h"
 #include "tests/window/train_here.h"
 
 namespace {
@@ -128,18 +129,7 @@ std::map<std::string, std::vector<std::pair<double, double>>> ReadPaths(const QB
         const std::string d = xml.attributes().value("d").toString().toStdString();
         if (id.empty()) continue;
         std::vector<std::pair<double, double>>& points = paths[id];
-        for (std::size_t at = 0; at < d.size();) {
-            if (d[at] != 'M' && d[at] != 'L') {
-                ++at;
-                continue;
-            }
-            std::size_t used = 0;
-            const double x = std::stod(d.substr(at + 1), &used);
-            at += 1 + used;
-            const double y = std::stod(d.substr(at), &used);
-            at += used;
-            points.emplace_back(x, y);
-        }
+        for (const PathVertex& v : PathVertices(d)) points.emplace_back(v.X, v.Y);
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     return paths;

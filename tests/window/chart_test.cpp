@@ -21,6 +21,7 @@
 #include "chart/plot_export.h"
 #include "chart/traction_chart.h"
 #include "files/chosen_file.h"
+#include "tests/window/svg_path.h"
 #include "tests/window/window_test_support.h"
 #include "text/number_text.h"
 
@@ -544,20 +545,7 @@ TEST_F(ChartTest, PdfIsOnePageOfTheChartsSizeWithItsTextAsText) {
 // The points of a path's data "M1 2L3 4 M…", each with whether it starts a polyline.
 std::vector<ChartPoint> PathPoints(const std::string& d) {
     std::vector<ChartPoint> points;
-    std::size_t at = 0;
-    while (at < d.size()) {
-        const char op = d[at];
-        if (op == ' ' || op == 'Z') {
-            ++at;
-            continue;
-        }
-        std::size_t used = 0;
-        const double x = std::stod(d.substr(at + 1), &used);
-        at += 1 + used;
-        const double y = std::stod(d.substr(at), &used);
-        at += used;
-        points.push_back({x, y, op == 'M'});
-    }
+    for (const PathVertex& v : PathVertices(d)) points.push_back({v.X, v.Y, v.Move});
     return points;
 }
 
