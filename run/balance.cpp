@@ -32,119 +32,172 @@ std::vector<TMoverParameters> LooseCopies(const Train& train) {
     return copies;
 }
 
-// Tractive force minus resistance and gradient force of the whole train at
-// speed v (km/h), every powered vehicle at the given controller positions, N:
-//   F(v) = Σ ComputeTractiveForce − Σ ComputeResistance − Σ m·g·gradient/1000
-// current receives the first powered vehicle's motor current.
-double SurplusForce(std::vector<TMoverParameters>& vehicles, double speedKmh, double gradientPermille,
-                    double lineVoltage, std::uint8_t main, std::uint8_t secondary, double* current = nullptr) {
-    double surplus = 0.0;
-    bool first = true;
+// The driver's full power at a speed: positions in his order (main 1..MCPN,
+// then secondary 1..SCPN) up to the last one that every powered vehicle
+// allows, its current within the relay margin (ImaxHi selected where the
+// vehicle has one) and its force within the adhesion he counts on (sanded
+// where the vehicle has sand and he sands).
+struct FullPower {
+    int Main = 0;
+    int Secondary = 0;
+    double TractionN = 0.0;
+    double CurrentA = 0.0;  ///< the first powered vehicle's motor current
+};
+
+FullPower FullPowerAt(std::vector<TMoverParameters>& vehicles, double speedKmh, double lineVoltage,
+                      const DriverSettings& settings, double railFriction) {
+    FullPower best;
+    int steps = 0;
     for (TMoverParameters& v : vehicles) {
         v.Velocity = speedKmh / 3.6;
         v.SpeedKmh = speedKmh;
         v.WheelSlip = false;
-        if (v.Power > 0.0 && v.MCPN > 0) {
-            v.MainSwitchOn = true;
-            v.DirectionLever = 1;
-            v.MainControllerPosition = std::min(main, v.MCPN);
-            v.SecondaryControllerPosition = std::min(secondary, v.SCPN);
-            v.MainPositionReached = v.MainControllerPosition;
-            v.SecondaryPositionReached = v.SecondaryControllerPosition;
-            v.OverloadTripped = false;
-            v.LineVoltage = lineVoltage;
-            // As the movement step applies the line voltage to the motors.
-            v.MotorVoltage = v.CabSide != 0 ? v.DirectionLever * lineVoltage * v.CabSide : v.DirectionLever * lineVoltage;
-            v.WheelRps = WheelRevolutions(v);
-            surplus += ComputeTractiveForce(v, 0.01);
-            if (first && current != nullptr) *current = std::fabs(v.MotorCurrentNow);
+        v.WheelRps = WheelRevolutions(v);
+        if (v.Power > 0.0 && v.MCPN > 0) steps = std::max(steps, v.MCPN + v.SCPN);
+    }
+    for (int step = 1; step <= steps; ++step) {
+        FullPower here;
+        here.Main = std::min(step, static_cast<int>(vehicles.front().MCPN));
+        here.Secondary = std::max(0, step - vehicles.front().MCPN);
+        bool first = true;
+        bool allowed = true;
+        for (TMoverParameters& v : vehicles) {
+            if (!(v.Power > 0.0 && v.MCPN > 0)) continue;
+            const int main = std::min<int>(step, v.MCPN);
+            const int secondary = std::max(0, step - v.MCPN);
+            const PositionPull pull = PullAtPositions(v, main, secondary, lineVoltage);
+            const std::int32_t relay = std::max(v.ImaxLo, v.ImaxHi) > 0 ? std::max(v.ImaxLo, v.ImaxHi) : v.ImaxSelected;
+            const bool sanding = settings.SandOnSlip && v.SandCap > 0 && v.SandLeft > 0.0;
+            if ((v.EngineType == EngineElectricSeriesMotor && pull.CurrentA > RelayMarginA(settings, relay)) ||
+                pull.ForceN > UsableAdhesionN(v, settings, railFriction, speedKmh, sanding)) {
+                allowed = false;
+                break;
+            }
+            here.TractionN += pull.ForceN;
+            if (first) here.CurrentA = pull.CurrentA;
             first = false;
         }
+        if (!allowed) break;
+        best = here;
+    }
+    return best;
+}
+
+// Tractive force at full power minus resistance and gradient force of the
+// whole train at speed v (km/h), N:
+//   F(v) = Σ traction at full power − Σ ComputeResistance − Σ m·g·gradient/1000
+double SurplusForce(std::vector<TMoverParameters>& vehicles, double speedKmh, double gradientPermille,
+                    double lineVoltage, const DriverSettings& settings, double railFriction,
+                    FullPower* power = nullptr) {
+    const FullPower full = FullPowerAt(vehicles, speedKmh, lineVoltage, settings, railFriction);
+    if (power != nullptr) *power = full;
+    double surplus = full.TractionN;
+    for (TMoverParameters& v : vehicles) {
+        v.Velocity = speedKmh / 3.6;
         surplus -= ComputeResistance(v, 0, 0.0);
         surplus -= LadenMass(v) * Gravity * gradientPermille / 1000.0;
     }
     return surplus;
 }
 
-// The balance speed at fixed positions (see BalanceSpeed).
-BalanceResult BalanceAt(std::vector<TMoverParameters>& vehicles, double gradientPermille, double lineVoltage,
-                        std::uint8_t main, std::uint8_t secondary, double top) {
+}  // namespace
+
+BalanceResult BalanceSpeed(const Train& train, double gradientPermille, double lineVoltage,
+                           const DriverSettings& settings, double railFriction) {
+    std::vector<TMoverParameters> vehicles = LooseCopies(train);
+    // A balance above the train's Vmax is never run: the driver holds Vmax.
+    const double top = std::max(LowestVmaxKmh(train), 2.0 * BalanceStepKmh);
     BalanceResult result;
     result.GradientPermille = gradientPermille;
-    result.MainPosition = main;
-    result.SecondaryPosition = secondary;
-    double low = BalanceStepKmh;
-    if (SurplusForce(vehicles, low, gradientPermille, lineVoltage, main, secondary, &result.MotorCurrentA) <= 0.0) {
-        result.Outcome = BalanceResult::Kind::CannotMove;
+    FullPower power;
+    auto surplus = [&](double speed, FullPower* at = nullptr) {
+        return SurplusForce(vehicles, speed, gradientPermille, lineVoltage, settings, railFriction, at);
+    };
+    if (surplus(top, &power) > 0.0) {
+        result.Outcome = BalanceResult::Kind::AboveVmax;
+        result.SpeedKmh = top;
+        result.MainPosition = power.Main;
+        result.SecondaryPosition = power.Secondary;
         return result;
     }
-    // The first 1 km/h step at which the surplus turns negative brackets the balance.
-    double high = low;
+    // The highest speed the train holds: scanned down from the top, whatever
+    // speed it came on the gradient with.
+    double high = top;
+    double low = top;
     bool bracketed = false;
-    while (high < top) {
-        high = std::min(top, low + ScanStepKmh(low));
-        if (SurplusForce(vehicles, high, gradientPermille, lineVoltage, main, secondary) <= 0.0) {
+    while (low > BalanceStepKmh) {
+        low = std::max(BalanceStepKmh, high - ScanStepKmh(high));
+        if (surplus(low) > 0.0) {
             bracketed = true;
             break;
         }
-        low = high;
+        high = low;
     }
     if (!bracketed) {
-        result.Outcome = BalanceResult::Kind::AboveVmax;
-        result.SpeedKmh = top;
+        result.Outcome = BalanceResult::Kind::CannotMove;
+        surplus(BalanceStepKmh, &power);
+        result.MainPosition = power.Main;
+        result.SecondaryPosition = power.Secondary;
+        result.MotorCurrentA = power.CurrentA;
         return result;
     }
-    // A wider bracket gets the halvings that bring it to 1 km/h first.
     const double width = high - low;
     const int rounds =
         BisectionRounds + (width > BalanceStepKmh ? TruncateToInt<int>(std::ceil(std::log2(width / BalanceStepKmh))) : 0);
     for (int round = 0; round < rounds; ++round) {
         const double mid = (low + high) / 2.0;
-        if (SurplusForce(vehicles, mid, gradientPermille, lineVoltage, main, secondary) > 0.0) {
+        if (surplus(mid) > 0.0) {
             low = mid;
         } else {
             high = mid;
         }
     }
     result.SpeedKmh = (low + high) / 2.0;
-    SurplusForce(vehicles, result.SpeedKmh, gradientPermille, lineVoltage, main, secondary, &result.MotorCurrentA);
+    surplus(result.SpeedKmh, &power);
+    result.MainPosition = power.Main;
+    result.SecondaryPosition = power.Secondary;
+    result.MotorCurrentA = power.CurrentA;
+    // From below: the first speed scanning up where the surplus ends, where a
+    // train that gathers speed on the gradient settles; below the highest
+    // balance where the next position's current would pass the relay margin
+    // there.
+    double lo = StandingSpeedKmh;
+    double hi = BalanceStepKmh;
+    if (surplus(lo) <= 0.0) return result;
+    while (surplus(hi) > 0.0) {
+        lo = hi;
+        hi += BalanceStepKmh;
+        if (hi >= result.SpeedKmh - BalanceStepKmh) return result;  // no lower balance
+    }
+    for (int round = 0; round < BisectionRounds; ++round) {
+        const double mid = (lo + hi) / 2.0;
+        if (surplus(mid) > 0.0) {
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    result.FromBelowKmh = (lo + hi) / 2.0;
     return result;
+}
+
+namespace {
+
+// Linear between entries, the last beyond.
+double Interpolated(const std::vector<double>& values, double stepKmh, double speedKmh) {
+    if (values.empty()) return 0.0;
+    const double place = std::max(speedKmh, 0.0) / stepKmh;
+    const std::size_t below = TruncateToInt<std::size_t>(std::floor(place));
+    if (below + 1 >= values.size()) return values.back();
+    const double share = place - static_cast<double>(below);
+    return values[below] + share * (values[below + 1] - values[below]);
 }
 
 }  // namespace
 
-BalanceResult BalanceSpeed(const Train& train, double gradientPermille, double lineVoltage, double notchCurrentA) {
-    std::vector<TMoverParameters> vehicles = LooseCopies(train);
-    // A balance above the train's Vmax is never run: the driver holds Vmax.
-    const double top = std::max(LowestVmaxKmh(train), 2.0 * BalanceStepKmh);
-    const TMoverParameters& driving = *train.Vehicles.front();
-    const std::uint8_t mcpn = driving.MCPN;
-    const std::uint8_t scpn = driving.SCPN;
-    if (!(notchCurrentA > 0.0)) return BalanceAt(vehicles, gradientPermille, lineVoltage, mcpn, scpn, top);
-    // The driver's order of positions: main 1..MCPN, then secondary 1..SCPN.
-    // He notches on while the current at a position's balance speed is below
-    // the notching current; where it is not, the train settles.
-    BalanceResult result;
-    for (int step = 1; step <= mcpn + scpn; ++step) {
-        const auto main = static_cast<std::uint8_t>(std::min<int>(step, mcpn));
-        const auto secondary = static_cast<std::uint8_t>(std::max(0, step - mcpn));
-        result = BalanceAt(vehicles, gradientPermille, lineVoltage, main, secondary, top);
-        // Faster than Vmax here: notching on only adds force.
-        if (result.Outcome == BalanceResult::Kind::AboveVmax) continue;
-        // Settles here, or (cannot move) stands with too much current to notch on.
-        if (result.MotorCurrentA >= notchCurrentA) return result;
-    }
-    return result;
-}
+double BrakingTable::At(double speedKmh) const { return Interpolated(DecelerationMs2, StepKmh, speedKmh); }
 
-double BrakingTable::At(double speedKmh) const {
-    if (DecelerationMs2.empty()) return 0.0;
-    const double place = std::max(speedKmh, 0.0) / StepKmh;
-    const std::size_t below = TruncateToInt<std::size_t>(std::floor(place));
-    if (below + 1 >= DecelerationMs2.size()) return DecelerationMs2.back();
-    const double share = place - static_cast<double>(below);
-    return DecelerationMs2[below] + share * (DecelerationMs2[below + 1] - DecelerationMs2[below]);
-}
+double BrakingTable::ResistanceAt(double speedKmh) const { return Interpolated(ResistanceMs2, StepKmh, speedKmh); }
 
 BrakingTable MakeBrakingTable(const Train& train, double topKmh) {
     BrakingTable table;
@@ -153,15 +206,18 @@ BrakingTable MakeBrakingTable(const Train& train, double topKmh) {
     for (const TMoverParameters& v : vehicles) mass += LadenMass(v);
     const double top = std::isfinite(topKmh) ? std::clamp(topKmh, 0.0, 2000.0) : 0.0;
     for (double speed = 0.0; table.DecelerationMs2.empty() || speed <= top + table.StepKmh; speed += table.StepKmh) {
-        double force = 0.0;
+        double brake = 0.0;
+        double resistance = 0.0;
         for (TMoverParameters& v : vehicles) {
             v.Velocity = speed / 3.6;
             v.SpeedKmh = speed;
             v.WheelSlip = false;
             if (v.MaxBP > 0.0) v.CylinderPressure = v.MaxBP;
-            force += ComputeBrakeForce(v, v.TrackData) + ComputeResistance(v, 0, 0.0);
+            brake += ComputeBrakeForce(v, v.TrackData);
+            resistance += ComputeResistance(v, 0, 0.0);
         }
-        table.DecelerationMs2.push_back(mass > 0.0 ? force / mass : 0.0);
+        table.DecelerationMs2.push_back(mass > 0.0 ? (brake + resistance) / mass : 0.0);
+        table.ResistanceMs2.push_back(mass > 0.0 ? resistance / mass : 0.0);
     }
     return table;
 }
@@ -193,6 +249,7 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
     const double startTime = state.TimeS;
     Driver driver;
     driver.Settings = settings.Driving;
+    driver.RailFriction = settings.Track.RailFriction;
     driver.Settings.BrakeAtM = 0.0;  // brake at once
     driver.Phase = DriverPhase::Power;
     driver.StartHold = false;  // moving: the brakes are off

@@ -1,11 +1,13 @@
 // The driver: works the driving vehicle's controls through the model's
 // control operations and command interpreter (so every command relays itself
 // to the coupled vehicles), and the train's air brake, whose cylinders fill
-// and release at stated rates. He holds the train with the brakes at the
-// start and at stops, keeps the limit in force, and brakes in time for a
-// lower limit or a stop ahead from what the train's brakes can do.
+// and release at stated rates. He drives as a sequence of behaviours an
+// engineer recognises, each a function below with its rule above it: release
+// and start, accelerate, cruise, brake for a limit or a stop, dwell, hold on a
+// descent, anti-slip, and the stall where the locomotives cannot move the train.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -18,23 +20,38 @@ namespace {
 constexpr double LimitMarginKmh = 1.0;
 // s of reaction: a point ahead is braked for this much earlier.
 constexpr double ReactionS = 1.0;
-// Holding the limit: the brake demand rises or falls at this rate, 1/s.
-constexpr double HoldBrakeRate = 0.5;
-// km/h above the target at which power goes off at once, within the
-// overspeed tolerance; between half the tolerance and this the driver
-// notches back while the train still gains speed.
+// km/h above the aim at which power goes off at once, within the overspeed
+// tolerance; between half the tolerance and this the driver notches back
+// while the train still gains speed.
 constexpr double ShutOffAboveKmh = 0.8;
-// s the driver looks ahead at the present acceleration when nearing the target.
+// s the driver looks ahead at the present acceleration when nearing the aim.
 constexpr double AnticipationS = 2.0;
-// The share of the train's full braking the driver plans with, keeping the
-// rest in hand.
-constexpr double ServiceBrakeShare = 0.7;
 // m/s²: below this the brake is taken as still building up.
 constexpr double MinFollowedBrakingMs2 = 0.05;
 // m: the driver aims this far short of a stop, within its tolerance.
 constexpr double StopAimShortM = 0.5;
 // km/h: the highest speed for drawing up to a stop the train stood short of.
 constexpr double CreepSpeedKmh = 10.0;
+// km/h below the aim at which the brakes holding a descent are let go.
+constexpr double DescentReleaseBelowKmh = 2.0;
+// km/h below the aim that the brakes holding a descent aim at.
+constexpr double DescentAimBelowKmh = 0.5;
+// Holding a descent: brake demand per km/h of speed error, and its
+// integral per km/h·s, so the cylinders settle on the pressure that holds.
+constexpr double DescentGainPerKmh = 0.3;
+constexpr double DescentIntegralPerKmhS = 0.05;
+// m: restarts from a stand within this distance of each other count as one place.
+constexpr double RestartPlaceM = 5.0;
+// Restarts at one place after which the train counts as stalled there.
+constexpr int MaxRestartsHere = 3;
+
+std::string Format(const char* format, double a, double b = 0.0, double c = 0.0) {
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+bool IsPowered(const TMoverParameters& v) { return v.Power > 0.0 && v.MCPN > 0; }
 
 // Both controllers back to 0, secondary first.
 void PowerOff(TMoverParameters& driving) {
@@ -54,11 +71,17 @@ bool RunningPosition(const TMoverParameters& v, int position) {
     return row.Resistance <= 0.01 && row.Branches > 0;
 }
 
+// The present position is one to run on (a Dumb engine's every position is).
+bool OnRunningPosition(const TMoverParameters& v) {
+    if (v.EngineType != EngineElectricSeriesMotor) return true;
+    return RunningPosition(v, v.MainControllerPosition);
+}
+
 // One step back through the running positions: a field-shunting step, else
 // the highest running main position below the present one, else off. False
 // when the controllers are at 0 already. A Dumb engine has no resistor steps:
 // every position is a running one.
-bool NotchBack(TMoverParameters& driving) {
+bool NotchBackToRunning(TMoverParameters& driving) {
     if (driving.SecondaryControllerPosition > 0) {
         SendCommand(driving, "ScndCtrl", driving.SecondaryControllerPosition - 1);
         return true;
@@ -73,18 +96,20 @@ bool NotchBack(TMoverParameters& driving) {
     return true;
 }
 
-bool Standing(const MotionState& motion) {
-    return std::fabs(motion.SpeedMs) * 3.6 < StandingSpeedKmh;
+// One position back, whatever it is: a field-shunting step, else the main
+// position below. False when the controllers are at 0 already.
+bool NotchBackOne(TMoverParameters& driving) {
+    if (driving.SecondaryControllerPosition > 0) {
+        SendCommand(driving, "ScndCtrl", driving.SecondaryControllerPosition - 1);
+        return true;
+    }
+    if (driving.MainControllerPosition == 0) return false;
+    SendCommand(driving, "MainCtrl", driving.MainControllerPosition - 1);
+    return true;
 }
 
-// Whether the driver may take the next position: with a motor current and a
-// threshold, while the current is below it; otherwise (a Dumb engine, no
-// threshold) while the wheels grip. Never while they slip.
-bool MayNotchUp(const DriverSettings& settings, const TMoverParameters& driving) {
-    if (driving.WheelSlip) return false;
-    const double threshold = NotchCurrentOf(settings, driving);
-    if (driving.EngineType != EngineElectricSeriesMotor || !(threshold > 0.0)) return true;
-    return std::fabs(driving.MotorCurrentNow) < threshold;
+bool Standing(const MotionState& motion) {
+    return std::fabs(motion.SpeedMs) * 3.6 < StandingSpeedKmh;
 }
 
 // Moves every brake cylinder toward demand × MaxBP:
@@ -112,17 +137,121 @@ double BrakeFill(const Train& train) {
     return 1.0;
 }
 
-// What the train needs to move off where it stands and what it has.
-struct StartForces {
-    double NeedN = 0.0;
-    double TractionN = 0.0;
-};
+bool BrakesReleased(const Train& train, const DriverSettings& settings) {
+    for (const VehicleSlot& slot : train.Vehicles) {
+        if (slot->MaxBP > 0.0 && slot->CylinderPressure > settings.ReleasedShare * slot->MaxBP) return false;
+    }
+    return true;
+}
 
-StartForces ForcesAtStart(const Train& train, const MotionState& motion, const Route& route) {
-    StartForces f;
-    f.NeedN = ForceNeededToMoveN(train, route);
-    for (const double traction : motion.Traction) f.TractionN += traction;
-    return f;
+// The gradient's pull on the train, N, positive where it holds the train
+// back (a climb):  Σ m·g·gradient/1000 under each vehicle.
+double GradientPullN(const Train& train, const Route& route) {
+    double pull = 0.0;
+    for (const VehicleSlot& slot : train.Vehicles) {
+        pull += LadenMass(*slot) * Gravity * route.At(slot->Position.X).GradientPermille / 1000.0;
+    }
+    return pull;
+}
+
+double TractionN(const MotionState& motion) {
+    double traction = 0.0;
+    for (const double t : motion.Traction) traction += t;
+    return traction;
+}
+
+// The wheels of a powered vehicle slip under traction.
+bool AnySlipping(const Train& train) {
+    for (const VehicleSlot& slot : train.Vehicles) {
+        if (IsPowered(*slot) && slot->WheelSlip && slot->TractiveForce != 0.0) return true;
+    }
+    return false;
+}
+
+double UsableAdhesionN(const TMoverParameters& v, const Driver& driver, double speedKmh, bool sanding) {
+    return UsableAdhesionN(v, driver.Settings, driver.RailFriction, speedKmh, sanding);
+}
+
+bool CanSand(const TMoverParameters& v, const Driver& driver) {
+    return driver.Settings.SandOnSlip && v.SandCap > 0 && v.SandLeft > 0.0;
+}
+
+double RelayMarginA(const Driver& driver, double relayCurrent) { return RelayMarginA(driver.Settings, relayCurrent); }
+
+// The current the driver notches to at his present level, A; infinite where
+// the vehicle has no current to watch (a Dumb engine) and no threshold.
+double NotchLimitA(const Driver& driver, const TMoverParameters& v) {
+    const double relay = RelayMarginA(driver, v.ImaxSelected);
+    if (v.EngineType != EngineElectricSeriesMotor) return std::numeric_limits<double>::infinity();
+    if (driver.CurrentLevel >= 2) return relay;
+    const double notch = NotchCurrentOf(driver.Settings, v);
+    if (!(notch > 0.0)) return relay;
+    return std::min(notch, relay);
+}
+
+// The next position in the driver's order (main 1..MCPN, then secondary
+// 1..SCPN); false at the last.
+bool NextPosition(const TMoverParameters& driving, int& main, int& secondary) {
+    main = driving.MainControllerPosition;
+    secondary = driving.SecondaryControllerPosition;
+    if (main < driving.MCPN) {
+        ++main;
+        return true;
+    }
+    if (secondary < driving.SCPN) {
+        ++secondary;
+        return true;
+    }
+    return false;
+}
+
+enum class NotchBlock : std::uint8_t { None, Last, Current, Adhesion };
+
+// Whether the next position may be taken: on every powered vehicle its
+// current stays within the notching current and its force within the
+// adhesion the driver counts on.
+NotchBlock NextPositionBlock(const Driver& driver, const Train& train, const Route& route, double speedKmh) {
+    const TMoverParameters& driving = *train.Vehicles.front();
+    int main = 0;
+    int secondary = 0;
+    if (!NextPosition(driving, main, secondary)) return NotchBlock::Last;
+    for (const VehicleSlot& slot : train.Vehicles) {
+        const TMoverParameters& v = *slot;
+        if (!IsPowered(v)) continue;
+        TMoverParameters copy = LooseVehicleCopy(v);
+        const PositionPull pull = PullAtPositions(copy, main, secondary, route.At(v.Position.X).LineVoltageV);
+            if (pull.CurrentA > NotchLimitA(driver, v)) return NotchBlock::Current;
+        const bool sanding = v.SandingOn || (driver.SandForForce && CanSand(v, driver));
+        if (pull.ForceN > UsableAdhesionN(v, driver, speedKmh, sanding)) {
+            return driver.CurrentLevel >= 2 && CanSand(v, driver) && !driver.SandForForce ? NotchBlock::Adhesion
+                   : sanding || !CanSand(v, driver)                                   ? NotchBlock::Last
+                                                                                      : NotchBlock::Adhesion;
+        }
+    }
+    return NotchBlock::None;
+}
+
+// The largest motor current of the powered vehicles now, over each one's
+// relay margin: above 1 the driver notches back.
+bool AboveRelayMargin(const Driver& driver, const Train& train) {
+    for (const VehicleSlot& slot : train.Vehicles) {
+        const TMoverParameters& v = *slot;
+        if (!IsPowered(v) || v.EngineType != EngineElectricSeriesMotor) continue;
+        if (std::fabs(v.MotorCurrentNow) > RelayMarginA(driver, v.ImaxSelected)) return true;
+    }
+    return false;
+}
+
+// Sanding on every powered vehicle as wanted. Sanding toggles through the
+// relay; a vehicle the relay does not reach (behind one without sand) is
+// toggled itself, front to rear, so each toggle only reaches vehicles still
+// to be looked at.
+void SetSanding(Train& train, bool on) {
+    for (VehicleSlot& slot : train.Vehicles) {
+        TMoverParameters& v = *slot;
+        if (!IsPowered(v) || v.SandCap <= 0) continue;
+        if (v.SandingOn != on && (on ? v.SandLeft > 0.0 : true)) ToggleSanding(v);
+    }
 }
 
 // The speed the train must have come down to at a point ahead, and where.
@@ -132,11 +261,16 @@ struct PointAhead {
     bool IsStop = false;
 };
 
+double ServiceShare(const DriverSettings& settings) {
+    return settings.Style == DrivingStyle::Fastest ? 1.0 : settings.ServiceBrakeShare;
+}
+
 // m the driver allows for coming down from fromKmh to toKmh: the train's
-// full braking scaled to ServiceBrakeShare, and a reaction time at the
+// full braking scaled to the share he plans with, and a reaction time at the
 // present speed.
 double PlannedBrakingM(const Driver& driver, double fromKmh, double toKmh, double steepestDescent, double fillLeftS) {
-    return BrakingDistanceM(driver.Braking, fromKmh, toKmh, steepestDescent, fillLeftS) / ServiceBrakeShare +
+    return BrakingDistanceM(driver.Braking, fromKmh, toKmh, steepestDescent, fillLeftS) /
+               ServiceShare(driver.Settings) +
            fromKmh / 3.6 * ReactionS;
 }
 
@@ -183,8 +317,156 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
     return chosen;
 }
 
-// Braking to a point ahead: the deceleration needed to come down to its
-// speed there,
+// ---------------------------------------------------------------------------
+// The behaviours
+// ---------------------------------------------------------------------------
+
+// Anti-slip: when the wheels of any powered vehicle slip, every powered
+// vehicle sands, and the driver notches back one position per
+// SlipNotchBackS until all wheels grip; he notches up again no sooner than
+// AfterSlipS later, and the sand runs SandAfterSlipS after the last slip (or
+// while the driver needs more than the dry rail gives). True while the
+// wheels slip (the driver does nothing else then).
+bool AntiSlip(Driver& driver, Train& train, const MotionState& motion) {
+    TMoverParameters& driving = *train.Vehicles.front();
+    const double now = motion.TimeS;
+    const bool slipping = AnySlipping(train);
+    if (slipping) driver.LastSlipS = now;
+    if (driver.Settings.SandOnSlip) {
+        SetSanding(train, now - driver.LastSlipS < driver.Settings.SandAfterSlipS || driver.SandForForce);
+    }
+    if (!slipping) return false;
+    driver.Doing = Behaviour::AntiSlip;
+    if (now - driver.LastNotchS >= driver.Settings.SlipNotchBackS && NotchBackOne(driving)) driver.LastNotchS = now;
+    return true;
+}
+
+// The notching current back to the vehicle's low thresholds once the train
+// no longer needs more force, when the current allows it.
+void LowerCurrentLevel(Driver& driver, Train& train, double now) {
+    if (driver.CurrentLevel == 0) return;
+    TMoverParameters& driving = *train.Vehicles.front();
+    for (const VehicleSlot& slot : train.Vehicles) {
+        if (IsPowered(*slot) && std::fabs(slot->MotorCurrentNow) > RelayMarginA(driver, slot->ImaxLo)) return;
+    }
+    SelectMaxCurrent(driving, false);
+    SelectMinCurrent(driving, false);
+    driver.CurrentLevel = 0;
+    driver.SandForForce = false;
+    driver.LevelSinceS = now;
+}
+
+// More force wanted: first the high low-threshold (SelectMinCurrent), then
+// notching up to the relay margin with ImaxHi selected where the vehicle has
+// one (SelectMaxCurrent), then sand where the dry rail is what limits.
+void RaiseCurrentLevel(Driver& driver, Train& train, NotchBlock block, double now) {
+    TMoverParameters& driving = *train.Vehicles.front();
+    if (block == NotchBlock::Adhesion) {
+        if (!driver.SandForForce) {
+            driver.SandForForce = true;
+            driver.LevelSinceS = now;
+        }
+        return;
+    }
+    if (block != NotchBlock::Current) return;
+    if (driver.CurrentLevel == 0) {
+        driver.CurrentLevel = 1;
+        // Without a higher threshold to select the level goes on at once.
+        if (driver.Settings.NotchCurrentA > 0.0 || !SelectMinCurrent(driving, true)) driver.CurrentLevel = 2;
+    } else if (driver.CurrentLevel == 1) {
+        driver.CurrentLevel = 2;
+    }
+    if (driver.CurrentLevel == 2) SelectMaxCurrent(driving, true);
+    driver.LevelSinceS = now;
+}
+
+double NotchDelay(const DriverSettings& settings) {
+    return settings.Style == DrivingStyle::Fastest ? settings.FastNotchDelayS : settings.NotchDelayS;
+}
+
+// Accelerate: one position at a time (the careful driver once per
+// NotchDelayS, the fastest as fast as the switchgear follows), the next
+// position taken only while its motor current stays within the notching
+// current and its force within the adhesion. Where that blocks the next
+// position while the train stands or gains less than NeedAccelerationMs2
+// below the aim, the driver raises the notching current (RaiseCurrentLevel).
+void Accelerate(Driver& driver, Train& train, const MotionState& motion, const Route& route, double speedKmh) {
+    TMoverParameters& driving = *train.Vehicles.front();
+    const double now = motion.TimeS;
+    driver.Doing = Behaviour::Accelerate;
+    if (now - driver.LastNotchS < NotchDelay(driver.Settings)) return;
+    if (now - driver.LastSlipS < driver.Settings.AfterSlipS) return;
+    if (PowerIsOff(driving) && driving.SwitchingTimer <= driving.SCDelay) {
+        return;  // the switchgear needs SCDelay after the main switch closed
+    }
+    const NotchBlock block = NextPositionBlock(driver, train, route, speedKmh);
+    if (block == NotchBlock::None) {
+        int main = 0;
+        int secondary = 0;
+        NextPosition(driving, main, secondary);
+        if (main != driving.MainControllerPosition) {
+            SendCommand(driving, "MainCtrl", main);
+        } else {
+            SendCommand(driving, "ScndCtrl", secondary);
+        }
+        driver.LastNotchS = now;
+        driver.NeedSinceS = -1.0;
+        return;
+    }
+    const bool needsMore = Standing(motion) || motion.AccelerationMs2 < driver.Settings.NeedAccelerationMs2;
+    if (block == NotchBlock::Last || !needsMore) {
+        driver.NeedSinceS = -1.0;
+        return;
+    }
+    if (driver.NeedSinceS < 0.0) driver.NeedSinceS = now;
+    if (now - driver.NeedSinceS >= NotchDelay(driver.Settings) && now - driver.LevelSinceS >= driver.Settings.NotchDelayS) {
+        RaiseCurrentLevel(driver, train, block, now);
+        driver.NeedSinceS = -1.0;
+    }
+}
+
+// Cruise: within the band below the aim the driver holds a running position
+// (no starting resistance); on a resistor position he goes on to the next
+// running one while the train loses speed and back to the one below while
+// it gains. Nearing the aim while still gaining, back one running position
+// per notch delay; more than ShutOffAboveKmh above it, power off at once.
+// True when cruising (no notching up wanted).
+bool Cruise(Driver& driver, Train& train, const MotionState& motion, double speedKmh, double aim) {
+    TMoverParameters& driving = *train.Vehicles.front();
+    const double now = motion.TimeS;
+    const bool notchDue = now - driver.LastNotchS >= NotchDelay(driver.Settings);
+    const double band = driver.Settings.Style == DrivingStyle::Fastest ? driver.Settings.FastestBandKmh
+                                                                       : driver.Settings.HoldBandKmh;
+    if (speedKmh > aim + ShutOffAboveKmh) {
+        driver.Doing = Behaviour::Cruise;
+        PowerOff(driving);
+        return true;
+    }
+    // Where the speed will be in AnticipationS at the present acceleration.
+    const double ahead = speedKmh + 3.6 * motion.AccelerationMs2 * AnticipationS;
+    if (ahead > aim + OverspeedToleranceKmh / 2.0 && motion.AccelerationMs2 > 0.0) {
+        driver.Doing = Behaviour::Cruise;
+        if (notchDue && NotchBackToRunning(driving)) driver.LastNotchS = now;
+        return true;
+    }
+    if (speedKmh > aim + OverspeedToleranceKmh / 2.0) {  // over it and slowing: hold
+        driver.Doing = Behaviour::Cruise;
+        return true;
+    }
+    if (speedKmh < aim - band) return false;
+    driver.Doing = Behaviour::Cruise;
+    LowerCurrentLevel(driver, train, now);
+    if (OnRunningPosition(driving) || PowerIsOff(driving)) return true;
+    // On a resistor position: on to the next running one while slowing.
+    if (motion.AccelerationMs2 > 0.0) {
+        if (notchDue && NotchBackToRunning(driving)) driver.LastNotchS = now;
+        return true;
+    }
+    return false;
+}
+
+// Brake for a limit or a stop ahead: the deceleration needed to come down
+// to its speed there,
 //   a = (v² − v_p²) / (2·d),
 // against what the train gives now: the demand is the present fill scaled by
 // their ratio (the braking grows with the cylinder pressure), so it follows
@@ -192,7 +474,9 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
 // dies away over fill·BrakeReleaseTimeS still takes off about two sevenths of the
 // present braking times that time: for a lower limit the driver lets go once
 // that is all the speed left to lose.
-void BrakeToward(Driver& driver, const Train& train, const MotionState& motion) {
+void BrakeForPoint(Driver& driver, Train& train, const MotionState& motion) {
+    PowerOff(*train.Vehicles.front());
+    driver.Doing = driver.AheadIsStop ? Behaviour::BrakeForStop : Behaviour::BrakeForLimit;
     const double d = std::max(driver.AheadM - motion.DistanceM, 0.05);
     const double v = motion.SpeedMs;
     const double vp = driver.AheadKmh / 3.6;
@@ -213,54 +497,221 @@ void BrakeToward(Driver& driver, const Train& train, const MotionState& motion) 
     driver.BrakeDemand = std::clamp(fill * needed / braking, 0.0, 1.0);
 }
 
-void Notch(Driver& driver, TMoverParameters& driving, const MotionState& motion, double speedKmh, double target) {
-    const double now = motion.TimeS;
-    const bool notchDue = now - driver.LastNotchS >= driver.Settings.NotchDelayS;
-    if (speedKmh > target + ShutOffAboveKmh) {
-        PowerOff(driving);  // at the limit: shut off at once
-        return;
-    }
-    // Where the speed will be in AnticipationS at the present acceleration.
-    const double ahead = speedKmh + 3.6 * motion.AccelerationMs2 * AnticipationS;
-    if (ahead > target + OverspeedToleranceKmh / 2.0 && motion.AccelerationMs2 > 0.0) {
-        // Running over the target and still gaining: back one running position per notch delay.
-        if (notchDue && NotchBack(driving)) driver.LastNotchS = now;
-        return;
-    }
-    if (speedKmh > target + OverspeedToleranceKmh / 2.0) return;  // over it and slowing: hold
-    if (speedKmh >= target - driver.Settings.HoldBandKmh) return;  // hold the present position
-    if (!notchDue) return;
-    if (PowerIsOff(driving) && driving.SwitchingTimer <= driving.SCDelay) {
-        return;  // the switchgear needs SCDelay after the main switch closed
-    }
-    if (!MayNotchUp(driver.Settings, driving)) return;
-    if (driving.MainControllerPosition < driving.MCPN) {
-        SendCommand(driving, "MainCtrl", driving.MainControllerPosition + 1);
-        driver.LastNotchS = now;
-    } else if (driving.SecondaryControllerPosition < driving.SCPN) {
-        SendCommand(driving, "ScndCtrl", driving.SecondaryControllerPosition + 1);
-        driver.LastNotchS = now;
-    }
+// Gravity alone takes the train past the aim here: on the gradient under the
+// train, the pull downhill exceeds the running resistance at the aim.
+bool GravityRunsAway(const Driver& driver, const Train& train, const Route& route, double aimKmh) {
+    const double downhill = -GradientPullN(train, route);
+    if (!(downhill > 0.0)) return false;
+    return downhill > TrainMass(train) * driver.Braking.ResistanceAt(aimKmh);
 }
 
-// Holding the limit with the brakes once power is off: the demand rises while
-// the train is at the target or gaining speed near it, and falls once it is
-// well below or slowing.
-void HoldWithBrakes(Driver& driver, const MotionState& motion, double speedKmh, double target, double dt) {
-    const double gaining = motion.AccelerationMs2;
-    if (speedKmh > target - 0.5 && gaining > -0.02) {
-        const double push = 1.0 + std::max(0.0, speedKmh - target);
-        driver.BrakeDemand = std::min(1.0, driver.BrakeDemand + dt * HoldBrakeRate * push);
-    } else if (speedKmh < target - 1.5 || gaining < -0.1) {
-        driver.BrakeDemand = std::max(0.0, driver.BrakeDemand - dt * HoldBrakeRate);
+// Hold on a descent: power off, and the train brake holds the speed just
+// below the aim: the demand is what holds the gradient at the present speed
+// (the pull downhill less the running resistance, over the train's full
+// brake force there) plus a proportional and an integral part of the speed
+// error, so the slow cylinders settle on the pressure that holds. Below the
+// aim by DescentReleaseBelowKmh the brakes are let go.
+void HoldOnDescent(Driver& driver, Train& train, const MotionState& motion, const Route& route, double speedKmh,
+                   double aim, double dt) {
+    PowerOff(*train.Vehicles.front());
+    driver.Doing = Behaviour::HoldOnDescent;
+    const double mass = TrainMass(train);
+    const double downhill = -GradientPullN(train, route);
+    const double brakeOnly = mass * (driver.Braking.At(speedKmh) - driver.Braking.ResistanceAt(speedKmh));
+    const double holding = brakeOnly > 0.0
+                               ? (downhill - mass * driver.Braking.ResistanceAt(speedKmh)) / brakeOnly
+                               : 1.0;
+    // The speed the train will have gained while the cylinders fill up to
+    // the holding pressure, counted in the error so the brake comes in in time.
+    const double fillTimeS = std::max(0.0, holding - BrakeFill(train)) * driver.Settings.BrakeFillTimeS;
+    const double error =
+        speedKmh + 3.6 * std::max(motion.AccelerationMs2, 0.0) * fillTimeS - (aim - DescentAimBelowKmh);
+    if (speedKmh < aim - DescentReleaseBelowKmh && motion.AccelerationMs2 < 0.1) {
+        driver.HoldIntegral = 0.0;
+        driver.BrakeDemand = 0.0;
+        return;
     }
+    driver.HoldIntegral = std::clamp(driver.HoldIntegral + DescentIntegralPerKmhS * error * dt, -0.5, 0.5);
+    driver.BrakeDemand = std::clamp(std::max(holding, 0.0) + DescentGainPerKmh * error + driver.HoldIntegral, 0.0, 1.0);
 }
 
-void Power(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt) {
+// What the locomotives can give standing where the train stands, and what
+// limits it: on each powered vehicle, on a copy at rest, the driver's
+// positions in order up to the first whose current passes the relay margin
+// (ImaxHi where the vehicle has one) or whose force passes the adhesion he
+// counts on (sanded where the vehicle has sand).
+struct StandingPull {
+    double ForceN = 0.0;
+    double AdhesionN = 0.0;    ///< the adhesion the driver counts on
+    double RelayMarginA = 0.0; ///< the largest current the driver takes
+    bool AdhesionLimits = false;
+};
+
+StandingPull MostPullAtStand(const Driver& driver, const Train& train, const Route& route) {
+    StandingPull total;
+    for (const VehicleSlot& slot : train.Vehicles) {
+        const TMoverParameters& v = *slot;
+        if (!IsPowered(v)) continue;
+        TMoverParameters copy = LooseVehicleCopy(v);
+        copy.Velocity = 0.0;
+        copy.SpeedKmh = 0.0;
+        copy.WheelRps = 0.0;
+        copy.WheelSlip = false;
+        const double relay = RelayMarginA(driver, std::max(v.ImaxLo, v.ImaxHi) > 0 ? std::max(v.ImaxLo, v.ImaxHi)
+                                                                                  : v.ImaxSelected);
+        const double adhesion = UsableAdhesionN(v, driver, 0.0, CanSand(v, driver));
+        const double voltage = route.At(v.Position.X).LineVoltageV;
+        double best = 0.0;
+        bool adhesionLimits = false;
+        for (int step = 1; step <= v.MCPN + v.SCPN; ++step) {
+            const int main = std::min<int>(step, v.MCPN);
+            const int secondary = std::max(0, step - v.MCPN);
+            const PositionPull pull = PullAtPositions(copy, main, secondary, voltage);
+            if (v.EngineType == EngineElectricSeriesMotor && pull.CurrentA > relay) break;
+            if (pull.ForceN > adhesion) {
+                adhesionLimits = true;
+                break;
+            }
+            best = std::max(best, pull.ForceN);
+        }
+        total.ForceN += best;
+        total.AdhesionN += adhesion;
+        if (std::isfinite(relay)) total.RelayMarginA = std::max(total.RelayMarginA, relay);
+        total.AdhesionLimits = total.AdhesionLimits || adhesionLimits;
+    }
+    return total;
+}
+
+// Why the train cannot move where it stands, in figures; empty when the
+// locomotives can give what it needs.
+std::string WhyItCannotMove(const Driver& driver, const Train& train, const Route& route) {
+    const double need = ForceNeededToMoveN(train, route);
+    const StandingPull most = MostPullAtStand(driver, train, route);
+    if (most.ForceN >= need) return std::string();
+    if (most.AdhesionLimits) {
+        return Format("the locomotives' adhesion gives at most %.0f kN, the train needs %.0f kN", most.ForceN / 1000.0,
+                      need / 1000.0);
+    }
+    if (most.RelayMarginA > 0.0) {
+        return Format("the locomotives give at most %.0f kN within the overload relay's margin (%.0f A), the train "
+                      "needs %.0f kN",
+                      most.ForceN / 1000.0, most.RelayMarginA, need / 1000.0);
+    }
+    return Format("the locomotives give at most %.0f kN, the train needs %.0f kN", most.ForceN / 1000.0, need / 1000.0);
+}
+
+// Stalled: the brakes hold the train where the locomotives cannot move it.
+void Stall(Driver& driver, Train& train, std::string reason) {
+    PowerOff(*train.Vehicles.front());
+    driver.Doing = Behaviour::Stalled;
+    driver.Stalled = true;
+    driver.StallReason = std::move(reason);
+    driver.BrakeDemand = 1.0;
+}
+
+// Standing with the brakes off, the gradient would move the train back
+// against its starting resistance.
+bool RollsBack(const Train& train, const Route& route) {
+    double resistance = 0.0;
+    for (const VehicleSlot& slot : train.Vehicles) resistance += slot->ResistanceForce;
+    return GradientPullN(train, route) > resistance;
+}
+
+// Release and start: on the level and on descents the driver releases the
+// train brake and takes power only once the brakes are off, so nothing pulls
+// against them; on a climb, where the gradient would roll the train back
+// against its starting resistance, he holds it with the brakes while
+// notching up and releases once the motors pull more than the gradient and
+// the starting resistance need. Before he starts, a train the locomotives
+// cannot move is a stall. True while the start is still going on.
+bool ReleaseAndStart(Driver& driver, Train& train, const MotionState& motion, const Route& route, double speedKmh) {
+    TMoverParameters& driving = *train.Vehicles.front();
+    driver.Doing = Behaviour::ReleaseAndStart;
+    if (!driver.StartChecked) {
+        driver.StartChecked = true;
+        const bool downhill = GravityRunsAway(driver, train, route, 0.0);
+        if (!downhill) {
+            std::string why = WhyItCannotMove(driver, train, route);
+            if (!why.empty()) {
+                Stall(driver, train, std::move(why));
+                return true;
+            }
+        }
+    }
+    if (!RollsBack(train, route)) {
+        driver.BrakeDemand = 0.0;
+        if (!BrakesReleased(train, driver.Settings)) {
+            PowerOff(driving);
+            return true;
+        }
+        driver.StartHold = false;
+        return false;
+    }
+    // A hill start: the brakes hold until the motors pull enough.
+    if (TractionN(motion) > ForceNeededToMoveN(train, route) && !PowerIsOff(driving)) {
+        driver.StartHold = false;
+        driver.HillStart = true;
+        driver.BrakeDemand = 0.0;
+        return false;
+    }
+    driver.BrakeDemand = 1.0;
+    if (!AntiSlip(driver, train, motion)) Accelerate(driver, train, motion, route, speedKmh);
+    driver.Doing = Behaviour::ReleaseAndStart;
+    return true;
+}
+
+// Where the train came to a stand after moving: at the next stop, the dwell;
+// short of it or after braking, a new start (it draws up to the stop); under
+// power with the brakes off, a stall where the locomotives cannot move it
+// here, else a new start, and a stall after MaxRestartsHere at one place.
+// True when the driver has nothing else to do this step.
+bool CameToAStand(Driver& driver, Train& train, const MotionState& motion, const Route& route) {
+    TMoverParameters& driving = *train.Vehicles.front();
+    const std::vector<RouteStop>& stops = driver.Settings.Stops;
+    const double front = motion.DistanceM;
+    driver.MovedSinceHold = false;
+    driver.BrakingAhead = false;
+    driver.StartChecked = true;  // a new start, not the first one
+    if (driver.NextStop < stops.size() && front >= stops[driver.NextStop].PositionM - StopToleranceM) {
+        PowerOff(driving);
+        driver.BrakeDemand = 1.0;
+        driver.DwellUntilS = motion.TimeS + stops[driver.NextStop].DwellS;
+        driver.Phase = DriverPhase::Dwell;
+        driver.Doing = Behaviour::Dwell;
+        return true;
+    }
+    driver.StartHold = true;
+    if (std::fabs(front - driver.RestartAtM) <= RestartPlaceM) {
+        ++driver.RestartsHere;
+    } else {
+        driver.RestartAtM = front;
+        driver.RestartsHere = 1;
+    }
+    std::string why = WhyItCannotMove(driver, train, route);
+    if (!why.empty()) {
+        Stall(driver, train, std::move(why));
+        return true;
+    }
+    if (driver.RestartsHere > MaxRestartsHere) {
+        Stall(driver, train,
+              Format("the train came to a stand here %.0f times under power", driver.RestartsHere) +
+                  " although the locomotives could move it: " + "the driver cannot keep it going");
+        return true;
+    }
+    PowerOff(driving);
+    driver.BrakeDemand = 1.0;
+    return true;
+}
+
+void DrivePower(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt) {
     TMoverParameters& driving = *train.Vehicles.front();
     const double now = motion.TimeS;
     const double front = motion.DistanceM;
     const double speedKmh = motion.SpeedMs * 3.6;
+    if (driver.Stalled) {
+        driver.BrakeDemand = 1.0;
+        return;
+    }
     if (!driving.MainSwitchOn) {  // thrown off by a protection: start again
         driver.Phase = DriverPhase::Prepare;
         return;
@@ -274,43 +725,22 @@ void Power(Driver& driver, Train& train, const MotionState& motion, const Route&
         driver.LastNotchS = now;
         return;
     }
-    if (driver.Settings.SandOnSlip && driving.WheelSlip != driving.SandingOn) ToggleSanding(driving);
-
-    const std::vector<RouteStop>& stops = driver.Settings.Stops;
-    const bool braking = driver.BrakingAhead || driver.BrakeDemand > 0.0 || BrakeFill(train) > 0.1;
-    if (Standing(motion) && !driver.StartHold && driver.MovedSinceHold &&
-        (braking || driver.NextStop >= stops.size() || front < stops[driver.NextStop].PositionM - StopToleranceM)) {
-        driver.MovedSinceHold = false;
-        driver.StartHold = true;  // from a stand the train starts as at the beginning
-        driver.BrakingAhead = false;
-        if (driver.NextStop < stops.size() && front >= stops[driver.NextStop].PositionM - StopToleranceM) {
-            // A stop reached: the front stands at or past the aim.
-            PowerOff(driving);
-            driver.BrakeDemand = 1.0;
-            driver.DwellUntilS = now + stops[driver.NextStop].DwellS;
-            driver.Phase = DriverPhase::Dwell;
-            return;
-        }
-        // Came to a stand under power with the brakes off: the train cannot
-        // go on here. Else it stood short of a stop and draws up to it.
-        if (!braking) driver.Stalled = true;
-        driver.BrakeDemand = 1.0;
+    if (Standing(motion) && !driver.StartHold && driver.MovedSinceHold) {
+        if (CameToAStand(driver, train, motion, route)) return;
     }
     if (speedKmh >= StandingSpeedKmh && !driver.StartHold) driver.MovedSinceHold = true;
+    if (driver.HillStart && BrakesReleased(train, driver.Settings)) driver.HillStart = false;
 
     const double target = TargetSpeedKmh(driver, train, route, motion.RearM, front);
+    // Drawing up to a stop ahead: slowly.
+    double aim = target;
+    const std::vector<RouteStop>& stops = driver.Settings.Stops;
+    if (driver.NextStop < stops.size()) {
+        const double left = stops[driver.NextStop].PositionM - front;
+        if (left < 200.0) aim = std::min(aim, std::max(3.0, std::min(CreepSpeedKmh, left / 10.0)));
+    }
     if (driver.StartHold) {
-        // Brakes on while notching; off once the motors pull more than the
-        // gradient and the starting resistance need.
-        const StartForces f = ForcesAtStart(train, motion, route);
-        if (f.TractionN > f.NeedN && !PowerIsOff(driving) && !driver.Stalled) {
-            driver.StartHold = false;
-            driver.BrakeDemand = 0.0;
-        } else {
-            driver.BrakeDemand = 1.0;
-            Notch(driver, driving, motion, speedKmh, target);
-            return;
-        }
+        if (ReleaseAndStart(driver, train, motion, route, speedKmh)) return;
     }
 
     if (driver.BrakingAhead && !driver.AheadIsStop &&
@@ -329,30 +759,74 @@ void Power(Driver& driver, Train& train, const MotionState& motion, const Route&
         }
     }
     if (driver.BrakingAhead) {
-        // Follow the braking curve to the point ahead.
-        PowerOff(driving);
-        BrakeToward(driver, train, motion);
+        BrakeForPoint(driver, train, motion);
         return;
     }
-    // Drawing up to a stop the train stood short of: slowly.
-    double aim = target;
-    if (driver.NextStop < stops.size()) {
-        const double left = stops[driver.NextStop].PositionM - front;
-        if (left < 200.0) aim = std::min(aim, std::max(3.0, std::min(CreepSpeedKmh, left / 10.0)));
+    // Gravity alone would take the train past the aim: no power, the brakes hold.
+    if (GravityRunsAway(driver, train, route, aim) ||
+        (PowerIsOff(driving) && driver.BrakeDemand > 0.0 && speedKmh > aim - DescentReleaseBelowKmh)) {
+        HoldOnDescent(driver, train, motion, route, speedKmh, aim, dt);
+        if (driver.BrakeDemand > 0.0 || GravityRunsAway(driver, train, route, aim)) return;
     }
-    if (PowerIsOff(driving) && speedKmh > aim - 1.5) {
-        HoldWithBrakes(driver, motion, speedKmh, aim, dt);
-    } else if (driver.BrakeDemand > 0.0 && speedKmh < aim - 1.5) {
-        driver.BrakeDemand = std::max(0.0, driver.BrakeDemand - dt * HoldBrakeRate);
+    driver.BrakeDemand = 0.0;
+    driver.HoldIntegral = 0.0;
+    if (!BrakesReleased(train, driver.Settings) && !driver.HillStart) {  // never power against the brakes
+        PowerOff(driving);
+        return;
     }
-    // Near the limit power goes off at once, whatever the brakes are doing.
-    if (speedKmh > aim + ShutOffAboveKmh) PowerOff(driving);
-    if (driver.BrakeDemand > 0.0 && speedKmh >= aim - 1.5) return;  // braking: no power
-    if (BrakeFill(train) > 0.05 && speedKmh > 0.5 * aim) return;     // not against the brakes
-    Notch(driver, driving, motion, speedKmh, aim);
+    if (AntiSlip(driver, train, motion)) return;
+    if (AboveRelayMargin(driver, train)) {
+        // The current has risen past the relay margin: back one position.
+        if (now - driver.LastNotchS >= driver.Settings.SlipNotchBackS && NotchBackOne(driving)) driver.LastNotchS = now;
+        return;
+    }
+    if (Cruise(driver, train, motion, speedKmh, aim)) return;
+    Accelerate(driver, train, motion, route, speedKmh);
 }
 
 }  // namespace
+
+TMoverParameters LooseVehicleCopy(const TMoverParameters& v) {
+    TMoverParameters copy = v;
+    for (CouplerParams& coupler : copy.CouplerPair) {
+        coupler.Neighbour = nullptr;
+        coupler.LinkBits = 0;
+    }
+    return copy;
+}
+
+PositionPull PullAtPositions(TMoverParameters& copy, int main, int secondary, double lineVoltage) {
+    copy.MainControllerPosition = static_cast<std::uint8_t>(std::clamp(main, 0, static_cast<int>(copy.MCPN)));
+    copy.SecondaryControllerPosition =
+        static_cast<std::uint8_t>(std::clamp(secondary, 0, static_cast<int>(copy.SCPN)));
+    copy.MainPositionReached = copy.MainControllerPosition;
+    copy.SecondaryPositionReached = copy.SecondaryControllerPosition;
+    copy.OverloadTripped = false;
+    copy.MainSwitchOn = true;
+    if (copy.DirectionLever == 0) copy.DirectionLever = 1;
+    copy.LineVoltage = lineVoltage;
+    // As the movement step applies the line voltage to the motors.
+    copy.MotorVoltage = copy.CabSide != 0 ? copy.DirectionLever * lineVoltage * copy.CabSide
+                                          : copy.DirectionLever * lineVoltage;
+    const bool randomBefore = RandomEventsDisabled;
+    RandomEventsDisabled = true;
+    PositionPull pull;
+    pull.ForceN = std::fabs(ComputeTractiveForce(copy, 0.01));
+    pull.CurrentA = std::fabs(copy.MotorCurrentNow);
+    RandomEventsDisabled = randomBefore;
+    return pull;
+}
+
+double UsableAdhesionN(const TMoverParameters& v, const DriverSettings& settings, double railFriction,
+                       double speedKmh, bool sanding) {
+    return settings.AdhesionUseShare * LowestAdhesionShare * AdhesionBase(speedKmh, railFriction, false, sanding) *
+           LadenMass(v) * Gravity;
+}
+
+double RelayMarginA(const DriverSettings& settings, double relayCurrent) {
+    if (!(relayCurrent > 0.0)) return std::numeric_limits<double>::infinity();
+    return (1.0 - settings.RelayMarginShare) * relayCurrent;
+}
 
 double LowestVmaxKmh(const Train& train) {
     double lowest = 0.0;
@@ -417,7 +891,9 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
     switch (driver.Phase) {
     case DriverPhase::Prepare:
         // The main switch closes once its switching delay has passed; then
-        // the direction lever goes forward. Both relay along the train.
+        // the direction lever goes forward. Both relay along the train. On
+        // the level and on descents the brakes are let go meanwhile.
+        if (driver.StartHold && !driver.StartChecked && !RollsBack(train, route)) driver.BrakeDemand = 0.0;
         if (!driving.MainSwitchOn) {
             PowerOff(driving);
             SetMainSwitch(driving, true);
@@ -431,12 +907,13 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         }
         break;
     case DriverPhase::Power:
-        Power(driver, train, motion, route, dt);
+        DrivePower(driver, train, motion, route, dt);
         break;
     case DriverPhase::Dwell:
         if (now >= driver.DwellUntilS) {
             ++driver.NextStop;
             driver.StartHold = true;
+            driver.StartChecked = false;
             driver.LastNotchS = now;
             driver.Phase = DriverPhase::Power;
         }

@@ -134,6 +134,15 @@ const char* RunEndWord(RunEnd end) {
     case RunEnd::NoControl: return "no_control";
     case RunEnd::NotFinite: return "not_finite";
     case RunEnd::SpeedNotReached: return "speed_not_reached";
+    case RunEnd::Overspeed: return "overspeed";
+    }
+    return "";
+}
+
+const char* DrivingStyleWord(DrivingStyle style) {
+    switch (style) {
+    case DrivingStyle::Careful: return "careful";
+    case DrivingStyle::Fastest: return "fastest";
     }
     return "";
 }
@@ -150,7 +159,7 @@ std::string SeriesCsvHeader(std::size_t couplers) {
     for (std::size_t i = 1; i <= couplers; ++i) {
         text += ",coupler_" + std::to_string(i) + "_force_n,coupler_" + std::to_string(i) + "_gap_m";
     }
-    return text + ",wheel_slip\n";
+    return text + ",wheel_slip,slipping_vehicles,locked_vehicles\n";
 }
 
 void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couplers) {
@@ -163,7 +172,8 @@ void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couple
         out += ',' + (i < s.CouplerForceN.size() ? ShortestReal(s.CouplerForceN[i]) : std::string()) + ',' +
                (i < s.CouplerGapM.size() ? ShortestReal(s.CouplerGapM[i]) : std::string());
     }
-    out += s.WheelSlip ? ",1\n" : ",0\n";
+    out += s.WheelSlip ? ",1," : ",0,";
+    out += std::to_string(s.SlippingVehicles) + ',' + std::to_string(s.LockedVehicles) + '\n';
 }
 
 std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers) {
@@ -180,9 +190,14 @@ std::string SummaryText(const RunSummary& s) {
     text += "Route: " + s.RouteName + "\n";
     text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h (train Vmax " + Fixed(s.TrainVmaxKmh, 0) +
             " km/h)\n";
+    text += std::string("Driving: ") + DrivingStyleWord(s.Style) + "\n";
     text += "Time step: " + Short(s.TimeStepS) + " s" +
             (s.TimeStepLimit.empty() ? std::string() : " (" + s.TimeStepLimit + ")") + "\n";
     for (const std::string& note : s.Notes) text += "Note: " + note + "\n";
+    text += "Departure: " +
+            (s.DepartureS ? "moved off " + Duration(*s.DepartureS) +
+                                " after the driver's first action (the times below count from there)\n"
+                          : std::string("the train never moved\n"));
     for (const SpeedMark& mark : s.Marks) {
         text += "Reached " + Fixed(mark.SpeedKmh, 1) + " km/h: ";
         text += mark.TimeS ? "after " + Duration(*mark.TimeS) + " in " + Fixed(*mark.DistanceM, 0) + " m\n"
@@ -194,7 +209,13 @@ std::string SummaryText(const RunSummary& s) {
                                std::to_string(b.SecondaryPosition) + ", motor current " + Fixed(b.MotorCurrentA, 0) +
                                " A)\n";
         switch (b.Outcome) {
-        case BalanceResult::Kind::Balanced: text += Fixed(b.SpeedKmh, 1) + " km/h" + at; break;
+        case BalanceResult::Kind::Balanced:
+            text += Fixed(b.SpeedKmh, 1) + " km/h" + at;
+            if (b.FromBelowKmh) {
+                text += "  a train gathering speed on it settles at " + Fixed(*b.FromBelowKmh, 1) +
+                        " km/h, where the next position would pass the relay margin\n";
+            }
+            break;
         case BalanceResult::Kind::CannotMove: text += "none, the train cannot move there" + at; break;
         case BalanceResult::Kind::AboveVmax: text += "above Vmax (" + Fixed(b.SpeedKmh, 0) + " km/h)\n"; break;
         }
@@ -269,6 +290,8 @@ std::string SummaryJson(const RunSummary& s) {
     w.Number("train_length_m", s.TrainLengthM);
     w.Number("target_speed_kmh", s.TargetSpeedKmh);
     w.Number("train_vmax_kmh", s.TrainVmaxKmh);
+    w.Text("driving", DrivingStyleWord(s.Style));
+    OptionalNumber(w, "departure_s", s.DepartureS);
     w.Number("time_step_s", s.TimeStepS);
     w.BeginArray("notes", JsonWriter::Layout::Inline);
     for (const std::string& note : s.Notes) w.Text(nullptr, note);
@@ -308,7 +331,12 @@ std::string SummaryJson(const RunSummary& s) {
         }
         w.Whole("main_position", b.MainPosition);
         w.Whole("secondary_position", b.SecondaryPosition);
-        w.Number("motor_current_a", b.MotorCurrentA);
+        OptionalNumber(w, "from_below_kmh", b.FromBelowKmh);
+        if (b.Outcome == BalanceResult::Kind::AboveVmax) {
+            w.Null("motor_current_a");  // the train is held at Vmax, not at a balance
+        } else {
+            w.Number("motor_current_a", b.MotorCurrentA);
+        }
     });
     w.Whole("gradients_run_on", s.GradientsRunOn);
     w.Number("route_length_m", s.RouteLengthM);

@@ -94,6 +94,21 @@ std::string PairName(const Train& train, std::size_t frontVehicle) {
            train.Vehicles[frontVehicle + 1]->TypeName + ")";
 }
 
+double RunEndDistanceM(const RunLimits& limits, const Route& route) {
+    return limits.DistanceM > 0.0 ? limits.DistanceM
+           : limits.TimeS > 0.0   ? std::numeric_limits<double>::infinity()
+           : route.LengthM > 0.0  ? route.LengthM
+                                  : DefaultRouteLengthM;
+}
+
+std::vector<RouteStop> StopsOfRun(const DriverSettings& driving, const Route& route) {
+    std::vector<RouteStop> stops = driving.Stops;
+    stops.insert(stops.end(), route.Stops.begin(), route.Stops.end());
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const RouteStop& a, const RouteStop& b) { return a.PositionM < b.PositionM; });
+    return stops;
+}
+
 std::string CheckRunSettings(const RunSettings& s, const Train& train, const Route& route) {
     if (train.Vehicles.empty()) return "the train has no vehicle";
     if (!std::isfinite(s.Dt) || !(s.Dt > 0.0)) return "the time step must be a number above 0 s";
@@ -142,13 +157,28 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
         if (!std::isfinite(mark) || !(mark > 0.0)) return "speed marks must be above 0 km/h";
     }
     if (!(s.Track.RailFriction > 0.0) || !std::isfinite(s.Track.RailFriction)) return "the rail friction must be above 0";
+    const double end = RunEndDistanceM(l, route);
+    if (d.BrakeAtM > end) {
+        return Format("the brake point at %g m lies beyond the run's end at %g m", d.BrakeAtM, end);
+    }
+    // The stops asked for and the route's own, as the driver will serve them.
+    const std::vector<RouteStop> stops = StopsOfRun(d, route);
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+        const double at = stops[i].PositionM;
+        if (!(at > StopToleranceM)) {
+            return Format("a stop at %g m cannot be made: the train's front stands at 0 m at the start, and a stop "
+                          "must lie more than %g m ahead of it",
+                          at, StopToleranceM);
+        }
+        if (at > end) return Format("the stop at %g m lies beyond the run's end at %g m", at, end);
+        if (i > 0 && at - stops[i - 1].PositionM <= StopToleranceM) {
+            return Format("the stops at %g m and %g m are one place: ", stops[i - 1].PositionM, at) +
+                   Format("stops must lie more than %g m apart", StopToleranceM);
+        }
+    }
     if (l.UntilSpeedKmh > 0.0) {
         // The driver never runs faster than the target, the train's Vmax or
         // the highest limit over the distance the run may go.
-        const double end = l.DistanceM > 0.0 ? l.DistanceM
-                           : l.TimeS > 0.0   ? std::numeric_limits<double>::infinity()
-                           : route.LengthM > 0.0 ? route.LengthM
-                                                 : DefaultRouteLengthM;
         double routeTop = 0.0;
         for (const RouteStretch& stretch : route.Stretches) {
             if (stretch.StartM < end) routeTop = std::max(routeTop, stretch.SpeedLimitKmh);
@@ -177,17 +207,8 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
       sink_(std::move(sink)) {
     motion_ = StartMotion(train_);
     driver_.Settings = settings_.Driving;
-    // The stops asked for and the route's own, in order; one per place.
-    std::vector<RouteStop>& stops = driver_.Settings.Stops;
-    stops.insert(stops.end(), route_.Stops.begin(), route_.Stops.end());
-    std::stable_sort(stops.begin(), stops.end(),
-                     [](const RouteStop& a, const RouteStop& b) { return a.PositionM < b.PositionM; });
-    stops.erase(std::remove_if(stops.begin(), stops.end(),
-                               [](const RouteStop& stop) { return !(stop.PositionM > StopToleranceM); }),
-                stops.end());
-    stops.erase(std::unique(stops.begin(), stops.end(),
-                            [](const RouteStop& a, const RouteStop& b) { return a.PositionM == b.PositionM; }),
-                stops.end());
+    driver_.RailFriction = settings_.Track.RailFriction;
+    driver_.Settings.Stops = StopsOfRun(settings_.Driving, route_);
     const double vmax = LowestVmaxKmh(train_);
     if (settings_.Driving.TargetSpeedKmh > vmax) {
         notes_.push_back(Format("target speed %g km/h is above the train's Vmax: %g km/h is held instead",
@@ -196,10 +217,7 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
     sampleEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(settings_.SampleIntervalS / settings_.Dt)));
     // A distance replaces the route's end; a time alone lets the run go past it.
     const RunLimits& limits = settings_.Limits;
-    endDistance_ = limits.DistanceM > 0.0 ? limits.DistanceM
-                   : limits.TimeS > 0.0   ? std::numeric_limits<double>::infinity()
-                   : route_.LengthM > 0.0 ? route_.LengthM
-                                          : DefaultRouteLengthM;
+    endDistance_ = RunEndDistanceM(limits, route_);
     markSpeeds_ = settings_.SpeedMarksKmh;
     std::sort(markSpeeds_.begin(), markSpeeds_.end());
     markTopKmh_ = limits.UntilSpeedKmh > 0.0 ? limits.UntilSpeedKmh : TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
@@ -278,6 +296,12 @@ void TrainRun::Step() {
     const bool wantsToGo = driver_.Phase == DriverPhase::Prepare || driver_.Phase == DriverPhase::Power;
     const bool standing = std::fabs(speedKmh) < StandingSpeedKmh;
     if (!standing) hasMoved_ = true;
+    // The first motion: the front leaves its place (the couplers' play at a
+    // stand is no departure); it began when the front last stood.
+    if (!departure_) {
+        if (motion_.Speed.front() == 0.0) frontStoodS_ = time;
+        if (distance > DepartureMovedM) departure_ = frontStoodS_;
+    }
     if (wantsToGo && standing) {
         if (standingSince_ < 0.0) standingSince_ = time;
     } else {
@@ -288,8 +312,9 @@ void TrainRun::Step() {
     if (l.UntilSpeedKmh > 0.0 && speedKmh >= l.UntilSpeedKmh) {
         EndRun(RunEnd::ReachedSpeed, Format("reached %g km/h", l.UntilSpeedKmh));
     } else if (driver_.Stalled) {
-        EndRun(RunEnd::Stalled, "stalled at " + Metres(distance) + " " + WhereOnTheRoute(distance) + ": " +
-                                    NeedAndHave());
+        EndRun(hasMoved_ ? RunEnd::Stalled : RunEnd::CannotStart,
+               std::string(hasMoved_ ? "stalled at " : "cannot start at ") + Metres(distance) + " " +
+                   WhereOnTheRoute(distance) + ": " + driver_.StallReason);
     } else if (driver_.Phase != DriverPhase::Brake && distance >= endDistance_) {
         if (l.UntilSpeedKmh > 0.0) {
             EndRun(RunEnd::SpeedNotReached, "ran " + Metres(endDistance_) +
@@ -336,6 +361,14 @@ RunSample TrainRun::Sample() const {
         s.CouplerGapM.push_back(CouplerGap(front.Position, rear.Position, front.Dimensions, rear.Dimensions));
     }
     s.WheelSlip = driving.WheelSlip;
+    for (const VehicleSlot& slot : train_.Vehicles) {
+        if (!slot->WheelSlip) continue;
+        if (slot->TractiveForce != 0.0) {
+            ++s.SlippingVehicles;
+        } else if (slot->BrakingForce > 0.0) {
+            ++s.LockedVehicles;
+        }
+    }
     return s;
 }
 
@@ -383,7 +416,12 @@ std::size_t TrainRun::MarkCount() const {
 // Marks rise, so only the next one can be reached next.
 void TrainRun::TrackMarks(double speedKmh, double time, double distance) {
     const std::size_t count = MarkCount();
-    while (marks_.size() < count && speedKmh >= MarkSpeed(marks_.size())) {
+    // The last mark (the target) counts within half a km/h: the driver holds just below it.
+    auto reached = [&](std::size_t k) {
+        const double mark = MarkSpeed(k);
+        return speedKmh >= mark || (markSpeeds_.empty() && k + 1 == count && speedKmh >= mark - TargetMarkToleranceKmh);
+    };
+    while (marks_.size() < count && reached(marks_.size())) {
         marks_.push_back(SpeedMark{MarkSpeed(marks_.size()), time, distance});
     }
 }
@@ -402,6 +440,8 @@ void TrainRun::TrackStops(DriverPhase before) {
     const double time = motion_.TimeS;
     if (before != DriverPhase::Dwell && driver_.Phase == DriverPhase::Dwell) {
         const RouteStop& stop = driver_.Settings.Stops[driver_.NextStop];
+        // A stop at the route's end ends the route there.
+        if (!routeTime_ && route_.LengthM > 0.0 && stop.PositionM >= route_.LengthM - StopToleranceM) routeTime_ = time;
         stops_.push_back(StopRecord{stop.PositionM, motion_.DistanceM, time, std::nullopt});
         if (sectionStart_) sections_.push_back(SectionToHere(*sectionStart_));
         sectionStart_.reset();
@@ -429,6 +469,8 @@ void TrainRun::TrackOverspeed(double limitKmh, double speedKmh, double dt) {
         o.TopSpeedKmh = std::max(o.TopSpeedKmh, speedKmh);
     }
     overspeeding_ = over;
+    runawayS_ = speedKmh > limitKmh + RunawayKmh ? runawayS_ + dt : 0.0;
+    if (runawayS_ > RunawayS + dt / 2.0 && !Finished()) EndRun(RunEnd::Overspeed, WhyOverspeed(limitKmh, speedKmh));
 }
 
 // The train's tractive force over the last TractionWindowS, as a queue whose
@@ -449,9 +491,33 @@ std::string TrainRun::WhereOnTheRoute(double frontM) const {
 
 std::string TrainRun::NeedAndHave() const {
     const double most = recentTraction_.empty() ? 0.0 : recentTraction_.front().second;
-    return Format("the train needs %.0f kN there, the locomotive gave at most %.0f kN",
-                  ForceNeededToMoveN(train_, route_) / 1000.0, most / 1000.0) +
-           Format(" in the last %g s", TractionWindowS);
+    return Format("the locomotives gave at most %.0f kN", most / 1000.0) +
+           Format(" in the last %g s, the train needs %.0f kN there", TractionWindowS,
+                  ForceNeededToMoveN(train_, route_) / 1000.0);
+}
+
+// Why the train ran away above the limit: where the brakes cannot hold the
+// descent, the forces; else how far above the limit it ran.
+std::string TrainRun::WhyOverspeed(double limitKmh, double speedKmh) const {
+    double pull = 0.0;  // N downhill
+    double mass = 0.0;
+    for (const VehicleSlot& slot : train_.Vehicles) {
+        const double m = LadenMass(*slot);
+        mass += m;
+        pull -= m * Gravity * route_.At(slot->Position.X).GradientPermille / 1000.0;
+    }
+    const BrakingTable& table = driver_.Braking;
+    const double brakes = mass * (table.At(limitKmh) - table.ResistanceAt(limitKmh));
+    const double resistance = mass * table.ResistanceAt(limitKmh);
+    const std::string where = " at " + Metres(motion_.DistanceM);
+    if (pull > 0.0 && brakes + resistance < pull) {
+        const double gradient = route_.At(motion_.DistanceM).GradientPermille;
+        return Format("the brakes hold at most %.0f kN at %.0f km/h", brakes / 1000.0, limitKmh) +
+               Format(", the %g \u2030 descent pulls the train with %.0f kN", std::fabs(gradient), pull / 1000.0) +
+               Format(" (%.0f kN of it taken by the running resistance); it ran away", resistance / 1000.0) + where;
+    }
+    return Format("ran at %.1f km/h against a limit of %.0f km/h", speedKmh, limitKmh) +
+           Format(", more than %g km/h above it for more than %g s", RunawayKmh, RunawayS) + where;
 }
 
 double TrainRun::Progress() const {
@@ -481,6 +547,8 @@ RunSummary TrainRun::Summarise() const {
     s.TrainLengthM = TrainLength(train_);
     s.VehicleCount = train_.Vehicles.size();
     s.TargetSpeedKmh = TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
+    s.Style = settings_.Driving.Style;
+    s.DepartureS = departure_;
     s.TrainVmaxKmh = LowestVmaxKmh(train_);
     s.TimeStepS = settings_.Dt;
     if (train_.Vehicles.size() > 1) {
@@ -506,7 +574,13 @@ RunSummary TrainRun::Summarise() const {
     s.PotentialEnergyKWh = potential / 3.6e6;
     s.Marks = marks_;
     if (marks_.size() < MarkCount()) s.Marks.push_back(SpeedMark{MarkSpeed(marks_.size()), std::nullopt, std::nullopt});
+    // Running times count from the first motion.
+    const double departure = departure_.value_or(0.0);
+    for (SpeedMark& mark : s.Marks) {
+        if (mark.TimeS) *mark.TimeS -= departure;
+    }
     s.RouteTimeS = routeTime_;
+    if (s.RouteTimeS) *s.RouteTimeS -= departure;
     s.RouteLengthM = route_.LengthM;
     s.MaxTension = maxTension_;
     s.MaxCompression = maxCompression_;
@@ -535,8 +609,8 @@ RunSummary TrainRun::Summarise() const {
         auto cached = balanceCache_.find(gradient);
         if (cached == balanceCache_.end()) {
             cached = balanceCache_
-                         .emplace(gradient, BalanceSpeed(train_, gradient, voltage,
-                                                         NotchCurrentOf(settings_.Driving, *train_.Vehicles.front())))
+                         .emplace(gradient, BalanceSpeed(train_, gradient, voltage, settings_.Driving,
+                                                         settings_.Track.RailFriction))
                          .first;
         }
         s.Balance.push_back(cached->second);

@@ -190,26 +190,53 @@ double CouplerForce(const Train& train, std::size_t i);
 // Driver
 // ---------------------------------------------------------------------------
 
+/// How the driver drives: carefully (the default: one notch a second, cruise
+/// on a running position) or for the minimum running time.
+enum class DrivingStyle : std::uint8_t {
+    Careful,  ///< one notch per NotchDelayS, cruise within HoldBandKmh below the target
+    Fastest,  ///< notch as fast as current and adhesion allow, hold the limit, brake at the last moment
+};
+
 /// What the driver does; every value the model leaves open is here with its
-/// default. The driver works the driving vehicle's controls only through the
-/// model's control operations and commands, so they reach the other powered
-/// vehicles through the relay.
+/// default and its reason. The driver works the driving vehicle's controls
+/// only through the model's control operations and commands, so they reach
+/// the other powered vehicles through the relay.
 struct DriverSettings {
+    DrivingStyle Style = DrivingStyle::Careful;
     /// km/h the driver holds; 0: the lowest Vmax of the train's vehicles.
     double TargetSpeedKmh = 0.0;
-    /// km/h: above target + band the driver notches back one step per notch
-    /// delay through the running positions (a field-shunting step, else the
-    /// next lower main position without starting resistance, else off);
-    /// below target − band he notches up; between the two he holds.
-    double HoldBandKmh = 2.0;
-    /// A: notch up only while the driving vehicle's motor current is below
-    /// this; 0: its selected current threshold (IminSelected). A vehicle
-    /// without a current (the Dumb engine) or without a threshold notches up
-    /// one position per notch delay while its wheels grip.
+    /// km/h below the target within which the careful driver cruises: below
+    /// it he notches up, within it he holds a running position.
+    double HoldBandKmh = 1.0;
+    /// km/h: the fastest driver holds the limit this close below it.
+    double FastestBandKmh = 0.5;
+    /// A: notch up only while the next position's motor current stays below
+    /// this; 0: the vehicle's selected low threshold (IminSelected). When the
+    /// train needs more force, the driver selects the high threshold
+    /// (SelectMinCurrent), then notches on up to the relay margin.
     double NotchCurrentA = 0.0;
-    /// s at least between two notches; the first notch also waits the
-    /// driving vehicle's SCDelay after the main switch closed.
+    /// Share of the overload relay's current (ImaxSelected, after selecting
+    /// ImaxHi where the vehicle has one) kept in hand: the driver never takes
+    /// a position whose current would pass (1 − share) × the relay's, and
+    /// notches back when the current rises past it, so the relay never trips.
+    double RelayMarginShare = 0.05;
+    /// Share of the lowest scattered adhesion (0.9 of its mean) the driver
+    /// asks of the wheels: a position whose force would pass it is not taken.
+    double AdhesionUseShare = 1.0;
+    /// s at least between two notches of the careful driver; the first notch
+    /// also waits the driving vehicle's SCDelay after the main switch closed.
     double NotchDelayS = 1.0;
+    /// s between notches of the fastest driver: as fast as the switchgear follows.
+    double FastNotchDelayS = 0.2;
+    /// s between two notches back while wheels slip.
+    double SlipNotchBackS = 0.5;
+    /// s after all wheels grip again before the driver notches up again.
+    double AfterSlipS = 5.0;
+    /// s the sand keeps running after the last slip.
+    double SandAfterSlipS = 5.0;
+    /// m/s²: an acceleration below this while notching is blocked counts as
+    /// the train needing more force (the driver then selects the higher current).
+    double NeedAccelerationMs2 = 0.02;
     /// m: at this distance the driver shuts off and applies the full brake,
     /// and the run ends when the train stands; negative: no stop.
     double BrakeAtM = -1.0;
@@ -220,7 +247,14 @@ struct DriverSettings {
     double BrakeFillTimeS = 6.0;
     /// s for a brake cylinder to release from MaxBP to 0.
     double BrakeReleaseTimeS = 20.0;
-    /// Sanding on while the driving vehicle's wheels slip, off again after.
+    /// Share of MaxBP at or below which the brakes count as released: the
+    /// model's blocks bear only above 5 % of MaxBP.
+    double ReleasedShare = 0.05;
+    /// Share of the train's full braking the careful driver plans with,
+    /// keeping the rest in hand; the fastest driver plans with all of it.
+    double ServiceBrakeShare = 0.7;
+    /// Sanding on every powered vehicle while wheels slip and while the
+    /// driver needs more than the dry rail gives.
     bool SandOnSlip = true;
 };
 
@@ -235,8 +269,11 @@ inline constexpr double OverspeedToleranceKmh = 1.0;
 struct BrakingTable {
     double StepKmh = 2.0;
     std::vector<double> DecelerationMs2;  ///< m/s² at 0, StepKmh, 2·StepKmh, …
+    std::vector<double> ResistanceMs2;    ///< m/s², the running resistance's part of it
     /// m/s² at a speed, linear between entries, the last beyond.
     double At(double speedKmh) const;
+    /// m/s², the running resistance's part at a speed (as At).
+    double ResistanceAt(double speedKmh) const;
 };
 /// The table up to topKmh (at least one entry).
 BrakingTable MakeBrakingTable(const Train& train, double topKmh);
@@ -257,24 +294,76 @@ enum class DriverPhase : std::uint8_t {
 };
 
 /// The driver's state.
+/// What the driver is doing: the behaviours an engineer recognises.
+enum class Behaviour : std::uint8_t {
+    ReleaseAndStart,  ///< brakes off (or held on a climb until the motors pull enough), then power
+    Accelerate,       ///< notching up to the current the motors allow
+    Cruise,           ///< holding the target on a position
+    BrakeForLimit,    ///< following the braking curve into a lower limit
+    BrakeForStop,     ///< following the braking curve into a stop
+    Dwell,            ///< standing at a stop
+    HoldOnDescent,    ///< power off, the train brake holding the limit
+    AntiSlip,         ///< notching back with sand until all wheels grip
+    Stalled,          ///< the locomotives cannot move the train here
+};
+
+/// The driver's state.
 struct Driver {
     DriverSettings Settings;
     DriverPhase Phase = DriverPhase::Prepare;
+    Behaviour Doing = Behaviour::ReleaseAndStart;
+    double RailFriction = 0.15;  ///< the track's, for the adhesion the driver counts on
     double LastNotchS = -1e9;    ///< s, time of the last controller change
     double TrainVmaxKmh = 0.0;   ///< km/h, the lowest Vmax of the train (found on the first step)
     double BrakeDemand = 0.0;    ///< 0..1, fraction of MaxBP the brake pipe asks of every cylinder
-    bool FuseReset = false;      ///< the overload relay tripped: controllers to 0, then reset
-    bool StartHold = true;       ///< brakes held until the tractive force exceeds what the train needs
+    bool StartHold = true;       ///< standing: brakes held or released before power is taken
+    bool HillStart = false;      ///< released on a climb with the motors pulling: power stays on against the releasing brakes
     bool BrakingAhead = false;   ///< following the braking curve to the point below
     double AheadM = 0.0;         ///< m, the point: a lower limit or a stop (aimed a little short)
     double AheadKmh = 0.0;       ///< km/h, the speed to have come down to there
     bool AheadIsStop = false;
     bool MovedSinceHold = false; ///< moved since the brakes were last released
-    bool Stalled = false;        ///< came to a stand under power; the brakes hold the train
+    bool Stalled = false;        ///< the locomotives cannot move the train here; the brakes hold it
+    /// 0: notching to NotchCurrentA; 1: the high low-threshold selected;
+    /// 2: notching up to the relay margin (ImaxHi selected where there is one).
+    int CurrentLevel = 0;
+    double LevelSinceS = 0.0;    ///< s, when the notching current last changed
+    double NeedSinceS = -1.0;    ///< s, since when notching is blocked while the train needs more; negative: not
+    double LastSlipS = -1e9;     ///< s, the last step on which a powered vehicle's wheels slipped
+    bool SandForForce = false;   ///< sanding because the driver needs more than the dry rail gives
+    double HoldIntegral = 0.0;   ///< the integral part of the brake demand holding a descent
+    bool StartChecked = false;   ///< whether the locomotives can move the train was looked at for this start
+    int RestartsHere = 0;        ///< restarts from a stand within RestartPlaceM of RestartAtM
+    double RestartAtM = -1e9;
     std::size_t NextStop = 0;    ///< index into Settings.Stops of the next stop
     double DwellUntilS = 0.0;    ///< s, end of the present dwell
     BrakingTable Braking;        ///< made on the first step
+    std::string StallReason;     ///< why the train cannot move, in figures, once Stalled
 };
+
+/// The lowest adhesion the model's scatter gives, as a share of its mean:
+/// ScatteredAdhesion never gives less than 0.9 of the base.
+inline constexpr double LowestAdhesionShare = 0.9;
+/// A copy of a record whose couplers reach no other vehicle.
+TMoverParameters LooseVehicleCopy(const TMoverParameters& v);
+/// Force (N, its size) and motor current (A, one branch) a vehicle gives at
+/// controller positions, worked out on copy in its present state (wheel
+/// speed) through the model's ComputeTractiveForce at lineVoltage, with the
+/// main switch on, the direction forward and the relay reset; random faults
+/// are kept out.
+struct PositionPull {
+    double ForceN = 0.0;
+    double CurrentA = 0.0;
+};
+PositionPull PullAtPositions(TMoverParameters& copy, int main, int secondary, double lineVoltage);
+/// The adhesion the driver counts on for a vehicle at a speed, N: the lowest
+/// of the model's scatter, on the dry rail or sanded,
+///   A = AdhesionUseShare · 0.9 · AdhesionBase(v, f, no slip, sanding) · m · g.
+double UsableAdhesionN(const TMoverParameters& v, const DriverSettings& settings, double railFriction,
+                       double speedKmh, bool sanding);
+/// The largest current the driver takes below a relay threshold, A:
+/// (1 − RelayMarginShare) · relayCurrent; infinite without a threshold.
+double RelayMarginA(const DriverSettings& settings, double relayCurrent);
 
 /// The target speed in effect, km/h: the setting (clamped to the train's
 /// lowest Vmax) and the lowest speed limit under the train, rearM..frontM.
@@ -370,9 +459,17 @@ std::string PairName(const Train& train, std::size_t frontVehicle);
 /// no step of MinTimeStep or more can follow; empty when the train can run.
 std::string TrainRunProblem(const Train& train);
 
+/// m where a run with these limits ends by distance: DistanceM, else the
+/// route's end (DefaultRouteLengthM on a route without one); infinite when
+/// it ends by time alone.
+double RunEndDistanceM(const RunLimits& limits, const Route& route);
+/// The stops a run serves: those asked for and the route's own, in rising order.
+std::vector<RouteStop> StopsOfRun(const DriverSettings& driving, const Route& route);
 /// Checks settings against the train and the route: the time step lies in
 /// [MinTimeStep, MaxTimeStep] and within CouplerStepLimit, every number is
-/// finite and in range, and an end speed can be reached (it is at most the
+/// finite and in range, every stop can be served (more than StopToleranceM
+/// ahead of the front at the start, within the run's end, no two within
+/// StopToleranceM), the brake point lies within the end, and an end speed can be reached (it is at most the
 /// target, the train's lowest Vmax and the highest limit of the route up to
 /// the run's end). Empty when all is well, else the message.
 std::string CheckRunSettings(const RunSettings& settings, const Train& train, const Route& route);
@@ -388,7 +485,13 @@ enum class RunEnd : std::uint8_t {
     NoControl,        ///< the driving vehicle cannot be switched on
     NotFinite,        ///< the model gave a force, speed or position that is not a number
     SpeedNotReached,  ///< came to the end of the distance before the end speed
+    Overspeed,        ///< ran more than RunawayKmh above the limit for more than RunawayS
 };
+
+/// km/h above the limit in force, and s, past which a run is not completed
+/// whatever the cause (the brakes cannot hold a descent, say).
+inline constexpr double RunawayKmh = 5.0;
+inline constexpr double RunawayS = 10.0;
 
 /// The run went as asked: it ended at the route's end, a distance, a time, a
 /// speed or a stand at the brake point.
@@ -408,6 +511,8 @@ struct RunSample {
     std::vector<double> CouplerForceN;   ///< per coupler, front to rear, tension positive
     std::vector<double> CouplerGapM;     ///< per coupler, m, negative: buffers compressed
     bool WheelSlip = false;              ///< the driving vehicle's wheels slip
+    std::int32_t SlippingVehicles = 0;   ///< powered vehicles whose wheels slip under traction
+    std::int32_t LockedVehicles = 0;     ///< vehicles whose wheels are locked by their brakes
 };
 
 /// The first moment a speed was reached.
@@ -433,7 +538,10 @@ struct BalanceResult {
     double SpeedKmh = 0.0;               ///< the balance speed; for AboveVmax the train's lowest Vmax
     std::int32_t MainPosition = 0;       ///< the controller positions it settles at
     std::int32_t SecondaryPosition = 0;
-    double MotorCurrentA = 0.0;          ///< the driving vehicle's motor current there (at 1 km/h when it cannot move)
+    double MotorCurrentA = 0.0;          ///< the driving vehicle's motor current there (at 1 km/h when it cannot move; none above Vmax)
+    /// km/h where a train gathering speed on the gradient settles, when that
+    /// is lower: the next position's current would pass the relay margin there.
+    std::optional<double> FromBelowKmh;
 };
 
 /// The rows of a run kept for its charts, in bounded memory: every row while
@@ -505,6 +613,10 @@ struct RunSummary {
     double TrainLengthM = 0.0;
     std::size_t VehicleCount = 0;
     double TargetSpeedKmh = 0.0;
+    DrivingStyle Style = DrivingStyle::Careful;
+    /// s from the driver's first action to the train's first motion; the
+    /// speed marks and the running time over the route count from that motion.
+    std::optional<double> DepartureS;
     double TrainVmaxKmh = 0.0;           ///< the lowest Vmax of the train
     double TimeStepS = 0.0;              ///< s, the step the run took
     std::string TimeStepLimit;           ///< what the couplers allow, in words; empty for one vehicle
@@ -576,6 +688,7 @@ private:
     void TrackTraction(double time);
     std::string WhereOnTheRoute(double frontM) const;
     std::string NeedAndHave() const;
+    std::string WhyOverspeed(double limitKmh, double speedKmh) const;
 
     /// s over which a stall names the largest tractive force the train gave.
     static constexpr double TractionWindowS = 60.0;
@@ -607,6 +720,11 @@ private:
     std::optional<StopResult> brakeStop_;
     std::vector<Overspeed> overspeeds_;
     bool overspeeding_ = false;
+    double runawayS_ = 0.0;  ///< s of the present overspeed spent more than RunawayKmh above the limit
+    std::optional<double> departure_;  ///< s, the first motion
+    double frontStoodS_ = 0.0;         ///< s, the last step at which the front stood, until the departure
+    /// m the front moves before the train counts as departed.
+    static constexpr double DepartureMovedM = 0.05;
     std::vector<StopRecord> stops_;
     std::vector<TimetableSection> sections_;  ///< the sections ended at a stop
     std::optional<SectionStart> sectionStart_ = SectionStart{};  ///< none while standing at a stop
@@ -624,6 +742,9 @@ private:
     std::string endMessage_;
 };
 
+/// km/h below the target within which its speed mark counts as reached.
+inline constexpr double TargetMarkToleranceKmh = 0.5;
+
 /// Stands-still speed of a train, km/h: below it the train counts as standing.
 inline constexpr double StandingSpeedKmh = 0.1;
 
@@ -631,14 +752,16 @@ inline constexpr double StandingSpeedKmh = 0.1;
 /// steepest run on.
 inline constexpr std::size_t MaxBalanceGradients = 6;
 
-/// The balance speed on a gradient: the speed where the train's tractive
-/// force meets its running resistance plus gradient force, by bisection from
-/// 1 km/h up to the lowest Vmax of the train (above it: AboveVmax), at the positions where
-/// the driver's notching stops: he notches on (main positions, then
-/// secondary) while the motor current at a position's balance speed is below
-/// notchCurrentA. With notchCurrentA 0: at full power (last main and
-/// secondary position). Works on copies of the records.
-BalanceResult BalanceSpeed(const Train& train, double gradientPermille, double lineVoltage, double notchCurrentA);
+/// The balance speed on a gradient: the highest speed the train can hold
+/// there with the driver's rule at full power (at each speed the last
+/// position every powered vehicle allows: its current within the relay
+/// margin, ImaxHi where the vehicle has one, and its force within the
+/// adhesion the driver counts on, sanded where the vehicle has sand), found
+/// scanning down from the lowest Vmax of the train (held there: AboveVmax)
+/// and bisecting; whatever speed the train entered the gradient with. Works
+/// on copies of the records.
+BalanceResult BalanceSpeed(const Train& train, double gradientPermille, double lineVoltage,
+                           const DriverSettings& settings, double railFriction);
 /// The driver's notching current, A (the setting or the driving vehicle's IminSelected).
 double NotchCurrentOf(const DriverSettings& settings, const TMoverParameters& driving);
 /// A full brake application from the train's present state, on a copy: the
@@ -671,3 +794,5 @@ std::string SummaryJson(const RunSummary& summary);
 std::string ProgressText(const TrainRun& run, double wallSeconds);
 /// "reached 80 km/h", "cannot start", ... for an end.
 const char* RunEndWord(RunEnd end);
+/// "careful", "fastest".
+const char* DrivingStyleWord(DrivingStyle style);

@@ -55,7 +55,7 @@ TEST(RunCli, RunsTheSampleTrainOnTheClimbAndWritesEveryOutput) {
     ASSERT_TRUE(series.open(QIODevice::ReadOnly));
     const QByteArray header = series.readLine();
     EXPECT_TRUE(header.startsWith("time_s,distance_m,speed_kmh,acceleration_ms2,main_position,"));
-    EXPECT_TRUE(header.contains("coupler_10_force_n,coupler_10_gap_m,wheel_slip"));
+    EXPECT_TRUE(header.contains("coupler_10_force_n,coupler_10_gap_m,wheel_slip,slipping_vehicles,locked_vehicles"));
     EXPECT_GT(series.readAll().count('\n'), 1000);
 
     QFile summaryFile(json);
@@ -236,7 +236,7 @@ TEST(RunCli, TheExitStatusSaysHowTheRunEnded) {
     {
         QFile file(climb);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("distance_m,gradient_permille,speed_limit_kmh\n0,0,80\n1000,30,80\n4000,0,80\n");
+        file.write("distance_m,gradient_permille,speed_limit_kmh\n0,0,80\n1000,50,80\n4000,0,80\n");
     }
     const QString negative = dir.filePath(QStringLiteral("negative_kc.chk"));
     {

@@ -168,7 +168,7 @@ TEST(RunDriver, CasesOfTheDriversControlsAndTheirRelay) {
              bool reached = false;
              bool notchedBack = false;
              for (std::size_t i = 1; i < t.size(); ++i) {
-                 if (t[i].speedKmh >= 50.0) reached = true;
+                 if (t[i].speedKmh >= 50.0 - DriverSettings{}.HoldBandKmh) reached = true;
                  if (!reached) continue;
                  EXPECT_GT(t[i].speedKmh, 42.0) << t[i].timeS;
                  EXPECT_LT(t[i].speedKmh, 50.0 + DriverSettings{}.HoldBandKmh + 2.0) << t[i].timeS;

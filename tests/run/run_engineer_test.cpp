@@ -29,6 +29,12 @@ struct Samples {
     std::unique_ptr<TMoverParameters> wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
     std::unique_ptr<TMoverParameters> shunter = LoadExample(ROLVEGA_EXAMPLES, "shunter_dumb");
     std::unique_ptr<TMoverParameters> coach = LoadExample(ROLVEGA_EXAMPLES, "coach_passenger");
+    /// The freight wagon loaded to 80 t.
+    std::unique_ptr<TMoverParameters> loaded = [] {
+        auto w = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+        if (w) w->Mass = 80000.0;
+        return w;
+    }();
     std::vector<const TMoverParameters*> Train(const TMoverParameters* front, int wagons,
                                                const TMoverParameters* wagonRecord = nullptr) const {
         std::vector<const TMoverParameters*> records{front};
@@ -70,22 +76,33 @@ Outcome RunOf(const std::vector<const TMoverParameters*>& records, const Route& 
 
 TEST(RunEngineer, ATrainThatCannotHoldItsGradeStandsAndNeverRollsBack) {
     const Samples& s = Sample();
+    const TMoverParameters* loaded = s.loaded.get();
     struct Case {
         const char* name;
         int wagons;
+        const TMoverParameters* wagon;
         std::string route;
         RunEnd end;
     };
+    // At a stand the sample locomotive gives at most about 309 kN within its
+    // relay margin (sanded, its adhesion would give 339 kN): a train needing
+    // more cannot start, one that climbs onto such a gradient stalls there.
     const Case cases[] = {
-        {"29 wagons up 30 per mille after a level run: stalls on the climb", 29, "0,0,80\n3000,30,80\n8000,0,80\n",
+        {"20 loaded up 25 per mille after a level run: stalls on the climb", 20, loaded, "0,0,80\n3000,25,80\n8000,0,80\n",
          RunEnd::Stalled},
-        {"29 wagons on 30 per mille from the start: cannot start", 29, "0,30,80\n5000,0,80\n", RunEnd::CannotStart},
-        {"10 wagons on 100 per mille: cannot start", 10, "0,100,80\n3000,0,80\n", RunEnd::CannotStart},
-        {"one wagon on 30 per mille: starts without rolling back", 1, "0,30,80\n3000,0,80\n", RunEnd::ReachedDistance},
+        {"10 loaded on 40 per mille from the start: cannot start", 10, loaded, "0,40,80\n3000,0,80\n",
+         RunEnd::CannotStart},
+        {"10 empty on 50 per mille: climbs", 10, nullptr, "0,50,80\n3000,0,80\n", RunEnd::ReachedDistance},
+        {"10 loaded on 20 per mille: climbs", 10, loaded, "0,20,80\n3000,0,80\n", RunEnd::ReachedDistance},
+        {"20 loaded on 10 per mille: climbs", 20, loaded, "0,10,80\n3000,0,80\n", RunEnd::ReachedDistance},
+        {"29 empty up 30 per mille after a level run: climbs", 29, nullptr, "0,0,80\n3000,30,80\n8000,0,80\n",
+         RunEnd::ReachedDistance},
+        {"one wagon on 30 per mille: starts without rolling back", 1, nullptr, "0,30,80\n3000,0,80\n",
+         RunEnd::ReachedDistance},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome o = RunOf(s.Train(s.loco.get(), c.wagons), RouteOf(c.route), RunSettings{});
+        const Outcome o = RunOf(s.Train(s.loco.get(), c.wagons, c.wagon), RouteOf(c.route), RunSettings{});
         EXPECT_EQ(o.summary.End, c.end) << o.summary.EndMessage;
         EXPECT_EQ(RunCompleted(o.summary.End), c.end == RunEnd::ReachedDistance);
         double front = 0.0;
@@ -95,13 +112,18 @@ TEST(RunEngineer, ATrainThatCannotHoldItsGradeStandsAndNeverRollsBack) {
             front = row.DistanceM;
         }
         if (c.end == RunEnd::Stalled) {
-            EXPECT_NE(o.summary.EndMessage.find("on the 30 \u2030 climb"), std::string::npos) << o.summary.EndMessage;
+            EXPECT_NE(o.summary.EndMessage.find("on the 25 \u2030 climb"), std::string::npos) << o.summary.EndMessage;
             EXPECT_GT(o.summary.DistanceM, 3000.0);
             EXPECT_LT(o.summary.TopSpeedKmh, 81.0);
         }
+        if (!RunCompleted(c.end)) {
+            // The message says what the locomotives give and what the train needs, in that order.
+            EXPECT_NE(o.summary.EndMessage.find("the locomotives give at most"), std::string::npos)
+                << o.summary.EndMessage;
+            EXPECT_NE(o.summary.EndMessage.find("the train needs"), std::string::npos) << o.summary.EndMessage;
+        }
         if (c.end == RunEnd::CannotStart) {
             EXPECT_LT(o.summary.DistanceM, 0.5);
-            EXPECT_NE(o.summary.EndMessage.find("the train needs"), std::string::npos) << o.summary.EndMessage;
         }
     }
 }
@@ -260,9 +282,11 @@ TEST(RunEngineer, EveryRunBalancesItsWorkAndNeverDoesMoreThanItDraws) {
         const Outcome o = RunOf(c.records, c.route, settings);
         const RunSummary& r = o.summary;
         ASSERT_EQ(r.End, RunEnd::ReachedDistance) << r.EndMessage;
-        EXPECT_LE(r.TractionWorkKWh, r.LineEnergyKWh);
+        EXPECT_LE(r.TractionWorkKWh, r.LineEnergyKWh + 1e-9);  // a run without power does rounding's work only
+        // Within 1 % of the largest of the works: on a descent held without
+        // power the potential energy is what the brakes take.
         const double accounted = r.KineticEnergyKWh + r.PotentialEnergyKWh + r.ResistanceWorkKWh + r.BrakeWorkKWh;
-        EXPECT_NEAR(accounted, r.TractionWorkKWh, 0.01 * r.TractionWorkKWh);
+        EXPECT_NEAR(accounted, r.TractionWorkKWh, 0.01 * std::max(r.TractionWorkKWh, std::fabs(r.PotentialEnergyKWh)));
         // The potential energy by hand: Σ m·g·Δh over the vehicles, about
         // the train's mass times the height of the front's end point.
         EXPECT_NEAR(r.PotentialEnergyKWh, r.TrainMassKg * Gravity * c.route.HeightAt(r.DistanceM) / 3.6e6,

@@ -93,7 +93,7 @@ TEST(RunLength, BalanceSpeedsAreForTheSteepestGradientsRunOn) {
     for (const BalanceResult& b : summary.Balance) gradients.push_back(b.GradientPermille);
     EXPECT_EQ(gradients, (std::vector<double>{0, 5, 6, 7, 8, 9, 10}));
     const BalanceResult ten =
-        BalanceSpeed(AssembleTrain(records), 10.0, DefaultLineVoltageV, NotchCurrentOf(DriverSettings{}, *loco));
+        BalanceSpeed(AssembleTrain(records), 10.0, DefaultLineVoltageV, DriverSettings{}, TrackSettings{}.RailFriction);
     EXPECT_EQ(summary.Balance.back().SpeedKmh, ten.SpeedKmh);
     EXPECT_NE(SummaryText(summary).find("Balance speeds: the level and the 6 steepest of the 10 gradients run on"),
               std::string::npos);

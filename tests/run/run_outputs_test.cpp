@@ -161,7 +161,9 @@ TEST(RunOutputs, EndsAtTheFirstLimitGivenOrElseAtTheRoutesEnd) {
         }
         if (c.name == std::string("the route's end")) {
             ASSERT_TRUE(summary.RouteTimeS.has_value());
-            EXPECT_NEAR(*summary.RouteTimeS, last.TimeS, 1e-9);
+            // From the first motion.
+            ASSERT_TRUE(summary.DepartureS.has_value());
+            EXPECT_NEAR(*summary.RouteTimeS, last.TimeS - *summary.DepartureS, 1e-9);
         }
     }
 }
@@ -198,7 +200,7 @@ TEST(RunOutputs, TheSeriesSummaryAndJsonCarryWhatTheRunFound) {
     EXPECT_EQ(header,
               "time_s,distance_m,speed_kmh,acceleration_ms2,main_position,secondary_position,motor_current_a,"
               "tractive_force_n,braking_force_n,coupler_1_force_n,coupler_1_gap_m,coupler_2_force_n,coupler_2_gap_m,"
-              "coupler_3_force_n,coupler_3_gap_m,wheel_slip");
+              "coupler_3_force_n,coupler_3_gap_m,wheel_slip,slipping_vehicles,locked_vehicles");
     std::string row;
     std::size_t rows = 0;
     while (std::getline(lines, row)) {

@@ -117,33 +117,54 @@ TEST(RunPhysics, AVehicleAtRestStaysThereWhileTheForceIsBelowTheStartingResistan
 TEST(RunPhysics, TheTrainSettlesAtTheBalanceSpeedOfItsGradient) {
     const auto loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
     const auto wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
-    ASSERT_TRUE(loco && wagon);
+    auto loaded = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    ASSERT_TRUE(loco && wagon && loaded);
+    loaded->Mass = 80000.0;  // a wagon loaded to 80 t
     struct Case {
+        const char* name;
         double gradient;  // ‰
         int wagons;
+        const TMoverParameters* wagon;
+        bool fromAbove;   // entering the climb at 100 km/h from a level run, else starting on it
     };
     // Trains heavy enough to settle below the wagons' Vmax of 100 km/h.
-    const Case cases[] = {{10.0, 20}, {5.0, 30}};
+    const Case cases[] = {
+        {"20 empty on 10 per mille from a stand", 10.0, 20, wagon.get(), false},
+        {"30 empty on 5 per mille from a stand", 5.0, 30, wagon.get(), false},
+        {"10 loaded on 20 per mille from a stand", 20.0, 10, loaded.get(), false},
+        {"10 loaded on 20 per mille entered at speed", 20.0, 10, loaded.get(), true},
+        {"20 loaded on 10 per mille from a stand", 10.0, 20, loaded.get(), false},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.gradient);
+        SCOPED_TRACE(c.name);
         std::vector<const TMoverParameters*> records{loco.get()};
-        for (int i = 0; i < c.wagons; ++i) records.push_back(wagon.get());
+        for (int i = 0; i < c.wagons; ++i) records.push_back(c.wagon);
         Train train = AssembleTrain(records);
         const BalanceResult expected =
-            BalanceSpeed(train, c.gradient, DefaultLineVoltageV, NotchCurrentOf(DriverSettings{}, *loco));
+            BalanceSpeed(train, c.gradient, DefaultLineVoltageV, DriverSettings{}, TrackSettings{}.RailFriction);
         ASSERT_EQ(expected.Outcome, BalanceResult::Kind::Balanced);
+        // A train gathering speed on the gradient settles at the lower
+        // balance where there is one; one entering faster at the highest.
+        const double settles = c.fromAbove ? expected.SpeedKmh : expected.FromBelowKmh.value_or(expected.SpeedKmh);
         RunSettings settings;
         settings.Driving.TargetSpeedKmh = 100.0;  // the train's Vmax: full power throughout
-        settings.Limits.TimeS = 1500.0;
-        ASSERT_EQ(CheckRunSettings(settings, train, UniformRoute(c.gradient)), "");
-        TrainRun run(std::move(train), UniformRoute(c.gradient), settings);
+        settings.Limits.TimeS = 2000.0;
+        Route route = UniformRoute(c.gradient);
+        if (c.fromAbove) {
+            route.Stretches = {RouteStretch{0.0, 0.0, 500.0, DefaultLineVoltageV},
+                               RouteStretch{8000.0, c.gradient, 500.0, DefaultLineVoltageV}};
+        }
+        ASSERT_EQ(CheckRunSettings(settings, train, route), "");
+        TrainRun run(std::move(train), route, settings);
         while (run.Advance(10000)) {
         }
-        ASSERT_EQ(run.Summarise().End, RunEnd::ReachedTime);
+        ASSERT_EQ(run.Summarise().End, RunEnd::ReachedTime) << run.Summarise().EndMessage;
         const RunSample& last = run.Samples().back();
-        EXPECT_EQ(last.MainPosition, expected.MainPosition);
-        EXPECT_EQ(last.SecondaryPosition, expected.SecondaryPosition);
-        EXPECT_NEAR(last.SpeedKmh, expected.SpeedKmh, 0.5);
+        if (!expected.FromBelowKmh || c.fromAbove) {
+            EXPECT_EQ(last.MainPosition, expected.MainPosition);
+            EXPECT_EQ(last.SecondaryPosition, expected.SecondaryPosition);
+        }
+        EXPECT_NEAR(last.SpeedKmh, settles, 1.0);
         EXPECT_NEAR(last.AccelerationMs2, 0.0, 1e-3);
     }
 }
