@@ -28,16 +28,19 @@ namespace {
 constexpr std::int64_t StepsPerSlice = 2000;
 
 const char* const RunDescription =
-    "Couple the vehicles in order (the first drives), run them along a route with the driver releasing\n"
-    "the brakes once the motors pull enough, notching up, holding the target speed within the limits\n"
-    "(shutting off, then braking on descents), braking in time for lower limits and stops ahead and, with\n"
-    "--brake-at, braking to a stand; print the summary, write the time series as CSV and, with --chart,\n"
+    "Couple the vehicles in order (the first drives), run them along a route and drive them as a driver\n"
+    "does: release the brakes before taking power (on a climb, hold the train until the motors pull\n"
+    "enough), notch up to the current the motors allow (the high threshold and up to the relay's margin\n"
+    "where the train needs it), sand and notch back when wheels slip, hold the target within the limits\n"
+    "(shutting off, then braking on descents), brake in time for lower limits and stops ahead and, with\n"
+    "--brake-at, brake to a stand; print the summary, write the time series as CSV and, with --chart,\n"
     "speed against distance and time as PNG, SVG or PDF.\n"
     "\n"
     "Every distance (the CSV's distance_m, the summary, --distance, --brake-at, --stop, the limits) is\n"
     "the position of the train's front; the rear is the front minus the train's length and coupler gaps,\n"
     "and a higher limit applies once the rear has left the lower one. The train never rolls back: one\n"
-    "that comes to a stand under power is braked there and the run ends.\n"
+    "that the locomotives cannot move where it stands is braked there and the run ends, saying what\n"
+    "they give and what the train needs; one the brakes cannot hold on a descent ends too.\n"
     "\n"
     "The route CSV has the header distance_m,gradient_permille,speed_limit_kmh[,line_voltage_v]\n"
     "[,stop_dwell_s]; each row starts a stretch, the last row's distance ends the route, and a row with a\n"
@@ -53,9 +56,9 @@ const char* const RunDescription =
     "\n"
     "Exit status: 0 when the run went as asked and was written, 1 when a file did not load, a vehicle\n"
     "cannot run or an output could not be written, 2 for a wrong command line (two outputs naming one\n"
-    "file among them), 3 when the train did not complete the run (it cannot start or stalled, the model\n"
-    "gave no number, the distance ended before --until-speed was reached); the outputs are written then\n"
-    "too. Every output is checked before the run starts, and a file appears whole or not at all.";
+    "file among them), 3 when the train did not complete the run (it cannot start or stalled, it ran\n"
+    "more than 5 km/h above a limit for more than 10 s, the model gave no number, the distance ended\n"
+    "before --until-speed was reached); the outputs are written then too. Every output is checked before the run starts, and a file appears whole or not at all.";
 
 void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
@@ -80,6 +83,16 @@ const std::vector<OptionSpec>& RunOptions() {
          .ValueName = "m[:s]",
          .Help = "Stop with the front at m metres and stand s seconds there (default 30); give it once per stop.",
          .Repeatable = true},
+        {.Long = "driving",
+         .ValueName = "style",
+         .Help = "careful (default: one notch a second, cruise on a running position within 1 km/h below the "
+                 "target) or fastest (the minimum running time: notch as fast as current and adhesion allow, hold "
+                 "the limit within 0.5 km/h, brake at the last moment with the full service brake)."},
+        {.Long = "notch-current",
+         .ValueName = "A",
+         .Help = "Notch up only while the next position's motor current stays below this, A (default: the "
+                 "vehicle's selected low threshold); where the train needs more, the driver selects the high "
+                 "threshold, then notches on up to 95 % of the overload relay's current."},
         {.Long = "dt",
          .ValueName = "s",
          .Help = "Time step, s, 0.0001 to 0.1 (default: 0.01, or the largest shorter step the couplers allow)."},
@@ -108,6 +121,8 @@ struct RunLine {
     OptionValue Time;
     OptionValue BrakeAt;
     std::vector<std::string> Stops;
+    OptionValue Driving;
+    OptionValue NotchCurrent;
     OptionValue Dt;
     OptionValue Sample;
     OptionValue Chart;
@@ -127,6 +142,8 @@ bool ParseRunLine(std::span<const std::string> arguments, RunLine& line, std::st
     line.Time = parsed.Get("time");
     line.BrakeAt = parsed.Get("brake-at");
     line.Stops = parsed.Values("stop");
+    line.Driving = parsed.Get("driving");
+    line.NotchCurrent = parsed.Get("notch-current");
     line.Dt = parsed.Get("dt");
     line.Sample = parsed.Get("sample");
     line.Chart = parsed.Get("chart");
@@ -191,6 +208,7 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request) {
         {"distance", line.Distance, settings.Limits.DistanceM, "a distance above 0 m", false},
         {"time", line.Time, settings.Limits.TimeS, "a time above 0 s", false},
         {"brake-at", line.BrakeAt, settings.Driving.BrakeAtM, "a distance of 0 m or more", true},
+        {"notch-current", line.NotchCurrent, settings.Driving.NotchCurrentA, "a current above 0 A", false},
         {"dt", line.Dt, settings.Dt, "a time step above 0 s (0.0001 to 0.1 s)", false},
         {"sample", line.Sample, settings.SampleIntervalS, "an interval above 0 s (at most 3600 s)", false},
     };
@@ -201,6 +219,15 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request) {
         n.value = *value;
     }
     request.DtGiven = line.Dt.Given;
+    if (line.Driving.Given) {
+        if (line.Driving.Text == "careful") {
+            settings.Driving.Style = DrivingStyle::Careful;
+        } else if (line.Driving.Text == "fastest") {
+            settings.Driving.Style = DrivingStyle::Fastest;
+        } else {
+            return "--driving is careful or fastest, not '" + line.Driving.Text + "'";
+        }
+    }
     for (const std::string& value : line.Stops) {
         const std::optional<RouteStop> parsed = ParseStop(value);
         if (!parsed) {

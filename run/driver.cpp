@@ -344,7 +344,7 @@ bool AntiSlip(Driver& driver, Train& train, const MotionState& motion) {
 // The notching current back to the vehicle's low thresholds once the train
 // no longer needs more force, when the current allows it.
 void LowerCurrentLevel(Driver& driver, Train& train, double now) {
-    if (driver.CurrentLevel == 0) return;
+    if (driver.CurrentLevel == 0 || driver.Settings.Style == DrivingStyle::Fastest) return;
     TMoverParameters& driving = *train.Vehicles.front();
     for (const VehicleSlot& slot : train.Vehicles) {
         if (IsPowered(*slot) && std::fabs(slot->MotorCurrentNow) > RelayMarginA(driver, slot->ImaxLo)) return;
@@ -398,6 +398,11 @@ void Accelerate(Driver& driver, Train& train, const MotionState& motion, const R
     if (now - driver.LastSlipS < driver.Settings.AfterSlipS) return;
     if (PowerIsOff(driving) && driving.SwitchingTimer <= driving.SCDelay) {
         return;  // the switchgear needs SCDelay after the main switch closed
+    }
+    // The fastest driver notches to the relay margin from the start.
+    if (driver.Settings.Style == DrivingStyle::Fastest && driver.CurrentLevel < 2) {
+        RaiseCurrentLevel(driver, train, NotchBlock::Current, now);
+        return;
     }
     const NotchBlock block = NextPositionBlock(driver, train, route, speedKmh);
     if (block == NotchBlock::None) {

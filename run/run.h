@@ -208,8 +208,9 @@ struct DriverSettings {
     /// km/h below the target within which the careful driver cruises: below
     /// it he notches up, within it he holds a running position.
     double HoldBandKmh = 1.0;
-    /// km/h: the fastest driver holds the limit this close below it.
-    double FastestBandKmh = 0.5;
+    /// km/h: the fastest driver holds the limit this close below it (within
+    /// half a km/h with the step's overshoot).
+    double FastestBandKmh = 0.4;
     /// A: notch up only while the next position's motor current stays below
     /// this; 0: the vehicle's selected low threshold (IminSelected). When the
     /// train needs more force, the driver selects the high threshold
