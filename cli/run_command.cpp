@@ -58,7 +58,8 @@ const char* const RunDescription =
     "cannot run or an output could not be written, 2 for a wrong command line (two outputs naming one\n"
     "file among them), 3 when the train did not complete the run (it cannot start or stalled, it ran\n"
     "more than 5 km/h above a limit for more than 10 s, the model gave no number, the distance ended\n"
-    "before --until-speed was reached); the outputs are written then too. Every output is checked before the run starts, and a file appears whole or not at all.";
+    "before --until-speed was reached); the outputs are written then too.\n"
+    "Every output is checked before the run starts, and a file appears whole or not at all.";
 
 void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
