@@ -344,6 +344,7 @@ void TForm1::Button1Click() {
     }
     BStart->setEnabled(true);
     for (QAction* action : TrainActions()) action->setEnabled(true);
+    asLoaded_[static_cast<std::size_t>(VehicleCount)] = std::make_unique<TMoverParameters>(*vehicle);
     ++VehicleCount;
     AddTrainFile(*chosenName);
     Label1->setToolTip(QString());
@@ -420,10 +421,12 @@ void TForm1::Image1MouseMove(int x, int y) {
 
 void TForm1::RunTrain() {
     if (!DrivingVehicle || !RunAction->isEnabled()) return;
-    std::vector<VehicleSlot> train = CopyTrain();
+    // The train as it loaded, so a run is the same whatever the window did
+    // before (a plot leaves the controllers where its sweep ended).
     std::vector<const TMoverParameters*> records;
-    for (const VehicleSlot& vehicle : train) {
-        if (vehicle) records.push_back(vehicle.get());
+    for (std::int32_t i = 0; i <= FurtherCount(); ++i) {
+        const VehicleSlot& record = asLoaded_[static_cast<std::size_t>(i)];
+        if (record) records.push_back(record.get());
     }
     runWindow_ = std::make_unique<TRunWindow>(records);
     runWindow_->show();

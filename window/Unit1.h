@@ -295,6 +295,9 @@ private:
     RecordingCanvas* recorder_ = nullptr;
     CurveFinder curveFinder_;      // the curves of the last plot run, for the tooltip
     PlotCurves lastRun_;           // the points of the last plot run that ended; empty when none
+    // Each slot's record as it was when it loaded (index 0 the driving
+    // vehicle): a run starts from these, whatever plotting did to the train.
+    std::array<VehicleSlot, FurtherSlots + 1> asLoaded_;
     std::vector<VehicleWarnings> trainWarnings_;  // of the train's vehicles, driving vehicle first
     // The ghosts (plot_menu.cpp): the curves of the plot before the last
     // reload, without the adhesion limit, and the driving vehicle they are

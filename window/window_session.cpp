@@ -224,6 +224,7 @@ QStringList TForm1::ReloadFiles() const {
 void TForm1::NewTrain() {
     if (!DrivingVehicle) return;  // closed
     for (VehicleSlot& slot : Vehicles) slot.reset();
+    for (VehicleSlot& slot : asLoaded_) slot.reset();
     VehicleCount = 0;
     countConverted_ = false;
     trainFiles_.clear();
@@ -333,6 +334,8 @@ void TForm1::FinishReload(const QStringList& files, std::vector<FreshLoad>& load
 
     // The train is now these files, the one that had failed included: counted
     // as Load counts them, before or after the first plot run.
+    for (VehicleSlot& slot : asLoaded_) slot.reset();
+    for (std::size_t i = 0; i < train.size(); ++i) asLoaded_[i] = std::make_unique<TMoverParameters>(*train[i]);
     DrivingVehicle = std::move(train.front());
     for (std::size_t i = 1; i < train.size(); ++i) Vehicles[i] = std::move(train[i]);
     trainFiles_ = files;

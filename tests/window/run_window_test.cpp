@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "chart/run_chart.h"
+#include "files/fresh_load.h"
 #include "run/run.h"
 #include "tests/window/window_test_support.h"
 #include "window/Unit1.h"
@@ -106,6 +107,45 @@ TEST_F(RunWindowTest, CtrlRShowsTheRunOfTheLoadedTrainAndItsSummary) {
     EXPECT_EQ(RecordState::Of(*form->DrivingVehicle), driving);
     EXPECT_EQ(RecordState::Of(*form->Vehicles[1]), wagon);
     EXPECT_TRUE(reports.empty());
+}
+
+// The summary rolvega-cli run prints for the sample train on the default
+// route: the same load path, train and run.
+std::string CliSummary(int wagons) {
+    std::vector<VehicleSlot> records;
+    std::vector<const TMoverParameters*> pointers;
+    for (int i = 0; i <= wagons; ++i) {
+        const std::string file = std::string(ROLVEGA_EXAMPLES) + (i == 0 ? "loco_ep3000.chk" : "wagon_freight.chk");
+        FreshLoad load = LoadFreshVehicle(file, RecordNameInTrain(static_cast<std::size_t>(i)), Vector3{}, Vector3{});
+        EXPECT_TRUE(load.Loaded);
+        records.push_back(std::move(load.Vehicle));
+        pointers.push_back(records.back().get());
+    }
+    Train train = AssembleTrain(pointers);
+    RunSettings settings;
+    settings.Dt = AutomaticTimeStep(train);
+    TrainRun run(std::move(train), DefaultRoute(), settings);
+    while (run.Advance(20000)) {
+    }
+    return SummaryText(run.Summarise());
+}
+
+TEST_F(RunWindowTest, ARunIsTheSameWhateverTheWindowDidBeforeAndAsTheCliRunsIt) {
+    LoadSampleTrain(3);
+    auto runSummary = [this] {
+        QTest::keyClick(form.get(), Qt::Key_R, Qt::ControlModifier);
+        TRunWindow* window = form->RunWindow();
+        EXPECT_NE(window, nullptr);
+        if (window == nullptr) return QString();
+        WaitForRun(window);
+        return window->SummaryView->toPlainText();
+    };
+    const QString fresh = runSummary();
+    form->BStartClick();  // the plot leaves the controllers where its sweep ended
+    ASSERT_NE(form->DrivingVehicle->MainControllerPosition, 0);
+    const QString afterPlot = runSummary();
+    EXPECT_EQ(afterPlot.toStdString(), fresh.toStdString());
+    EXPECT_EQ(fresh.toStdString(), CliSummary(3));
 }
 
 TEST_F(RunWindowTest, ACancelledRunStopsAndLeavesTheLoadedTrainAsItWas) {
