@@ -780,6 +780,9 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
         return;
     }
     if (AntiSlip(driver, train, motion)) return;
+    // A hill start: the position that outpulls the gradient is held while
+    // the brakes let go, so the couplers are not pulled against them.
+    if (driver.HillStart && Standing(motion)) return;
     if (AboveRelayMargin(driver, train)) {
         // The current has risen past the relay margin: back one position.
         if (now - driver.LastNotchS >= driver.Settings.SlipNotchBackS && NotchBackOne(driving)) driver.LastNotchS = now;
