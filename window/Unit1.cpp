@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolTip>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstddef>
@@ -30,6 +31,7 @@
 #include "mover/load_diagnostics.h"
 #include "mover/text_file.h"
 #include "window/form_internal.h"
+#include "window/menu_bar.h"
 #include "window/run_window.h"
 
 namespace {
@@ -173,19 +175,23 @@ void TPlotImage::mouseMoveEvent(QMouseEvent* event) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Rolvega"));
-    setFixedSize(ClientWidth, ClientHeight);
     setFont(WindowFont());
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
+    // The controls stand in the client area at their laid-out places; the
+    // menu bar is above it.
+    Client = new QWidget(this);
+    Client->setObjectName(QStringLiteral("Client"));
+    Client->setFixedSize(ClientWidth, ClientHeight);
 
-    Button1 = MakeButton(this, "Button1", "Load", {8, 8, 75, 25});
-    Button2 = MakeButton(this, "Button2", "Close", {744, 8, 75, 25});
-    BStart = MakeButton(this, "BStart", "StartPlot", {184, 8, 57, 25});
+    Button1 = MakeButton(Client, "Button1", "Load", {8, 8, 75, 25});
+    Button2 = MakeButton(Client, "Button2", "Close", {744, 8, 75, 25});
+    BStart = MakeButton(Client, "BStart", "StartPlot", {184, 8, 57, 25});
     BStart->setEnabled(false);
 
-    Panel1 = MakeLabel(this, "Panel1", "  ", {8, 40, 809, 25});
+    Panel1 = MakeLabel(Client, "Panel1", "  ", {8, 40, 809, 25});
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setAlignment(Qt::AlignCenter);
     Label1 = MakeLabel(Panel1, "Label1", "TypeName", {8, 1, 47, 13});
@@ -203,21 +209,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WarningCounts->setPalette(amber);
     WarningCounts->hide();
 
-    LabelFmax = MakeLabel(this, "LabelFmax", "Fmax", {8, 80, 25, 13});
-    Edit1 = MakeEdit(this, "Edit1", std::to_string(DefaultForceScaleKn).c_str(), {48, 72, 33, 21});
-    LabelXMouse = MakeLabel(this, "LabelXMouse", "LabelXMouse", {352, 80, 65, 13});
-    LabelYMouse = MakeLabel(this, "LabelYMouse", "LabelYMouse", {464, 80, 65, 13});
-    Image1 = new TPlotImage(this);
+    LabelFmax = MakeLabel(Client, "LabelFmax", "Fmax", {8, 80, 25, 13});
+    Edit1 = MakeEdit(Client, "Edit1", std::to_string(DefaultForceScaleKn).c_str(), {48, 72, 33, 21});
+    LabelXMouse = MakeLabel(Client, "LabelXMouse", "LabelXMouse", {352, 80, 65, 13});
+    LabelYMouse = MakeLabel(Client, "LabelYMouse", "LabelYMouse", {464, 80, 65, 13});
+    Image1 = new TPlotImage(Client);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, 96, 945, 521);
     Image1->setFixedSize(945, 521);
-    Label2 = MakeLabel(this, "Label2", "0.0", {8, 624, 15, 13});
-    Edit2 = MakeEdit(this, "Edit2", std::to_string(DefaultSpeedScaleKmh).c_str(), {864, 616, 33, 21});
-    LabelVmax = MakeLabel(this, "LabelVmax", "Vmax", {920, 624, 26, 13});
+    Label2 = MakeLabel(Client, "Label2", "0.0", {8, 624, 15, 13});
+    Edit2 = MakeEdit(Client, "Edit2", std::to_string(DefaultSpeedScaleKmh).c_str(), {864, 616, 33, 21});
+    LabelVmax = MakeLabel(Client, "LabelVmax", "Vmax", {920, 624, 26, 13});
 
     // The status line below the plot: a long message wraps onto a second
     // line, which it has the height for, descenders included.
-    StatusLine = new QLabel(this);
+    StatusLine = new QLabel(Client);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setGeometry(8, 641, 945, 34);
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -281,6 +287,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     };
     saveChooser_ = [this](SaveKind kind) { return AskSaveName(this, kind); };
     AddSessionActions();
+
+    MenuBar = new TMenuBar(*this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MenuBar);
+    layout->addWidget(Client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     FormCreate();
 }

@@ -35,6 +35,7 @@ class QMimeData;
 class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
+class TMenuBar;
 class TRunWindow;
 struct FreshLoad;
 struct LoadDiagnosis;
@@ -125,6 +126,11 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    /// The menu bar above the client area (menu_bar.cpp).
+    TMenuBar* MenuBar = nullptr;
+    /// The client area: the controls below stand in it at their laid-out
+    /// places, ClientWidth × ClientHeight.
+    QWidget* Client = nullptr;
     // Controls, each named as its objectName.
     QPushButton* Button1 = nullptr;  ///< "Load"
     QPushButton* Button2 = nullptr;  ///< "Close"
@@ -259,6 +265,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class TMenuBar;  // About speaks through the window's reporter
     /// The plot menu's actions that need a loaded vehicle: Fit, the saves and Run….
     std::array<QAction*, 5> TrainActions() const;
     void ShowStatus(const QString& text);

@@ -58,8 +58,8 @@ TEST_F(FormTest, ControlsStandAtTheirPlacesWithTheirStartTexts) {
     }
     EXPECT_EQ(form->Label1->parentWidget(), form->Panel1);
     // Every control lies inside the client area.
-    for (QWidget* child : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        EXPECT_TRUE(form->rect().contains(child->geometry())) << child->objectName().toStdString();
+    for (QWidget* child : form->Client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(form->Client->rect().contains(child->geometry())) << child->objectName().toStdString();
     }
 }
 
