@@ -35,6 +35,9 @@ class QMimeData;
 class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
+class TChartView;
 class TMenuBar;
 class TRunWindow;
 struct FreshLoad;
@@ -129,8 +132,13 @@ public:
     /// The menu bar above the client area (menu_bar.cpp).
     TMenuBar* MenuBar = nullptr;
     /// The client area: the controls below stand in it at their laid-out
-    /// places, ClientWidth × ClientHeight.
+    /// places, ClientWidth × ClientHeight, whatever the window's size.
     QWidget* Client = nullptr;
+    QScrollArea* ClientScroll = nullptr;  ///< holds the client area, scrolled when the window is smaller
+    /// Beside the client area, taking the room the window grows by: the
+    /// annotated chart of the last plot run (chart_view.cpp).
+    TChartView* ChartView = nullptr;
+    QSplitter* Splitter = nullptr;  ///< the client area and the chart view side by side
     // Controls, each named as its objectName.
     QPushButton* Button1 = nullptr;  ///< "Load"
     QPushButton* Button2 = nullptr;  ///< "Close"

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "window/Unit1.h"
+#include "window/chart_view.h"
 #include "window/help_window.h"
 
 TMenuBar::TMenuBar(TForm1& form) : QMenuBar(&form), form_(form) {
@@ -15,6 +16,11 @@ TMenuBar::TMenuBar(TForm1& form) : QMenuBar(&form), form_(form) {
     // (after the tab), and the boxes keep it as their own.
     PlotAction = new QAction(tr("&Plot with the scales") + QStringLiteral("\t") + tr("Enter in a scale box"), this);
     PlotAction->setObjectName(QStringLiteral("PlotAction"));
+    ChartAction = new QAction(tr("Chart beside the plot"), this);
+    ChartAction->setObjectName(QStringLiteral("ChartAction"));
+    ChartAction->setCheckable(true);
+    ChartAction->setChecked(true);
+    ChartAction->setToolTip(tr("The annotated chart of the plot, filling the room the window grows by"));
     GuideAction = new QAction(tr("Using Rolvega (README)"), this);
     GuideAction->setObjectName(QStringLiteral("GuideAction"));
     GuideAction->setShortcut(QKeySequence::HelpContents);
@@ -43,6 +49,7 @@ TMenuBar::TMenuBar(TForm1& form) : QMenuBar(&form), form_(form) {
     ViewMenu->addAction(PlotAction);
     ViewMenu->addAction(form.FitAction);
     ViewMenu->addAction(form.GhostAction);
+    ViewMenu->addAction(ChartAction);
     ViewMenu->addSeparator();
     ViewMenu->addAction(form.PlotMenuAction);
     // Plot can when StartPlot can.
@@ -62,6 +69,7 @@ TMenuBar::TMenuBar(TForm1& form) : QMenuBar(&form), form_(form) {
     HelpMenu->addSeparator();
     HelpMenu->addAction(AboutAction);
 
+    connect(ChartAction, &QAction::toggled, form.ChartView, &QWidget::setVisible);
     // Plot is StartPlot: enabled with it, and a click on it.
     connect(PlotAction, &QAction::triggered, form.BStart, &QPushButton::click);
     connect(GuideAction, &QAction::triggered, this,

@@ -25,6 +25,7 @@ public:
     QMenu* HelpMenu = nullptr;
     // The actions the menus add to the window's own.
     QAction* PlotAction = nullptr;    ///< "Plot with the scales": StartPlot
+    QAction* ChartAction = nullptr;   ///< checkable, on at start: the chart view beside the plot
     QAction* GuideAction = nullptr;   ///< F1: the README
     QAction* FormatAction = nullptr;  ///< the reference of the characteristics file
     QAction* AboutAction = nullptr;   ///< the program's name and version

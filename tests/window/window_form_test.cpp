@@ -66,7 +66,7 @@ TEST_F(FormTest, ControlsStandAtTheirPlacesWithTheirStartTexts) {
 TEST_F(FormTest, WindowTitlesSizeAndFonts) {
     EXPECT_EQ(form->windowTitle(), "Rolvega");
     EXPECT_EQ(QApplication::applicationDisplayName(), "Rolvega TEST");
-    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the window has a fixed size";
+    EXPECT_EQ(form->Client->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight)) << "the client area's size";
     EXPECT_EQ(form->Image1->size(), QSize(945, 521));
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(form->Label1->font().pixelSize(), 11);

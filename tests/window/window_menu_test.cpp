@@ -41,7 +41,8 @@ TEST_F(MenuTest, FourMenusAboveTheClientAreaWhoseControlsKeepTheirPlaces) {
     for (QAction* action : form->MenuBar->actions()) titles << action->text();
     EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Train", "&Help"}));
     EXPECT_TRUE(form->MenuBar->isVisible());
-    EXPECT_LE(form->MenuBar->geometry().bottom(), form->Client->geometry().top()) << "above the client area";
+    EXPECT_LT(form->MenuBar->geometry().bottom(), form->Client->mapTo(form.get(), QPoint(0, 0)).y())
+        << "above the client area";
     EXPECT_EQ(form->Client->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
     EXPECT_EQ(form->Button1->parentWidget(), form->Client);
     EXPECT_EQ(form->Button1->pos(), QPoint(8, 8));
