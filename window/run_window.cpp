@@ -1,6 +1,8 @@
 #include "window/run_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
@@ -409,6 +411,13 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     }
     resize(size.expandedTo(minimumSizeHint()));
 
+    // Esc and Ctrl+W close the window (which cancels a run under way).
+    auto* closeAction = new QAction(tr("Close"), this);
+    closeAction->setObjectName(QStringLiteral("CloseRunAction"));
+    closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
     connect(RouteButton, &QPushButton::clicked, this, [this] { ChooseRoute(); });
     connect(RunButton, &QPushButton::clicked, this, [this] { StartRun(route_); });
     connect(Stops, &QLineEdit::returnPressed, this, [this] { StartRun(route_); });

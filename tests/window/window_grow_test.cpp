@@ -287,6 +287,17 @@ TEST_F(RunDiagramsTest, ALineFollowsThePointerAcrossEveryPanelOfItsAxisWithTheir
     EXPECT_EQ(QColor(drawn.pixel(at.x(), gradient.Top + gradient.Layout.PlotTop + 5)).rgb() & 0xffffff, 0x3c3c3cu);
 }
 
+TEST_F(RunDiagramsTest, EscAndCtrlWCloseTheRunWindow) {
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(key.toString().toStdString());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QTest::keySequence(window, key);
+        EXPECT_FALSE(window->isVisible());
+    }
+}
+
 TEST(RunChartAxes, DistancesPastTenKilometresAreNumberedInKilometres) {
     struct Case {
         double EndM;
