@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -73,4 +74,44 @@ std::string CurveFinder::WordsAt(int x, int y) const {
     });
     const TractionCurve& curve = curves_[bestCurve];
     return CurveValueWords(curve, mainPositionOfShunting_, curve.Samples[nearest->Sample]);
+}
+
+std::string ChartWordsAt(const TractionRun& run, const ChartPlan& plan, double x, double y) {
+    // The drawn line nearest the pixel.
+    double best = std::numeric_limits<double>::infinity();
+    const ChartCurve* nearest = nullptr;
+    for (const ChartCurve& line : plan.Curves) {
+        if (line.Filled) continue;  // the adhesion band: its line names it
+        for (std::size_t i = 0; i < line.Points.size(); ++i) {
+            const ChartPoint& b = line.Points[i];
+            const double d = b.Move || i == 0 ? std::hypot(x - b.X, y - b.Y)
+                                              : SegmentDistance(x, y, line.Points[i - 1].X, line.Points[i - 1].Y, b.X, b.Y);
+            if (d < best) {
+                best = d;
+                nearest = &line;
+            }
+        }
+    }
+    if (!nearest || !(best <= CurveFinder::Reach)) return {};
+    const auto curve = std::find_if(run.Curves.begin(), run.Curves.end(),
+                                    [&](const TractionCurve& c) { return CurveId(c) == nearest->Id; });
+    if (curve == run.Curves.end()) return {};
+    // Its computed point nearest the pixel, where the chart draws it.
+    const bool adhesion = curve->Kind == PlotSample::CurveKind::Adhesion;
+    std::optional<PlotSample> at;
+    double atDistance = std::numeric_limits<double>::infinity();
+    for (const PlotSample& s : curve->Samples) {
+        if (s.OverloadTripped) continue;
+        PlotSample shown = s;
+        if (adhesion) shown.Force = NominalAdhesion(run.Adhesion, static_cast<double>(s.SpeedKmh));
+        const double d = std::hypot(x - ChartSpeedX(run.Mapping, static_cast<double>(shown.SpeedKmh)),
+                                    y - ChartForceY(run.Mapping, shown.Force));
+        if (d < atDistance) {
+            atDistance = d;
+            at = shown;
+        }
+    }
+    if (!at) return {};
+    const std::string words = CurveValueWords(*curve, run.MainPositionOfShunting, *at);
+    return adhesion ? words + " (nominal)" : words;
 }

@@ -1,12 +1,14 @@
 // The curve under the pointer: the points of the window's last plot run, kept
 // as the run computes them, and the words that name the curve nearest a pixel
 // with its value there ("main position 23, with starting resistance: 182.4 kN
-// at 51 km/h"). Watching a run changes nothing it draws.
+// at 51 km/h"). Watching a run changes nothing it draws. The same words for
+// a pixel of the annotated chart of a recorded run.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "chart/chart.h"
 #include "chart/traction_chart.h"
 #include "mover/mover.h"
 #include "plot/plot.h"
@@ -40,3 +42,10 @@ private:
     std::int32_t mainPositionOfShunting_ = 0;
     bool finished_ = false;
 };
+
+/// The words for the curve of the chart of run (plan, made by TractionChart
+/// from run) that passes nearest the plot-area pixel (x, y), within
+/// CurveFinder::Reach, at its computed point nearest the pixel, as
+/// CurveFinder words them; the adhesion limit at its nominal value, as the
+/// chart draws it. Empty when no curve is that near.
+std::string ChartWordsAt(const TractionRun& run, const ChartPlan& plan, double x, double y);

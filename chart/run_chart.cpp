@@ -53,17 +53,27 @@ struct Line {
     std::vector<ChartPoint> Points;
 };
 
-// A panel's axes in values: x from 0 to XMax, y from YMin to YMax, on a plot
-// area of Width × Height px.
+// A panel's axes in values: x from XMin to XMax, y from YMin to YMax, on a
+// plot area of Width × Height px.
 struct Frame {
+    double XMin = 0.0;
     double XMax = 1.0;
     double YMin = 0.0;
     double YMax = 1.0;
     double Width = 1.0;
     double Height = 1.0;
-    double X(double value) const { return value * Width / XMax; }
+    double X(double value) const { return (value - XMin) * Width / (XMax - XMin); }
     double Y(double value) const { return Height - (value - YMin) * Height / (YMax - YMin); }
 };
+
+// The part of an axis from 0 to end that a span shows: [from, to] within
+// it, or the whole axis when to is not above from.
+std::pair<double, double> Shown(double from, double to, double end) {
+    const double low = std::isfinite(from) ? std::clamp(from, 0.0, end) : 0.0;
+    const double high = std::isfinite(to) ? std::clamp(to, 0.0, end) : 0.0;
+    if (!(high > low)) return {0.0, end};
+    return {low, high};
+}
 
 struct PanelText {
     std::string Title;
@@ -72,11 +82,14 @@ struct PanelText {
     const char* XUnit;
     const char* YTitle;
     const char* YUnit;
+    double XPerUnit = 1.0;  // axis values (m, s) per number shown: 1000 for an axis of metres in km
+    double YPerUnit = 1.0;
 };
 
 RunChartPanel MakePanel(RunPanelKind kind, const PanelText& text, const Frame& f, std::vector<Line> lines) {
     RunChartPanel panel;
     panel.Kind = kind;
+    panel.XMin = f.XMin;
     panel.XMax = f.XMax;
     panel.YMin = f.YMin;
     panel.YMax = f.YMax;
@@ -85,9 +98,11 @@ RunChartPanel MakePanel(RunPanelKind kind, const PanelText& text, const Frame& f
     plan.Subtitle = text.Subtitle;
     plan.PlotWidth = std::max(1, TruncateToInt<int>(f.Width));
     plan.PlotHeight = std::max(1, TruncateToInt<int>(f.Height));
-    plan.X = ChartAxis{text.XTitle, text.XUnit, LinearTicks(0.0, f.XMax, f.Width, false, 10), true};
+    plan.X = ChartAxis{text.XTitle, text.XUnit,
+                       LinearTicks(f.XMin / text.XPerUnit, f.XMax / text.XPerUnit, f.Width, false, 10), true};
     const int yCount = std::clamp(TruncateToInt<int>(f.Height / 30.0), 2, 8);
-    plan.Y = ChartAxis{text.YTitle, text.YUnit, LinearTicks(f.YMin, f.YMax, f.Height, true, yCount), true};
+    plan.Y = ChartAxis{text.YTitle, text.YUnit,
+                       LinearTicks(f.YMin / text.YPerUnit, f.YMax / text.YPerUnit, f.Height, true, yCount), true};
     for (Line& line : lines) {
         if (line.Points.empty()) continue;  // nothing to show: no legend entry either
         if (line.Legend[0] != '\0') {
@@ -122,6 +137,7 @@ std::vector<ChartPoint> StopMarks(const RunChartData& data, const Frame& f) {
     std::vector<ChartPoint> marks;
     for (const RouteStop& stop : data.Stops) {
         if (stop.PositionM > f.XMax) break;
+        if (stop.PositionM < f.XMin) continue;
         marks.push_back(ChartPoint{f.X(stop.PositionM), 0.0, true});
         marks.push_back(ChartPoint{f.X(stop.PositionM), f.Height, false});
     }
@@ -157,7 +173,7 @@ std::optional<std::pair<double, double>> RunChartPanel::ValueAt(int x, int y) co
     const int top = Top + Layout.PlotTop;
     if (x < left || y < top || x > left + Layout.PlotWidth || y > top + Layout.PlotHeight) return std::nullopt;
     if (Layout.PlotWidth <= 0 || Layout.PlotHeight <= 0) return std::nullopt;
-    return std::make_pair(static_cast<double>(x - left) * XMax / Layout.PlotWidth,
+    return std::make_pair(XMin + static_cast<double>(x - left) * (XMax - XMin) / Layout.PlotWidth,
                           YMax - static_cast<double>(y - top) * (YMax - YMin) / Layout.PlotHeight);
 }
 
@@ -185,7 +201,7 @@ RunChartData RunChartDataOf(const TrainRun& run) {
     return data;
 }
 
-RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight) {
+RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight, const RunChartSpan& span) {
     static const std::vector<RunSample> none;
     const std::vector<RunSample>& samples = data.Samples ? *data.Samples : none;
     const Route fallback = DefaultRoute();
@@ -222,20 +238,24 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     }
     const double w = plotWidth;
     const double h = plotHeight;
-    const Frame speedFrame{endM, 0.0, NiceTop(speed * 1.05), w, h};
+    const auto [fromM, toM] = Shown(span.DistanceFromM, span.DistanceToM, endM);
+    const bool kilometres = endM > KilometreAxesFromM;
+    const double perUnit = kilometres ? 1000.0 : 1.0;
+    const char* const distanceUnit = kilometres ? "km" : "m";
+    const Frame speedFrame{fromM, toM, 0.0, NiceTop(speed * 1.05), w, h};
 
     std::vector<ChartPoint> bySpeed;
     std::vector<ChartPoint> traction;
     std::vector<ChartPoint> braking;
     std::vector<ChartPoint> controller;
     std::vector<ChartPoint> motorCurrent;
-    const Frame forceFrame{endM, 0.0, NiceTop(force), w, SmallPanelHeight(h, ForcesShare)};
+    const Frame forceFrame{fromM, toM, 0.0, NiceTop(force), w, SmallPanelHeight(h, ForcesShare)};
     const std::string forceNote =
         holding > forceFrame.YMax ? "the brakes hold the standing train with up to " +
                                         DecimalText(std::round(holding), 0) + " kN, beyond the scale"
                                   : "";
-    const Frame controllerFrame{endM, 0.0, static_cast<double>(position), w, SmallPanelHeight(h, ControllerShare)};
-    const Frame currentFrame{endM, 0.0, NiceTop(current), w, SmallPanelHeight(h, CurrentShare)};
+    const Frame controllerFrame{fromM, toM, 0.0, static_cast<double>(position), w, SmallPanelHeight(h, ControllerShare)};
+    const Frame currentFrame{fromM, toM, 0.0, NiceTop(current), w, SmallPanelHeight(h, CurrentShare)};
     for (const RunSample& s : samples) {
         const double x = speedFrame.X(s.DistanceM);
         bySpeed.push_back(ChartPoint{x, speedFrame.Y(s.SpeedKmh), bySpeed.empty()});
@@ -249,7 +269,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     std::vector<ChartPoint> gradient;
     const double gradientTop = highGradient > 0.0 ? NiceTop(highGradient) : 0.0;
     const double gradientBottom = lowGradient < 0.0 ? -NiceTop(-lowGradient) : 0.0;
-    const Frame gradientFrame{endM, gradientTop == gradientBottom ? -1.0 : gradientBottom,
+    const Frame gradientFrame{fromM, toM, gradientTop == gradientBottom ? -1.0 : gradientBottom,
                               gradientTop == gradientBottom ? 1.0 : gradientTop, w, SmallPanelHeight(h, GradientShare)};
     for (std::size_t i = 0; i < route.Stretches.size(); ++i) {
         const RouteStretch& s = route.Stretches[i];
@@ -271,12 +291,14 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
     }
     std::vector<ChartPoint> bySpeedTime;
     std::vector<ChartPoint> byDistanceTime;
-    const Frame timeFrame{NiceTop(time), 0.0, speedFrame.YMax, w / 2.0, h};
+    const double timeEnd = NiceTop(time);
+    const auto [fromS, toS] = Shown(span.TimeFromS, span.TimeToS, timeEnd);
+    const Frame timeFrame{fromS, toS, 0.0, speedFrame.YMax, w / 2.0, h};
     // The distance axis ends where the distance axes of the other panels end,
     // unless the run went on well beyond (a front that stops a few
     // centimetres past the route's end is at its end).
     const double distanceTop = distance <= endM + std::max(1.0, endM * 1e-3) ? endM : NiceTop(distance);
-    const Frame distanceTimeFrame{timeFrame.XMax, 0.0, distanceTop, w / 2.0, h};
+    const Frame distanceTimeFrame{fromS, toS, 0.0, distanceTop, w / 2.0, h};
     for (const RunSample& s : samples) {
         bySpeedTime.push_back(ChartPoint{timeFrame.X(s.TimeS), timeFrame.Y(s.SpeedKmh), bySpeedTime.empty()});
         byDistanceTime.push_back(
@@ -285,11 +307,14 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
 
     RunCharts charts;
     charts.Title = "Run of " + data.TrainName + " on " + data.RouteName;
+    charts.DistanceEndM = endM;
+    charts.TimeEndS = timeEnd;
+    charts.Kilometres = kilometres;
     const std::string subtitle = data.TrainName + " on " + data.RouteName;
     std::vector<RunChartPanel>& panels = charts.Panels;
     panels.push_back(MakePanel(
         RunPanelKind::SpeedByDistance,
-        {"Speed against distance", subtitle, "Distance", "m", "Speed", "km/h"}, speedFrame,
+        {"Speed against distance", subtitle, "Distance", distanceUnit, "Speed", "km/h", perUnit}, speedFrame,
         {{"limit", "Speed limit of the route", "speed limit", LimitColour, PenStyle::Dotted, std::move(limit)},
          {"braking-curve", "The driver's braking curves into lower limits and stops", "braking curve",
           BrakingCurveColour, PenStyle::Dotted, std::move(curves)},
@@ -297,21 +322,21 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
          {"speed", "Speed of the train", "speed of the train", SpeedColour, PenStyle::Solid, std::move(bySpeed)}}));
     std::vector<ChartPoint> level{ChartPoint{0.0, gradientFrame.Y(0.0), true}, ChartPoint{w, gradientFrame.Y(0.0), false}};
     panels.push_back(MakePanel(RunPanelKind::Gradient,
-                               {"Gradient", "", "Distance", "m", "Gradient", "\u2030"}, gradientFrame,
+                               {"Gradient", "", "Distance", distanceUnit, "Gradient", "\u2030", perUnit}, gradientFrame,
                                {{"level", "Level", "", Gray, PenStyle::Dotted, std::move(level)},
                                 {"stop", "Stops", "", StopColour, PenStyle::Dotted, StopMarks(data, gradientFrame)},
                                 {"gradient", "Gradient of the route, climbs above 0", "gradient (climb above 0)",
                                  GradientColour, PenStyle::Solid, std::move(gradient)}}));
-    panels.push_back(MakePanel(RunPanelKind::Forces, {"Forces", forceNote, "Distance", "m", "Force", "kN"}, forceFrame,
+    panels.push_back(MakePanel(RunPanelKind::Forces, {"Forces", forceNote, "Distance", distanceUnit, "Force", "kN", perUnit}, forceFrame,
                                {{"tractive-force", "Tractive force of the train", "tractive force", TractionColour,
                                  PenStyle::Solid, std::move(traction)},
                                 {"braking-force", "Braking force of the train", "braking force", BrakingColour,
                                  PenStyle::Solid, std::move(braking)}}));
-    panels.push_back(MakePanel(RunPanelKind::Controller, {"Controller", "", "Distance", "m", "Position", ""},
+    panels.push_back(MakePanel(RunPanelKind::Controller, {"Controller", "", "Distance", distanceUnit, "Position", "", perUnit},
                                controllerFrame,
                                {{"controller", "Main controller position of the driving vehicle", "main position",
                                  ControllerColour, PenStyle::Solid, std::move(controller)}}));
-    panels.push_back(MakePanel(RunPanelKind::Current, {"Motor current", "", "Distance", "m", "Current", "A"},
+    panels.push_back(MakePanel(RunPanelKind::Current, {"Motor current", "", "Distance", distanceUnit, "Current", "A", perUnit},
                                currentFrame,
                                {{"motor-current", "Motor current of the driving vehicle", "motor current",
                                  CurrentColour, PenStyle::Solid, std::move(motorCurrent)}}));
@@ -321,7 +346,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight)
                                {{"speed", "Speed of the train", "speed of the train", SpeedColour, PenStyle::Solid,
                                  std::move(bySpeedTime)}}));
     panels.push_back(MakePanel(RunPanelKind::DistanceByTime,
-                               {"Distance against time", "", "Time", "s", "Distance", "m"}, distanceTimeFrame,
+                               {"Distance against time", "", "Time", "s", "Distance", distanceUnit, 1.0, perUnit}, distanceTimeFrame,
                                {{"distance", "Distance run by the front", "distance of the front", SpeedColour,
                                  PenStyle::Solid, std::move(byDistanceTime)}}));
     const int leftWidth = Stack(panels, 0, distancePanels, 0);

@@ -42,7 +42,8 @@ struct RunChartPanel {
     ChartLayout Layout;
     int Left = 0;        ///< px of the panel's left edge in the picture
     int Top = 0;         ///< px of its top edge
-    double XMax = 1.0;   ///< m or s at the plot area's right edge (0 at the left)
+    double XMin = 0.0;   ///< m or s at the plot area's left edge
+    double XMax = 1.0;   ///< m or s at the plot area's right edge
     double YMin = 0.0;   ///< the y value at the plot area's bottom edge, in the axis's unit
     double YMax = 1.0;   ///< at its top edge
 
@@ -57,6 +58,11 @@ struct RunCharts {
     int Width = 0;   ///< px of the whole picture
     int Height = 0;
     std::string Title;  ///< the document's title: "Run of TRAIN on ROUTE"
+    double DistanceEndM = 1.0;  ///< m where the whole distance axis ends (it starts at 0)
+    double TimeEndS = 1.0;      ///< s where the whole time axis ends (it starts at 0)
+    /// The distances are numbered in km (the run is longer than
+    /// KilometreAxesFromM), else in m.
+    bool Kilometres = false;
     /// The panel under a picture pixel's plot area, or none.
     const RunChartPanel* PanelAt(int x, int y) const;
 };
@@ -79,11 +85,25 @@ RunChartData RunChartDataOf(const TrainRun& run);
 
 inline constexpr int RunChartPlotWidth = 860;   ///< px of the speed panel's plot area in a chart file
 inline constexpr int RunChartPlotHeight = 300;  ///< px
+/// Beyond this length of the distance axis, m, the distances are numbered
+/// in km: a long run's axis then reads 0, 500, 1000 km, not 1,000,000 m.
+inline constexpr double KilometreAxesFromM = 10000.0;
+
+/// The part of the two shared axes the panels show: the distance panels
+/// from DistanceFromM to DistanceToM, the time panels from TimeFromS to
+/// TimeToS. An axis whose end is not above its start is shown whole.
+struct RunChartSpan {
+    double DistanceFromM = 0.0;
+    double DistanceToM = 0.0;
+    double TimeFromS = 0.0;
+    double TimeToS = 0.0;
+};
 
 /// Makes every panel; the speed against distance panel gets a plot area of
 /// plotWidth × plotHeight px, the smaller distance panels the same width and
-/// a fraction of the height, the time panels half the width.
-RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight);
+/// a fraction of the height, the time panels half the width. The panels of
+/// each axis show the span's part of it, their lines clipped to it.
+RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight, const RunChartSpan& span = {});
 
 /// Draws every panel with the picture's top-left corner at the painter's origin.
 void PaintRunCharts(QPainter& painter, const RunCharts& charts);

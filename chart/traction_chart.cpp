@@ -303,12 +303,17 @@ TractionRun RecordTractionRun(const PlotMapping& mapping, TMoverParameters& driv
                               double plotFriction, Canvas* target) {
     TractionRun run;
     run.Mapping = mapping;
-    run.SweepBound = SweepBound(driving);
     TractionRecorder recorder(run.Curves);
     NullCanvas placing(mapping.Width, mapping.Height, NullCanvas::Points::Placed);
     Canvas& canvas = target ? *target : placing;
     ClearPlot(canvas);
     DrawTractionPlot(canvas, mapping, driving, further, defaults, plotFriction, &recorder);
+    CompleteTractionRun(run, driving, plotFriction);
+    return run;
+}
+
+void CompleteTractionRun(TractionRun& run, const TMoverParameters& driving, double plotFriction) {
+    run.SweepBound = SweepBound(driving);
     run.MainPositionOfShunting = MarkStartingResistance(run.Curves, driving);
     // The colours the run draws in: a main position gray where its
     // resistor-list row has a resistance, the field-shunting steps as the
@@ -326,7 +331,6 @@ TractionRun RecordTractionRun(const PlotMapping& mapping, TMoverParameters& driv
     // The adhesion sweep comes last and changes neither the slip nor the
     // sanding, so the vehicle's state now is the state it swept.
     run.Adhesion = {plotFriction, driving.Mass, driving.WheelSlip, driving.SandingOn};
-    return run;
 }
 
 double AdhesionLimit(const AdhesionModel& model, double speedKmh, double draw) {

@@ -71,6 +71,13 @@ TractionRun RecordTractionRun(const PlotMapping& mapping, TMoverParameters& driv
                               std::span<TMoverParameters* const> further, const PlotDefaults& defaults,
                               double plotFriction, Canvas* target = nullptr);
 
+/// Completes a run whose Mapping and Curves were recorded from the points of
+/// a plot run (AddSampleToCurves) once that run has ended on the driving
+/// vehicle: the sweep bound, the curves' starting resistance and colours,
+/// and what its adhesion limit is made of. RecordTractionRun ends with it; a
+/// plot run drawn elsewhere (the window's) is charted with it.
+void CompleteTractionRun(TractionRun& run, const TMoverParameters& driving, double plotFriction);
+
 /// The train a chart is of: read before the run.
 struct TrainSummary {
     std::string TypeName;          ///< of the driving vehicle

@@ -17,6 +17,12 @@
 #include <QPushButton>
 #include <QToolTip>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
 
 #include <algorithm>
 #include <cstddef>
@@ -25,11 +31,14 @@
 #include <vector>
 
 #include "chart/painter_canvas.h"
+#include "chart/traction_chart.h"
 #include "files/fresh_load.h"
 #include "files/load_report.h"
 #include "mover/load_diagnostics.h"
 #include "mover/text_file.h"
+#include "window/chart_view.h"
 #include "window/form_internal.h"
+#include "window/menu_bar.h"
 #include "window/run_window.h"
 
 namespace {
@@ -80,20 +89,29 @@ QString ScaleMessage(const QString& box, const QString& text) {
     return Sentence(QStringLiteral("%1 holds \"%2\", which is not a whole number.").arg(box, text).toStdString());
 }
 
-// Passes every point of a plot run on to both sinks.
-struct BothSinks : PlotSampleSink {
-    PlotSampleSink& First;
-    PlotSampleSink& Second;
-    BothSinks(PlotSampleSink& first, PlotSampleSink& second) : First(first), Second(second) {}
+// Passes every point of a plot run on to each sink.
+struct EverySink : PlotSampleSink {
+    std::vector<PlotSampleSink*> Sinks;
+    explicit EverySink(std::vector<PlotSampleSink*> sinks) : Sinks(std::move(sinks)) {}
     void Add(const PlotSample& sample) override {
-        First.Add(sample);
-        Second.Add(sample);
+        for (PlotSampleSink* sink : Sinks) sink->Add(sample);
     }
     void BeginPart(PlotPart part) override {
-        First.BeginPart(part);
-        Second.BeginPart(part);
+        for (PlotSampleSink* sink : Sinks) sink->BeginPart(part);
     }
 };
+
+// Records the points of a plot run curve by curve, for its chart.
+struct ChartRecorder : PlotSampleSink {
+    std::vector<TractionCurve>& Curves;
+    explicit ChartRecorder(std::vector<TractionCurve>& curves) : Curves(curves) {}
+    void Add(const PlotSample& sample) override { AddSampleToCurves(Curves, sample); }
+};
+
+// The width the chart view starts with beside the client area, px, and the
+// least it starts with: on a narrower screen it starts closed.
+constexpr int StartChartWidth = 600;
+constexpr int MinStartChartWidth = 320;
 
 }  // namespace
 
@@ -173,19 +191,23 @@ void TPlotImage::mouseMoveEvent(QMouseEvent* event) {
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Rolvega"));
-    setFixedSize(ClientWidth, ClientHeight);
     setFont(WindowFont());
     QPalette face = palette();
     face.setColor(QPalette::Window, face.color(QPalette::Button));
     setPalette(face);
     setAutoFillBackground(true);
+    // The controls stand in the client area at their laid-out places; the
+    // menu bar is above it.
+    Client = new QWidget(this);  // in the window's font from the start; the scroll area below takes it
+    Client->setObjectName(QStringLiteral("Client"));
+    Client->setFixedSize(ClientWidth, ClientHeight);
 
-    Button1 = MakeButton(this, "Button1", "Load", {8, 8, 75, 25});
-    Button2 = MakeButton(this, "Button2", "Close", {744, 8, 75, 25});
-    BStart = MakeButton(this, "BStart", "StartPlot", {184, 8, 57, 25});
+    Button1 = MakeButton(Client, "Button1", "Load", {8, 8, 75, 25});
+    Button2 = MakeButton(Client, "Button2", "Close", {744, 8, 75, 25});
+    BStart = MakeButton(Client, "BStart", "StartPlot", {184, 8, 57, 25});
     BStart->setEnabled(false);
 
-    Panel1 = MakeLabel(this, "Panel1", "  ", {8, 40, 809, 25});
+    Panel1 = MakeLabel(Client, "Panel1", "  ", {8, 40, 809, 25});
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setAlignment(Qt::AlignCenter);
     Label1 = MakeLabel(Panel1, "Label1", "TypeName", {8, 1, 47, 13});
@@ -203,21 +225,21 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     WarningCounts->setPalette(amber);
     WarningCounts->hide();
 
-    LabelFmax = MakeLabel(this, "LabelFmax", "Fmax", {8, 80, 25, 13});
-    Edit1 = MakeEdit(this, "Edit1", std::to_string(DefaultForceScaleKn).c_str(), {48, 72, 33, 21});
-    LabelXMouse = MakeLabel(this, "LabelXMouse", "LabelXMouse", {352, 80, 65, 13});
-    LabelYMouse = MakeLabel(this, "LabelYMouse", "LabelYMouse", {464, 80, 65, 13});
-    Image1 = new TPlotImage(this);
+    LabelFmax = MakeLabel(Client, "LabelFmax", "Fmax", {8, 80, 25, 13});
+    Edit1 = MakeEdit(Client, "Edit1", std::to_string(DefaultForceScaleKn).c_str(), {48, 72, 33, 21});
+    LabelXMouse = MakeLabel(Client, "LabelXMouse", "LabelXMouse", {352, 80, 65, 13});
+    LabelYMouse = MakeLabel(Client, "LabelYMouse", "LabelYMouse", {464, 80, 65, 13});
+    Image1 = new TPlotImage(Client);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(8, 96, 945, 521);
     Image1->setFixedSize(945, 521);
-    Label2 = MakeLabel(this, "Label2", "0.0", {8, 624, 15, 13});
-    Edit2 = MakeEdit(this, "Edit2", std::to_string(DefaultSpeedScaleKmh).c_str(), {864, 616, 33, 21});
-    LabelVmax = MakeLabel(this, "LabelVmax", "Vmax", {920, 624, 26, 13});
+    Label2 = MakeLabel(Client, "Label2", "0.0", {8, 624, 15, 13});
+    Edit2 = MakeEdit(Client, "Edit2", std::to_string(DefaultSpeedScaleKmh).c_str(), {864, 616, 33, 21});
+    LabelVmax = MakeLabel(Client, "LabelVmax", "Vmax", {920, 624, 26, 13});
 
     // The status line below the plot: a long message wraps onto a second
     // line, which it has the height for, descenders included.
-    StatusLine = new QLabel(this);
+    StatusLine = new QLabel(Client);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setGeometry(8, 641, 945, 34);
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -281,6 +303,44 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     };
     saveChooser_ = [this](SaveKind kind) { return AskSaveName(this, kind); };
     AddSessionActions();
+
+    // The window grows: the client area keeps its size (scrolled on a screen
+    // too small for it) and the chart view beside it takes the rest.
+    ClientScroll = new QScrollArea(this);
+    ClientScroll->setObjectName(QStringLiteral("ClientScroll"));
+    ClientScroll->setFrameShape(QFrame::NoFrame);
+    ClientScroll->setFocusPolicy(Qt::NoFocus);  // the tab order is the controls
+    ClientScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ClientScroll->setWidget(Client);
+    ClientScroll->setMaximumWidth(ClientWidth + ClientScroll->verticalScrollBar()->sizeHint().width());
+    ChartView = new TChartView(this);
+    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->addWidget(ClientScroll);
+    Splitter->addWidget(ChartView);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    // Neither collapses: the chart view narrows to nothing and widens again
+    // with the window, beside the client area, which never grows.
+    Splitter->setCollapsible(0, false);
+    Splitter->setCollapsible(1, false);
+    MenuBar = new TMenuBar(*this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MenuBar);
+    layout->addWidget(Splitter);
+    // The window starts as large as the client area, as it always was, and
+    // wider by the chart view as far as the screen has room (with room for
+    // the frame); on a screen without room for it the chart starts closed,
+    // and dragging the splitter's handle opens it.
+    int chart = StartChartWidth;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        chart = std::min(chart, screen->availableGeometry().width() - 40 - ClientWidth - Splitter->handleWidth());
+    }
+    if (chart < MinStartChartWidth) chart = 0;
+    resize(ClientWidth + Splitter->handleWidth() + chart, ClientHeight + MenuBar->sizeHint().height());
+    Splitter->setSizes({ClientWidth, chart});
 
     FormCreate();
 }
@@ -367,9 +427,11 @@ void TForm1::Button2Click() {
 void TForm1::BStartClick() {
     if (!DrivingVehicle) return;  // closed
     if (reloadJob_) return;       // the model is the reload's until it ends
-    // The picture is blanked below: the tooltip names no curve until this run ends.
+    // The picture is blanked below: the tooltip names no curve until this
+    // run ends, and the chart view shows none.
     curveFinder_.Clear();
     lastRun_.clear();
+    ChartView->Clear();
     QImageCanvas imageCanvas(Image1->Picture());
     Canvas* canvas = &imageCanvas;
     struct StopForwarding {
@@ -398,10 +460,15 @@ void TForm1::BStartClick() {
         further.push_back(Vehicles[static_cast<std::size_t>(i)].get());
     }
     PlotMapping mapping{canvas->Width(), canvas->Height(), ForceScale, SpeedScale};
-    // The finder and the collector only watch the points; what is drawn stays as it is.
+    // The finder, the collector and the chart's recorder only watch the
+    // points; what is drawn stays as it is.
     PlotCurves run;
     CurveCollector collector(run);
-    BothSinks sinks{curveFinder_, collector};
+    const TrainSummary train = SummariseTrain(*DrivingVehicle, further);
+    TractionRun charted;
+    charted.Mapping = mapping;
+    ChartRecorder chartRecorder(charted.Curves);
+    EverySink sinks({&curveFinder_, &collector, &chartRecorder});
     try {
         DrawTractionPlot(*canvas, mapping, *DrivingVehicle, further, Defaults(), PlotFriction, &sinks);
     } catch (...) {
@@ -410,6 +477,8 @@ void TForm1::BStartClick() {
     }
     curveFinder_.Finish(mapping, *DrivingVehicle);
     lastRun_ = std::move(run);
+    CompleteTractionRun(charted, *DrivingVehicle, PlotFriction);
+    ChartView->Show(charted, train);
     ShowGhosts();
 }
 

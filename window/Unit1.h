@@ -35,6 +35,10 @@ class QMimeData;
 class QMouseEvent;
 class QPaintEvent;
 class QPushButton;
+class QScrollArea;
+class QSplitter;
+class TChartView;
+class TMenuBar;
 class TRunWindow;
 struct FreshLoad;
 struct LoadDiagnosis;
@@ -125,6 +129,16 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    /// The menu bar above the client area (menu_bar.cpp).
+    TMenuBar* MenuBar = nullptr;
+    /// The client area: the controls below stand in it at their laid-out
+    /// places, ClientWidth × ClientHeight, whatever the window's size.
+    QWidget* Client = nullptr;
+    QScrollArea* ClientScroll = nullptr;  ///< holds the client area, scrolled when the window is smaller
+    /// Beside the client area, taking the room the window grows by: the
+    /// annotated chart of the last plot run (chart_view.cpp).
+    TChartView* ChartView = nullptr;
+    QSplitter* Splitter = nullptr;  ///< the client area and the chart view side by side
     // Controls, each named as its objectName.
     QPushButton* Button1 = nullptr;  ///< "Load"
     QPushButton* Button2 = nullptr;  ///< "Close"
@@ -259,6 +273,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class TMenuBar;  // About speaks through the window's reporter
     /// The plot menu's actions that need a loaded vehicle: Fit, the saves and Run….
     std::array<QAction*, 5> TrainActions() const;
     void ShowStatus(const QString& text);

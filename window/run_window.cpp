@@ -1,15 +1,17 @@
 #include "window/run_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QKeySequence>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -17,6 +19,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -41,10 +45,29 @@ const RunSample* SampleAt(const std::vector<RunSample>& samples, double value, b
     return found;
 }
 
-const char* const PointerHint = "Move the pointer over the diagrams to read them.";
+const char* const PointerHint =
+    "Move the pointer over the diagrams to read them; the wheel zooms, a drag pans, a double click shows all.";
+
+// "1200 m", or "12.345 km" on axes of kilometres.
+QString DistanceText(double metres, bool kilometres) {
+    return kilometres ? QStringLiteral("%1 km").arg(metres / 1000.0, 0, 'f', 3)
+                      : QStringLiteral("%1 m").arg(metres, 0, 'f', 0);
+}
 
 // Bytes of the time series kept in memory before they go to the temporary file.
 constexpr std::size_t SeriesBufferBytes = 256 * 1024;
+
+// The axis of a panel shows from..to of its whole 0..end: kept as the span,
+// or as the whole axis (zeros) when that is what it covers.
+void SetAxis(RunChartSpan& span, bool byTime, double from, double to, double end) {
+    const bool whole = from <= 0.0 && to >= end;
+    (byTime ? span.TimeFromS : span.DistanceFromM) = whole ? 0.0 : from;
+    (byTime ? span.TimeToS : span.DistanceToM) = whole ? 0.0 : to;
+}
+
+// The summary pane is made as wide as the longest line of a summary needs,
+// up to this many characters.
+constexpr int SummaryColumns = 120;
 
 }  // namespace
 
@@ -55,7 +78,44 @@ TRunChartView::TRunChartView(QWidget* parent) : QWidget(parent) {
 
 void TRunChartView::Show(const TrainRun* run) {
     run_ = run;
+    span_ = RunChartSpan();
+    dragging_ = false;
     updateGeometry();
+    update();
+}
+
+void TRunChartView::ResetSpan() {
+    span_ = RunChartSpan();
+    update();
+}
+
+// The part shown narrows (or widens) by the factor, the value under the
+// pointer staying under it, within the whole axis.
+bool TRunChartView::ZoomAt(int x, int y, double notches) {
+    if (run_ == nullptr) return false;
+    const RunCharts charts = Charts();
+    const RunChartPanel* panel = charts.PanelAt(x, y);
+    if (panel == nullptr) return false;
+    const double end = panel->ByTime() ? charts.TimeEndS : charts.DistanceEndM;
+    const double shown = panel->XMax - panel->XMin;
+    const double at = panel->ValueAt(x, y)->first;
+    const double share = shown > 0.0 ? (at - panel->XMin) / shown : 0.0;
+    const double width = std::clamp(shown * std::pow(ZoomStep, notches), end * MinSpanShare, end);
+    const double from = std::clamp(at - share * width, 0.0, end - width);
+    SetAxis(span_, panel->ByTime(), from, from + width, end);
+    update();
+    return true;
+}
+
+void TRunChartView::PanBy(int startX, int startY, int dx) {
+    if (run_ == nullptr) return;
+    const RunCharts charts = Charts();
+    const RunChartPanel* panel = charts.PanelAt(startX, startY);
+    if (panel == nullptr || panel->Layout.PlotWidth <= 0) return;
+    const double end = panel->ByTime() ? charts.TimeEndS : charts.DistanceEndM;
+    const double width = panel->XMax - panel->XMin;
+    const double from = std::clamp(panel->XMin - dx * width / panel->Layout.PlotWidth, 0.0, end - width);
+    SetAxis(span_, panel->ByTime(), from, from + width, end);
     update();
 }
 
@@ -78,7 +138,7 @@ RunCharts TRunChartView::Charts() const {
     const double perHeight = std::max(0.1, (large.Height - small.Height) / static_cast<double>(Large - Small));
     const int plotWidth = std::max(Small, Small + TruncateToInt<int>((width() - small.Width) / perWidth));
     const int plotHeight = std::max(Small / 2, Small + TruncateToInt<int>((height() - small.Height) / perHeight));
-    return MakeRunCharts(data, plotWidth, plotHeight);
+    return MakeRunCharts(data, plotWidth, plotHeight, span_);
 }
 
 QString TRunChartView::ReadoutAt(int x, int y) const {
@@ -90,7 +150,7 @@ QString TRunChartView::ReadoutAt(int x, int y) const {
     const std::vector<RunSample>& samples = run_->Samples();
     const RunSample* s = SampleAt(samples, along, !panel->ByTime());
     QString text = panel->ByTime() ? QStringLiteral("time %1 s").arg(along, 0, 'f', 1)
-                                   : QStringLiteral("distance %1 m").arg(along, 0, 'f', 0);
+                                   : QStringLiteral("distance %1").arg(DistanceText(along, charts.Kilometres));
     switch (panel->Kind) {
     case RunPanelKind::SpeedByDistance:
         text += QStringLiteral(", %1 km/h").arg(value, 0, 'f', 1);
@@ -130,16 +190,131 @@ QString TRunChartView::ReadoutAt(int x, int y) const {
     return text;
 }
 
+std::vector<TRunChartView::Crosshair> TRunChartView::CrosshairAt(int x, int y) const {
+    std::vector<Crosshair> lines;
+    if (run_ == nullptr) return lines;
+    const RunCharts charts = Charts();
+    const RunChartPanel* under = charts.PanelAt(x, y);
+    if (under == nullptr) return lines;
+    const double along = under->ValueAt(x, y)->first;
+    const RunSample* s = SampleAt(run_->Samples(), along, !under->ByTime());
+    for (std::size_t i = 0; i < charts.Panels.size(); ++i) {
+        const RunChartPanel& panel = charts.Panels[i];
+        if (panel.ByTime() != under->ByTime() || !(panel.XMax > panel.XMin)) continue;
+        Crosshair line;
+        line.Panel = i;
+        line.X = panel.Left + panel.Layout.PlotLeft +
+                 TruncateToInt<int>(std::round((along - panel.XMin) / (panel.XMax - panel.XMin) * panel.Layout.PlotWidth));
+        switch (panel.Kind) {
+        case RunPanelKind::SpeedByDistance:
+        case RunPanelKind::SpeedByTime:
+            if (s) line.Value = QStringLiteral("%1 km/h").arg(s->SpeedKmh, 0, 'f', 1);
+            break;
+        case RunPanelKind::Gradient:
+            line.Value = QStringLiteral("%1 \u2030").arg(run_->RunRoute().At(along).GradientPermille, 0, 'g', 6);
+            break;
+        case RunPanelKind::Forces:
+            if (s) {
+                line.Value = QStringLiteral("tractive %1 kN, braking %2 kN")
+                                 .arg(s->TractiveForceN / 1000.0, 0, 'f', 1)
+                                 .arg(s->BrakingForceN / 1000.0, 0, 'f', 1);
+            }
+            break;
+        case RunPanelKind::Controller:
+            if (s) line.Value = QStringLiteral("main %1, secondary %2").arg(s->MainPosition).arg(s->SecondaryPosition);
+            break;
+        case RunPanelKind::Current:
+            if (s) line.Value = QStringLiteral("%1 A").arg(std::fabs(s->MotorCurrentA), 0, 'f', 0);
+            break;
+        case RunPanelKind::DistanceByTime:
+            if (s) line.Value = DistanceText(s->DistanceM, charts.Kilometres);
+            break;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 void TRunChartView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
     if (run_ == nullptr) return;
-    PaintRunCharts(painter, Charts());
+    const RunCharts charts = Charts();
+    PaintRunCharts(painter, charts);
+    // The pointer's line across the panels of its axis, each value beside it
+    // on a white ground, on the line's right where it fits, else on its left.
+    const QFontMetrics metrics(font());
+    for (const Crosshair& line : CrosshairAt(pointer_.x(), pointer_.y())) {
+        const RunChartPanel& panel = charts.Panels[line.Panel];
+        const int top = panel.Top + panel.Layout.PlotTop;
+        const int right = panel.Left + panel.Layout.PlotLeft + panel.Layout.PlotWidth;
+        painter.setPen(QPen(QColor(60, 60, 60), 0));
+        painter.drawLine(line.X, top, line.X, top + panel.Layout.PlotHeight);
+        if (line.Value.isEmpty()) continue;
+        const int width = metrics.horizontalAdvance(line.Value) + 6;
+        const int left = line.X + 4 + width <= right ? line.X + 4 : line.X - 4 - width;
+        const QRect box(left, top + 2, width, metrics.height() + 2);
+        painter.fillRect(box, QColor(255, 255, 255, 220));
+        painter.drawText(box, Qt::AlignCenter, line.Value);
+    }
 }
 
 void TRunChartView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    if (dragging_) {
+        span_ = dragSpan_;
+        PanBy(dragStart_.x(), dragStart_.y(), p.x() - dragStart_.x());
+    }
+    pointer_ = p;
+    update();
     emit PointerMoved(p.x(), p.y());
+}
+
+void TRunChartView::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || run_ == nullptr || Charts().PanelAt(p.x(), p.y()) == nullptr) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragging_ = true;
+    dragStart_ = p;
+    dragSpan_ = span_;
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void TRunChartView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && dragging_) {
+        dragging_ = false;
+        unsetCursor();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TRunChartView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    dragging_ = false;
+    unsetCursor();
+    ResetSpan();
+}
+
+void TRunChartView::wheelEvent(QWheelEvent* event) {
+    const QPoint p = event->position().toPoint();
+    // Over a plot area the wheel zooms; elsewhere it scrolls the view.
+    if (ZoomAt(p.x(), p.y(), event->angleDelta().y() / 120.0)) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TRunChartView::leaveEvent(QEvent* event) {
+    pointer_ = QPoint(-1, -1);
+    update();
+    QWidget::leaveEvent(event);
 }
 
 TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* parent) : QWidget(parent) {
@@ -192,7 +367,8 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     SummaryView = new QPlainTextEdit(this);
     SummaryView->setObjectName(QStringLiteral("SummaryView"));
     SummaryView->setReadOnly(true);
-    SummaryView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Sentences, not columns: the window's own font, in which a line takes
+    // about two thirds of its width in a fixed one.
     SummaryView->setMinimumWidth(280);
 
     auto* settingsRow = new QHBoxLayout;
@@ -212,6 +388,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     runRow->addWidget(SaveSummaryButton);
     // The diagrams and the summary side by side, so the window stays low.
     auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter_ = splitter;
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("ChartScroll"));
     scroll->setWidget(Chart);
@@ -227,13 +404,20 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     layout->addWidget(splitter, 1);
     layout->addWidget(Readout);
     // Within the screen: a 1,000-pixel-high screen takes it with room for the frame.
-    QSize size(1400, 860);
+    QSize size(1800, 860);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect free = screen->availableGeometry();
         size = size.boundedTo(QSize(free.width() - 40, free.height() - 80));
     }
     resize(size.expandedTo(minimumSizeHint()));
 
+    // Esc and Ctrl+W close the window (which cancels a run under way).
+    auto* closeAction = new QAction(tr("Close"), this);
+    closeAction->setObjectName(QStringLiteral("CloseRunAction"));
+    closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeAction);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
     connect(RouteButton, &QPushButton::clicked, this, [this] { ChooseRoute(); });
     connect(RunButton, &QPushButton::clicked, this, [this] { StartRun(route_); });
     connect(Stops, &QLineEdit::returnPressed, this, [this] { StartRun(route_); });
@@ -258,6 +442,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
         return name;
     };
     StartRun(DefaultRoute());
+    FitSummaryPane(QString(SummaryColumns, QLatin1Char('0')));  // as wide as a summary's lines are, at most
 }
 
 TRunWindow::~TRunWindow() = default;
@@ -360,9 +545,32 @@ void TRunWindow::Finish(const QString& prefix) {
     CancelButton->setEnabled(false);
     summary_ = run_->Summarise();
     SummaryView->setPlainText(prefix + QString::fromStdString(SummaryText(*summary_)));
+    FitSummaryPane(SummaryView->toPlainText());
     for (QPushButton* save : {SaveDiagramsButton, SaveSeriesButton, SaveSummaryButton}) save->setEnabled(true);
     Chart->update();
     emit RunFinished();
+}
+
+// As wide as the longest line of text needs (up to SummaryColumns
+// characters), as far as the diagrams keep the width they need.
+void TRunWindow::FitSummaryPane(const QString& text) {
+    const QFontMetrics metrics(SummaryView->font());
+    int longest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        longest = std::max(longest, metrics.horizontalAdvance(line.left(SummaryColumns)));
+    }
+    const int chrome = 2 * TruncateToInt<int>(std::ceil(SummaryView->document()->documentMargin())) +
+                       2 * SummaryView->frameWidth() + SummaryView->verticalScrollBar()->sizeHint().width() + 4;
+    const QList<int> sizes = splitter_->sizes();
+    int total = sizes.value(0) + sizes.value(1);
+    if (total <= 0) total = width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+    // The diagrams keep the width they need without scrolling across.
+    auto* scroll = static_cast<QScrollArea*>(splitter_->widget(0));
+    const int least = std::max(scroll->minimumWidth(), Chart->minimumSizeHint().width() + 2 * scroll->frameWidth() +
+                                                           scroll->verticalScrollBar()->sizeHint().width()) +
+                      splitter_->handleWidth();
+    const int summary = std::min(longest + chrome, total - least);
+    if (summary > 0 && summary != sizes.value(1)) splitter_->setSizes({total - summary, summary});
 }
 
 void TRunWindow::closeEvent(QCloseEvent* event) {

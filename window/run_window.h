@@ -34,18 +34,51 @@ class QPaintEvent;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
+class QWheelEvent;
 
-/// Paints the run's diagrams and reports the pointer over them.
+/// Paints the run's diagrams and reports the pointer over them. The panels
+/// of each axis (distance, time) share it: the wheel zooms it about the
+/// pointer, a drag with the left button pans it, a double click shows the
+/// whole of both again. A vertical line follows the pointer across every
+/// panel of its axis, each with its value there beside it.
 class TRunChartView : public QWidget {
     Q_OBJECT
 public:
+    /// The narrowest part of an axis the wheel zooms to, as a share of the whole.
+    static constexpr double MinSpanShare = 1e-4;
+    /// The part of the axis shown after one notch of the wheel forward
+    /// (a notch back shows 1 / ZoomStep as much).
+    static constexpr double ZoomStep = 0.8;
+
     explicit TRunChartView(QWidget* parent);
-    /// What to draw (none: nothing); the view keeps the pointer, the owner keeps the run alive.
+    /// What to draw (none: nothing); the view keeps the pointer, the owner
+    /// keeps the run alive. A new run is shown whole.
     void Show(const TrainRun* run);
-    /// The diagrams laid out for the view's present size (a run must be shown).
+    /// The diagrams laid out for the view's present size and span (a run must be shown).
     RunCharts Charts() const;
+    /// The part of the axes shown; all zero while both are shown whole.
+    const RunChartSpan& Span() const { return span_; }
+    /// Zooms the axis of the panel under (x, y) about the value there by
+    /// ZoomStep to the power notches (forward notches > 0 zoom in); false
+    /// when the pixel is in no panel's plot area.
+    bool ZoomAt(int x, int y, double notches);
+    /// Moves the shown part of the axis of the panel under the pixel where a
+    /// drag started by dx px (rightward shows earlier values), within the axis.
+    void PanBy(int startX, int startY, int dx);
+    /// Both axes whole again.
+    void ResetSpan();
     /// The readout for a pixel: "distance 1200 m, 54.0 km/h; the train: 52.3 km/h after 61.0 s", or empty.
     QString ReadoutAt(int x, int y) const;
+    /// The pointer's line: the picture's x of the value under (x, y) in every
+    /// panel of its axis, with the value beside it ("54.0 km/h"); empty
+    /// outside the plot areas.
+    struct Crosshair {
+        std::size_t Panel = 0;  ///< index into Charts().Panels
+        int X = 0;              ///< px in the picture
+        QString Value;
+    };
+    std::vector<Crosshair> CrosshairAt(int x, int y) const;
     /// Room for plot areas that stay readable (the speed panel's at least
     /// MinPlotWidth × MinPlotHeight); the window scrolls below it.
     QSize minimumSizeHint() const override;
@@ -59,9 +92,20 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     const TrainRun* run_ = nullptr;
+    RunChartSpan span_;
+    QPoint pointer_{-1, -1};  // over the view, for the crosshair; (-1, -1) when away
+    // A drag under way: where it started and the span then.
+    bool dragging_ = false;
+    QPoint dragStart_;
+    RunChartSpan dragSpan_;
 };
 
 class TRunWindow : public QWidget {
@@ -128,6 +172,8 @@ protected:
 private:
     void Slice();
     void Finish(const QString& prefix);
+    /// Widens the summary pane for the lines of text.
+    void FitSummaryPane(const QString& text);
     /// The run's settings from the fields; false with the reason in words.
     bool SettingsFromFields(RunSettings& settings, QString& error) const;
     /// The files the run was made from, never written over.
@@ -135,6 +181,7 @@ private:
     void Refuse(const QString& message);
     bool Saved(bool written, const std::string& error, const QString& name);
 
+    QSplitter* splitter_ = nullptr;  // the diagrams and the summary
     std::vector<TMoverParameters> records_;
     std::unique_ptr<TrainRun> run_;
     std::optional<RunSummary> summary_;  // of the run once it has ended, as shown and saved

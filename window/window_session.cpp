@@ -25,6 +25,7 @@
 
 #include "files/fresh_load.h"
 #include "window/Unit1.h"
+#include "window/chart_view.h"
 #include "window/file_watch.h"
 #include "window/form_internal.h"
 #include "window/run_window.h"
@@ -258,6 +259,7 @@ void TForm1::NewTrain() {
     Label1->setToolTip(QString());
     ShowTrainWarnings();
     Image1->Clear();
+    ChartView->Clear();
     ShowStatus(QString());
     Button1->setFocus();
 }

@@ -169,13 +169,13 @@ TEST_F(WindowExtrasTest, StatusLineCountsTheWarningsAndItsTooltipListsThem) {
 }
 
 TEST_F(WindowExtrasTest, StatusLineLiesBelowThePlotInsideTheEnlargedWindow) {
-    EXPECT_EQ(form->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
+    EXPECT_EQ(form->Client->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
     const QRect status = form->StatusLine->geometry();
     for (QWidget* above : {static_cast<QWidget*>(form->Image1), static_cast<QWidget*>(form->Label2),
                            static_cast<QWidget*>(form->Edit2), static_cast<QWidget*>(form->LabelVmax)}) {
         EXPECT_GT(status.top(), above->geometry().bottom()) << above->objectName().toStdString();
     }
-    EXPECT_TRUE(form->rect().contains(status));
+    EXPECT_TRUE(form->Client->rect().contains(status));
     EXPECT_TRUE(form->StatusLine->text().isEmpty());
 }
 
@@ -275,7 +275,10 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
         RunProgram(QStringLiteral(ROLVEGA_WINDOW), {QStringLiteral("--screenshot"), output,
                                                     Example("loco_ep3000.chk"), Example("wagon_freight.chk")});
     EXPECT_EQ(good.Exit, 0) << good.Err.toStdString();
-    EXPECT_EQ(QImage(output).size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
+    // The whole window: the client area below the menu bar.
+    const QSize shot = QImage(output).size();
+    EXPECT_GE(shot.width(), TForm1::ClientWidth);
+    EXPECT_GT(shot.height(), TForm1::ClientHeight);
 
     const QString broken = Example("broken_vmax.chk");
     const QString failed = folder.filePath(QStringLiteral("failed.png"));

@@ -58,15 +58,15 @@ TEST_F(FormTest, ControlsStandAtTheirPlacesWithTheirStartTexts) {
     }
     EXPECT_EQ(form->Label1->parentWidget(), form->Panel1);
     // Every control lies inside the client area.
-    for (QWidget* child : form->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        EXPECT_TRUE(form->rect().contains(child->geometry())) << child->objectName().toStdString();
+    for (QWidget* child : form->Client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(form->Client->rect().contains(child->geometry())) << child->objectName().toStdString();
     }
 }
 
 TEST_F(FormTest, WindowTitlesSizeAndFonts) {
     EXPECT_EQ(form->windowTitle(), "Rolvega");
     EXPECT_EQ(QApplication::applicationDisplayName(), "Rolvega TEST");
-    EXPECT_EQ(form->minimumSize(), form->maximumSize()) << "the window has a fixed size";
+    EXPECT_EQ(form->Client->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight)) << "the client area's size";
     EXPECT_EQ(form->Image1->size(), QSize(945, 521));
     EXPECT_EQ(form->font().pixelSize(), 11);
     EXPECT_EQ(form->Label1->font().pixelSize(), 11);
