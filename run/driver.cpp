@@ -205,6 +205,9 @@ bool NextPosition(const TMoverParameters& driving, int& main, int& secondary) {
     return false;
 }
 
+// What keeps the driver from the next position: nothing, nothing he can
+// change (the last position, or the sanded rail), the notching current, or
+// the dry rail (sand would lift it).
 enum class NotchBlock : std::uint8_t { None, Last, Current, Adhesion };
 
 // Whether the next position may be taken: on every powered vehicle its
@@ -220,12 +223,11 @@ NotchBlock NextPositionBlock(const Driver& driver, const Train& train, const Rou
         if (!IsPowered(v)) continue;
         TMoverParameters copy = LooseVehicleCopy(v);
         const PositionPull pull = PullAtPositions(copy, main, secondary, route.At(v.Position.X).LineVoltageV);
-            if (pull.CurrentA > NotchLimitA(driver, v)) return NotchBlock::Current;
+        if (pull.CurrentA > NotchLimitA(driver, v)) return NotchBlock::Current;
         const bool sanding = v.SandingOn || (driver.SandForForce && CanSand(v, driver));
+        // The dry rail limits: sand would lift it; sanded (or without sand) nothing more can.
         if (pull.ForceN > UsableAdhesionN(v, driver, speedKmh, sanding)) {
-            return driver.CurrentLevel >= 2 && CanSand(v, driver) && !driver.SandForForce ? NotchBlock::Adhesion
-                   : sanding || !CanSand(v, driver)                                   ? NotchBlock::Last
-                                                                                      : NotchBlock::Adhesion;
+            return CanSand(v, driver) && !sanding ? NotchBlock::Adhesion : NotchBlock::Last;
         }
     }
     return NotchBlock::None;
