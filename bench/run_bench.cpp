@@ -7,6 +7,7 @@
 // the simulated seconds per wall-clock second.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,5 +72,45 @@ void BM_BareAdvanceStep31(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * StepsPerIteration);
 }
 BENCHMARK(BM_BareAdvanceStep31);
+
+// A 40 km line and a run of the sample locomotive with ten wagons over it:
+// flat, or with a new gradient every metre (40,000 rows, gently rising and
+// falling within ±2 ‰ so the train runs much as on the flat). The driver's
+// look-ahead must cost the same on both: the ratio of the two is the goal.
+Route FortyKilometres(bool dense) {
+    Route route;
+    route.Name = dense ? "dense" : "flat";
+    route.LengthM = 40000.0;
+    if (!dense) {
+        route.Stretches = {RouteStretch{0.0, 0.0, 80.0, DefaultLineVoltageV}};
+        return route;
+    }
+    for (int m = 0; m < 40000; ++m) {
+        const double gradient = 2.0 * std::sin(static_cast<double>(m) / 700.0);
+        route.Stretches.push_back(RouteStretch{static_cast<double>(m), gradient, 80.0, DefaultLineVoltageV});
+    }
+    return route;
+}
+
+void WholeRun(benchmark::State& state, bool dense) {
+    const auto loco = run_support::LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = run_support::LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    std::vector<const TMoverParameters*> records{loco.get()};
+    for (int i = 0; i < 10; ++i) records.push_back(wagon.get());
+    const Route route = FortyKilometres(dense);
+    for (auto _ : state) {
+        TrainRun run(AssembleTrain(records), route, RunSettings{});
+        while (run.Advance(20000)) {
+        }
+        if (!RunCompleted(run.Summarise().End)) state.SkipWithError("the run did not complete");
+        benchmark::DoNotOptimize(run.Motion().TimeS);
+    }
+}
+
+void BM_RunFortyKilometresFlat(benchmark::State& state) { WholeRun(state, false); }
+BENCHMARK(BM_RunFortyKilometresFlat)->Unit(benchmark::kMillisecond);
+
+void BM_RunFortyKilometresDense(benchmark::State& state) { WholeRun(state, true); }
+BENCHMARK(BM_RunFortyKilometresDense)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -145,11 +145,17 @@ bool BrakesReleased(const Train& train, const DriverSettings& settings) {
 }
 
 // The gradient's pull on the train, N, positive where it holds the train
-// back (a climb):  Σ m·g·gradient/1000 under each vehicle.
-double GradientPullN(const Train& train, const Route& route) {
+// back (a climb):  Σ m·g·gradient/1000 under each vehicle, from the track
+// the last step gave each vehicle (GeometryRise is the drop over
+// GeometryLength); before the first step, from the route.
+double GradientPullN(const Train& train, const Route& route, const MotionState& motion) {
     double pull = 0.0;
     for (const VehicleSlot& slot : train.Vehicles) {
-        pull += LadenMass(*slot) * Gravity * route.At(slot->Position.X).GradientPermille / 1000.0;
+        const TMoverParameters& v = *slot;
+        const double gradient = motion.Steps > 0 && v.TrackGeometry.GeometryLength != 0.0
+                                    ? -v.TrackGeometry.GeometryRise / v.TrackGeometry.GeometryLength
+                                    : route.At(v.Position.X).GradientPermille / 1000.0;
+        pull += LadenMass(v) * Gravity * gradient;
     }
     return pull;
 }
@@ -256,6 +262,11 @@ void SetSanding(Train& train, bool on) {
     }
 }
 
+// The index of the stretch under a distance.
+std::size_t StretchIndex(const Route& route, double distanceM) {
+    return static_cast<std::size_t>(&route.At(distanceM) - route.Stretches.data());
+}
+
 // The speed the train must have come down to at a point ahead, and where.
 struct PointAhead {
     double PositionM = 0.0;
@@ -298,23 +309,19 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
     // Reach: what the weakest braking considered (0.05 m/s²) needs from here.
     const double v = speedKmh / 3.6;
     const double reach = v * v / (2.0 * 0.05) + v * (fillLeftS + ReactionS);
-    double steepest = route.At(frontM).GradientPermille;
-    const RouteStretch* first = &route.At(frontM);
-    const RouteStretch* end = route.Stretches.data() + route.Stretches.size();
-    for (const RouteStretch* s = first + 1; s < end && s->StartM <= frontM + reach; ++s) {
-        steepest = std::min(steepest, s[-1].GradientPermille);
-        if (s->SpeedLimitKmh < s[-1].SpeedLimitKmh) {
-            consider(PointAhead{s->StartM, AimBelow(s->SpeedLimitKmh), false}, std::min(steepest, s->GradientPermille));
-        }
+    const std::size_t here = StretchIndex(route, frontM);
+    // Each lower limit ahead, with the steepest descent from here to it and on it.
+    for (const std::size_t drop : driver.LookAhead.LimitDropsWithin(route, frontM, frontM + reach)) {
+        if (drop <= here) continue;
+        const RouteStretch& s = route.Stretches[drop];
+        consider(PointAhead{s.StartM, AimBelow(s.SpeedLimitKmh), false}, driver.LookAhead.SteepestOver(here, drop));
     }
     const std::vector<RouteStop>& stops = driver.Settings.Stops;
     if (driver.NextStop < stops.size()) {
         const RouteStop& stop = stops[driver.NextStop];
-        double descent = route.At(frontM).GradientPermille;
-        for (const RouteStretch* s = first + 1; s < end && s->StartM < stop.PositionM; ++s) {
-            descent = std::min(descent, s->GradientPermille);
-        }
-        consider(PointAhead{stop.PositionM - StopAimShortM, 0.0, true}, descent);
+        // The stretches from here to the last one that starts before the stop.
+        const std::size_t last = std::max(here, StretchIndex(route, std::nextafter(stop.PositionM, -1.0e300)));
+        consider(PointAhead{stop.PositionM - StopAimShortM, 0.0, true}, driver.LookAhead.SteepestOver(here, last));
     }
     return chosen;
 }
@@ -506,10 +513,10 @@ void BrakeForPoint(Driver& driver, Train& train, const MotionState& motion) {
 
 // Gravity alone takes the train past the aim here: on the gradient under the
 // train, the pull downhill exceeds the running resistance at the aim.
-bool GravityRunsAway(const Driver& driver, const Train& train, const Route& route, double aimKmh) {
-    const double downhill = -GradientPullN(train, route);
+bool GravityRunsAway(const Driver& driver, double downhillN, double aimKmh) {
+    const double downhill = downhillN;
     if (!(downhill > 0.0)) return false;
-    return downhill > TrainMass(train) * driver.Braking.ResistanceAt(aimKmh);
+    return downhill > driver.TrainMassKg * driver.Braking.ResistanceAt(aimKmh);
 }
 
 // Hold on a descent: power off, and the train brake holds the speed just
@@ -518,12 +525,12 @@ bool GravityRunsAway(const Driver& driver, const Train& train, const Route& rout
 // brake force there) plus a proportional and an integral part of the speed
 // error, so the slow cylinders settle on the pressure that holds. Below the
 // aim by DescentReleaseBelowKmh the brakes are let go.
-void HoldOnDescent(Driver& driver, Train& train, const MotionState& motion, const Route& route, double speedKmh,
+void HoldOnDescent(Driver& driver, Train& train, const MotionState& motion, double downhillN, double speedKmh,
                    double aim, double dt) {
     PowerOff(*train.Vehicles.front());
     driver.Doing = Behaviour::HoldOnDescent;
-    const double mass = TrainMass(train);
-    const double downhill = -GradientPullN(train, route);
+    const double mass = driver.TrainMassKg;
+    const double downhill = downhillN;
     const double brakeOnly = mass * (driver.Braking.At(speedKmh) - driver.Braking.ResistanceAt(speedKmh));
     const double holding = brakeOnly > 0.0
                                ? (downhill - mass * driver.Braking.ResistanceAt(speedKmh)) / brakeOnly
@@ -618,10 +625,10 @@ void Stall(Driver& driver, Train& train, std::string reason) {
 
 // Standing with the brakes off, the gradient would move the train back
 // against its starting resistance.
-bool RollsBack(const Train& train, const Route& route) {
+bool RollsBack(const Train& train, const Route& route, const MotionState& motion) {
     double resistance = 0.0;
     for (const VehicleSlot& slot : train.Vehicles) resistance += slot->ResistanceForce;
-    return GradientPullN(train, route) > resistance;
+    return GradientPullN(train, route, motion) > resistance;
 }
 
 // Release and start: on the level and on descents the driver releases the
@@ -636,7 +643,7 @@ bool ReleaseAndStart(Driver& driver, Train& train, const MotionState& motion, co
     driver.Doing = Behaviour::ReleaseAndStart;
     if (!driver.StartChecked) {
         driver.StartChecked = true;
-        const bool downhill = GravityRunsAway(driver, train, route, 0.0);
+        const bool downhill = GravityRunsAway(driver, -GradientPullN(train, route, motion), 0.0);
         if (!downhill) {
             std::string why = WhyItCannotMove(driver, train, route);
             if (!why.empty()) {
@@ -645,7 +652,7 @@ bool ReleaseAndStart(Driver& driver, Train& train, const MotionState& motion, co
             }
         }
     }
-    if (!RollsBack(train, route)) {
+    if (!RollsBack(train, route, motion)) {
         driver.BrakeDemand = 0.0;
         if (!BrakesReleased(train, driver.Settings)) {
             PowerOff(driving);
@@ -770,10 +777,11 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
         return;
     }
     // Gravity alone would take the train past the aim: no power, the brakes hold.
-    if (GravityRunsAway(driver, train, route, aim) ||
-        (PowerIsOff(driving) && driver.BrakeDemand > 0.0 && speedKmh > aim - DescentReleaseBelowKmh)) {
-        HoldOnDescent(driver, train, motion, route, speedKmh, aim, dt);
-        if (driver.BrakeDemand > 0.0 || GravityRunsAway(driver, train, route, aim)) return;
+    const double downhill = -GradientPullN(train, route, motion);
+    const bool runsAway = GravityRunsAway(driver, downhill, aim);
+    if (runsAway || (PowerIsOff(driving) && driver.BrakeDemand > 0.0 && speedKmh > aim - DescentReleaseBelowKmh)) {
+        HoldOnDescent(driver, train, motion, downhill, speedKmh, aim, dt);
+        if (driver.BrakeDemand > 0.0 || runsAway) return;
     }
     driver.BrakeDemand = 0.0;
     driver.HoldIntegral = 0.0;
@@ -867,7 +875,9 @@ bool SendCommand(TMoverParameters& driving, const std::string& name, double valu
 double TargetSpeedKmh(const Driver& driver, const Train& train, const Route& route, double rearM, double frontM) {
     const double vmax = driver.TrainVmaxKmh > 0.0 ? driver.TrainVmaxKmh : LowestVmaxKmh(train);
     const double wanted = driver.Settings.TargetSpeedKmh > 0.0 ? std::min(driver.Settings.TargetSpeedKmh, vmax) : vmax;
-    return std::min(wanted, route.LimitOver(rearM, frontM));
+    const double limit =
+        driver.LookAhead.Made() ? driver.LookAhead.LimitOver(route, rearM, frontM) : route.LimitOver(rearM, frontM);
+    return std::min(wanted, limit);
 }
 
 void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt) {
@@ -877,6 +887,8 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         double top = driver.TrainVmaxKmh;
         for (const RouteStretch& s : route.Stretches) top = std::max(top, s.SpeedLimitKmh);
         driver.Braking = MakeBrakingTable(train, std::min(top, 2.0 * driver.TrainVmaxKmh) + 20.0);
+        driver.LookAhead = RouteLookAhead(route);
+        driver.TrainMassKg = TrainMass(train);
         if (driver.StartHold) {
             // The train stands with its brakes applied.
             driver.BrakeDemand = 1.0;
@@ -903,7 +915,7 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         // The main switch closes once its switching delay has passed; then
         // the direction lever goes forward. Both relay along the train. On
         // the level and on descents the brakes are let go meanwhile.
-        if (driver.StartHold && !driver.StartChecked && !RollsBack(train, route)) driver.BrakeDemand = 0.0;
+        if (driver.StartHold && !driver.StartChecked && !RollsBack(train, route, motion)) driver.BrakeDemand = 0.0;
         if (!driving.MainSwitchOn) {
             PowerOff(driving);
             SetMainSwitch(driving, true);
@@ -941,12 +953,9 @@ std::vector<BrakingCurve> PlannedBrakingCurves(const Driver& driver, const Route
     std::vector<BrakingCurve> curves;
     if (driver.Braking.DecelerationMs2.empty()) return curves;
     // The steepest descent over from..to, as the driver takes it for a point ahead.
-    auto steepestOver = [&route](double fromM, double toM) {
-        const RouteStretch* s = &route.At(fromM);
-        const RouteStretch* end = route.Stretches.data() + route.Stretches.size();
-        double steepest = s->GradientPermille;
-        for (++s; s < end && s->StartM < toM; ++s) steepest = std::min(steepest, s->GradientPermille);
-        return steepest;
+    auto steepestOver = [&](double fromM, double toM) {
+        return driver.LookAhead.SteepestOver(StretchIndex(route, fromM),
+                                             StretchIndex(route, std::nextafter(toM, -1.0e300)));
     };
     auto curveTo = [&](double pointM, double aimKmh, double fromKmh, bool toStop) {
         BrakingCurve curve;

@@ -37,6 +37,7 @@ MotionState StartMotion(const Train& train) {
     motion.Speed.assign(n, 0.0);
     motion.Acceleration.assign(n, 0.0);
     motion.Traction.assign(n, 0.0);
+    motion.StretchHint.assign(n, 0);
     double mass = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double m = LadenMass(*train.Vehicles[i]);
@@ -51,10 +52,11 @@ MotionState StartMotion(const Train& train) {
 
 void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt) {
     const std::size_t n = train.Vehicles.size();
+    if (motion.StretchHint.size() != n) motion.StretchHint.assign(n, 0);
     // 1., 2. Track under each vehicle; the switchgear follows the controllers.
     for (std::size_t i = 0; i < n; ++i) {
         TMoverParameters& v = *train.Vehicles[i];
-        SetTrack(v, route.At(v.Position.X), track);
+        SetTrack(v, route.At(v.Position.X, motion.StretchHint[i]), track);
         v.MainPositionReached = v.MainControllerPosition;
         v.SecondaryPositionReached = v.SecondaryControllerPosition;
     }

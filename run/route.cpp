@@ -83,6 +83,20 @@ const RouteStretch& Route::At(double distanceM) const {
     return *std::prev(after);
 }
 
+const RouteStretch& Route::At(double distanceM, std::size_t& hint) const {
+    if (hint >= Stretches.size() || Stretches[hint].StartM > distanceM) {
+        hint = static_cast<std::size_t>(&At(distanceM) - Stretches.data());
+        return Stretches[hint];
+    }
+    // Forwards: a few stretches at most in a step, else search the rest.
+    for (int look = 0; look < 8; ++look) {
+        if (hint + 1 >= Stretches.size() || Stretches[hint + 1].StartM > distanceM) return Stretches[hint];
+        ++hint;
+    }
+    hint = static_cast<std::size_t>(&At(distanceM) - Stretches.data());
+    return Stretches[hint];
+}
+
 double Route::HeightAt(double distanceM) const {
     // Before the start the first stretch's gradient continues backwards.
     if (distanceM <= 0.0) return Stretches.front().GradientPermille / 1000.0 * distanceM;

@@ -276,7 +276,8 @@ void TrainRun::Step() {
     const double speedKmh = motion_.SpeedMs * 3.6;
     topSpeedKmh_ = std::max(topSpeedKmh_, speedKmh);
     // The limit in force: the route's under the whole train, and the train's Vmax.
-    TrackOverspeed(std::min(route_.LimitOver(motion_.RearM, distance), driver_.TrainVmaxKmh), speedKmh, dt);
+    TrackOverspeed(std::min(driver_.LookAhead.LimitOver(route_, motion_.RearM, distance), driver_.TrainVmaxKmh), speedKmh,
+                   dt);
     TrackTraction(time);
 
     TrackMarks(speedKmh, time, distance);

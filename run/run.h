@@ -64,12 +64,57 @@ struct Route {
 
     /// The stretch under a distance (m); distances before 0 lie on the first.
     const RouteStretch& At(double distanceM) const;
+    /// The same, searched from hint (the index of the stretch found last for
+    /// something that moves forwards), which it updates: a step along a dense
+    /// route costs no search.
+    const RouteStretch& At(double distanceM, std::size_t& hint) const;
     /// The lowest speed limit over rearM..frontM, km/h: a train keeps a limit
     /// until its rear has left the stretch.
     double LimitOver(double rearM, double frontM) const;
     /// Height above the start at a distance, m: the gradients integrated.
     ///   h(x) = Σ over stretches before x of gradient/1000 · (length of the stretch within 0..x)
     double HeightAt(double distanceM) const;
+};
+
+/// What the driver looks ahead at along a route, worked out once per route
+/// (look_ahead.cpp) so that a step costs the same whatever the number of the
+/// route's rows: the places where the limit falls, and the steepest gradient
+/// over any run of stretches.
+class RouteLookAhead {
+public:
+    RouteLookAhead() = default;
+    explicit RouteLookAhead(const Route& route);
+    /// Indices of the stretches whose limit is lower than the one before,
+    /// with their start within fromM..toM (m), in rising order.
+    std::span<const std::size_t> LimitDropsWithin(const Route& route, double fromM, double toM) const;
+    /// The lowest gradient (‰; a descent is negative) of stretches first..last,
+    /// both included; the first's own when last is before it.
+    double SteepestOver(std::size_t first, std::size_t last) const { return gradients_.Lowest(first, last); }
+    /// The lowest speed limit over rearM..frontM, km/h, as Route::LimitOver.
+    double LimitOver(const Route& route, double rearM, double frontM) const;
+    /// Whether it was made for a route (an empty one answers nothing).
+    bool Made() const { return !limits_.Empty(); }
+
+private:
+    /// The lowest of any run of values: each block of Block values has its
+    /// minimum, and a table of minima over 1, 2, 4, … blocks answers a run of
+    /// whole blocks with two lookups; the ends are scanned, at most Block − 1
+    /// values each.
+    class RangeMin {
+    public:
+        RangeMin() = default;
+        explicit RangeMin(std::vector<double> values);
+        double Lowest(std::size_t first, std::size_t last) const;
+        bool Empty() const { return values_.empty(); }
+
+    private:
+        static constexpr std::size_t Block = 64;
+        std::vector<double> values_;
+        std::vector<std::vector<double>> levels_;  ///< levels_[k][b]: the lowest of blocks b .. b + 2^k − 1
+    };
+    std::vector<std::size_t> drops_;
+    RangeMin gradients_;
+    RangeMin limits_;
 };
 
 /// 10 km flat at DefaultSpeedLimitKmh and DefaultLineVoltageV.
@@ -131,6 +176,7 @@ struct MotionState {
     std::vector<double> Speed;         ///< m/s, each vehicle's speed at TimeS (Velocity is half a step older)
     std::vector<double> Acceleration;  ///< m/s², each vehicle's acceleration in the last step
     std::vector<double> Traction;      ///< N, each vehicle's tractive force in the last step (adhesion-limited)
+    std::vector<std::size_t> StretchHint;  ///< each vehicle's route stretch in the last step, where the next search starts
     std::int64_t Steps = 0;            ///< steps taken
     double TimeS = 0.0;                ///< s of simulated time: Steps · dt
     // The train as a whole, kept up to date by StepTrain.
@@ -339,6 +385,8 @@ struct Driver {
     std::size_t NextStop = 0;    ///< index into Settings.Stops of the next stop
     double DwellUntilS = 0.0;    ///< s, end of the present dwell
     BrakingTable Braking;        ///< made on the first step
+    RouteLookAhead LookAhead;    ///< made on the first step
+    double TrainMassKg = 0.0;    ///< made on the first step
     std::string StallReason;     ///< why the train cannot move, in figures, once Stalled
 };
 
