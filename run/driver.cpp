@@ -40,6 +40,8 @@ constexpr double DescentAimBelowKmh = 0.5;
 // integral per km/h·s, so the cylinders settle on the pressure that holds.
 constexpr double DescentGainPerKmh = 0.3;
 constexpr double DescentIntegralPerKmhS = 0.05;
+// s after a blocked notch before the next position is looked at again.
+constexpr double NotchRecheckS = 0.2;
 // m: restarts from a stand within this distance of each other count as one place.
 constexpr double RestartPlaceM = 5.0;
 // Restarts at one place after which the train counts as stalled there.
@@ -413,7 +415,10 @@ void Accelerate(Driver& driver, Train& train, const MotionState& motion, const R
         RaiseCurrentLevel(driver, train, NotchBlock::Current, now);
         return;
     }
+    if (now < driver.NextBlockCheckS) return;
     const NotchBlock block = NextPositionBlock(driver, train, route, speedKmh);
+    // Blocked: looked at again a notch delay later, not every step.
+    if (block != NotchBlock::None) driver.NextBlockCheckS = now + NotchRecheckS;
     if (block == NotchBlock::None) {
         int main = 0;
         int secondary = 0;

@@ -149,6 +149,17 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
         return "the notching rule needs numbers (a notch delay of 0 s or more)";
     }
     if (!std::isfinite(d.BrakeAtM)) return "the brake point must be a number";
+    const auto within = [](double x, double low, double high) { return std::isfinite(x) && x >= low && x <= high; };
+    if (!within(d.RelayMarginShare, 0.0, 0.99) || !within(d.ReleasedShare, 0.0, 0.99)) {
+        return "the driver's relay margin and released brake share must lie between 0 and 0.99";
+    }
+    if (!within(d.ServiceBrakeShare, 0.01, 1.0) || !within(d.AdhesionUseShare, 0.01, 10.0)) {
+        return "the driver's service brake share must lie between 0.01 and 1, his adhesion share above 0.01";
+    }
+    for (const double value : {d.FastestBandKmh, d.FastNotchDelayS, d.SlipNotchBackS, d.AfterSlipS, d.SandAfterSlipS,
+                               d.NeedAccelerationMs2}) {
+        if (!std::isfinite(value) || value < 0.0) return "the driver's times, bands and rates must be 0 or more";
+    }
     if (!(d.BrakeFillTimeS > 0.0) || !(d.BrakeReleaseTimeS > 0.0) || !std::isfinite(d.BrakeFillTimeS) ||
         !std::isfinite(d.BrakeReleaseTimeS)) {
         return "the brake fill and release times must be above 0 s";

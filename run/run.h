@@ -376,6 +376,7 @@ struct Driver {
     int CurrentLevel = 0;
     double LevelSinceS = 0.0;    ///< s, when the notching current last changed
     double NeedSinceS = -1.0;    ///< s, since when notching is blocked while the train needs more; negative: not
+    double NextBlockCheckS = 0.0;  ///< s, when a blocked next position is looked at again
     double LastSlipS = -1e9;     ///< s, the last step on which a powered vehicle's wheels slipped
     bool SandForForce = false;   ///< sanding because the driver needs more than the dry rail gives
     double HoldIntegral = 0.0;   ///< the integral part of the brake demand holding a descent
