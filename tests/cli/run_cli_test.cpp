@@ -457,6 +457,54 @@ TEST(RunCli, RoutesAsUsersSaveThem) {
     EXPECT_TRUE(out.contains(QStringLiteral("Running time over the route (2000 m)"))) << out.toStdString();
 }
 
+// The process's own standard output by any of its names is a stream like
+// "-": the rows go there in place (never replacing the file the shell
+// redirected it to), and the summary goes to standard error.
+TEST(RunCli, StandardOutputByAnyNameTakesTheRowsAndTheSummaryGoesToStandardError) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString redirected = dir.filePath(QStringLiteral("stdout.txt"));
+    struct Case {
+        const char* Output;
+        bool ToFile;  // standard output appended to a file, else a pipe
+    };
+    const Case cases[] = {
+        {"-", false},
+        {"/dev/stdout", false},
+        {"/proc/self/fd/1", false},
+        {"/dev/fd/1", false},
+        {"/dev/stdout", true},
+        {"/proc/self/fd/1", true},
+        {"stdout.txt", true},  // the very file standard output is, by device and inode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Output) + (c.ToFile ? " into a file" : " into a pipe"));
+        {
+            QFile file(redirected);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("before\n");
+        }
+        const ProcessRun run = RunProgram(QStringLiteral(ROLVEGA_CLI),
+                                          {QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--time"),
+                                           QStringLiteral("20"), QStringLiteral("-o"), QString::fromUtf8(c.Output)},
+                                          dir.path(), {}, 60000, c.ToFile ? redirected : QString());
+        ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+        const QByteArray rows = c.ToFile ? ReadAll(redirected) : run.RawOut;
+        const QByteArray expectedStart = c.ToFile ? "before\ntime_s,distance_m," : "time_s,distance_m,";
+        EXPECT_TRUE(rows.startsWith(expectedStart)) << rows.left(80).toStdString();
+        EXPECT_EQ(rows.count("time_s"), 1) << "one header, nothing else in the stream";
+        EXPECT_FALSE(rows.contains("Train:")) << "the summary stays out of the rows";
+        EXPECT_TRUE(rows.endsWith("\n"));
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("Train: loco_ep3000"))) << run.Err.toStdString();
+        EXPECT_EQ(FolderEntries(dir), QStringList{QStringLiteral("stdout.txt")}) << "nothing made beside it";
+    }
+
+    // Two names of standard output are one output.
+    const ProcessRun twice = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("-o"),
+                                     QStringLiteral("-"), QStringLiteral("--summary-json"), QStringLiteral("/dev/stdout")});
+    EXPECT_EQ(twice.Exit, 2) << twice.Err.toStdString();
+}
+
 // A run stopped by a signal leaves the old output as it was and nothing beside it.
 TEST(RunCli, ARunStoppedBySignalLeavesNothingBehind) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
