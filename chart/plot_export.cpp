@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_text.h"
 #include "files/output_file.h"
 #include "text/number_text.h"
 #include "plot/canvas.h"
@@ -105,8 +106,8 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
             generator.setOutputDevice(&buffer);
             generator.setSize(QSize(PlotWidth, PlotHeight));
             generator.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
-            generator.setTitle(
-                QStringLiteral("Traction characteristic of %1").arg(QString::fromStdString(driving.TypeName)));
+            // The generator writes its title into the document as it is given: it goes in as XML text.
+            generator.setTitle(QString::fromStdString(XmlText("Traction characteristic of " + driving.TypeName)));
             {
                 QPainterCanvas canvas(generator, PlotWidth, PlotHeight);
                 ClearPlot(canvas);

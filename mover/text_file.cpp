@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "mover/mover.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -262,14 +263,12 @@ std::string_view TextFile::NextToken() {
 
 namespace {
 
-// Bytes of a malformed token that its message shows.
-constexpr std::size_t ShownTokenBytes = 40;
+// Characters of a malformed token that its message shows.
+constexpr std::size_t ShownTokenCharacters = 40;
 
-// The token as shown in a message: at most ShownTokenBytes, then "...".
-std::string Shown(std::string_view token) {
-    return token.size() <= ShownTokenBytes ? std::string(token)
-                                           : std::string(token.substr(0, ShownTokenBytes)) + "...";
-}
+// The token as a message shows it, escaped as every message escapes text of
+// the file (a NUL among it included), at most ShownTokenCharacters, then "...".
+std::string Shown(std::string_view token) { return ShownText(token, Invisibles::Kept, ShownTokenCharacters); }
 
 // A malformed token ends the read; kept apart from the reads of the many
 // well-formed ones.

@@ -293,7 +293,8 @@ TEST(CliDump, TextIsEscapedAndAFailedLoadPrintsNothing) {
     QJsonParseError error;
     const QJsonObject json = QJsonDocument::fromJson(run.Out.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    EXPECT_EQ(json["LoadQ"].toString(), QStringLiteral(u"a\"b\\c\td\u00e9\u00e9"));
+    // The byte that is no UTF-8 as the text \xE9, told from the é before it.
+    EXPECT_EQ(json["LoadQ"].toString(), QStringLiteral(u"a\"b\\c\td\u00e9\\xE9"));
 
     const ProcessRun broken = RunCli({QStringLiteral("dump"), Example("broken_vmax.chk")});
     EXPECT_EQ(broken.Exit, 1);
