@@ -57,10 +57,14 @@ public:
         text_ += ',';
         if (controller) text_ += std::to_string(s.Position);
         text_ += ',' + std::to_string(s.SpeedKmh) + ',' + ShortestReal(s.Force) + ',' + (s.OverloadTripped ? "1" : "0") + '\n';
+        if (!std::isfinite(s.Force)) nonFinite_ = true;
     }
+    /// A force that is no finite number was written.
+    bool NonFinite() const { return nonFinite_; }
 
 private:
     std::string& text_;
+    bool nonFinite_ = false;
 };
 
 }  // namespace
@@ -193,6 +197,14 @@ FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters
 bool WriteCurvesFile(const std::string& fileName, TMoverParameters& driving,
                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error) {
     std::string text = CurvesHeader;
+    // The train as it comes, for the plot's words on a run refused below.
+    std::vector<VehicleSlot> copies;
+    copies.push_back(std::make_unique<TMoverParameters>(driving));
+    std::vector<TMoverParameters*> copiedFurther;
+    for (TMoverParameters* vehicle : further) {
+        copies.push_back(std::make_unique<TMoverParameters>(*vehicle));
+        copiedFurther.push_back(copies.back().get());
+    }
     CsvSink sink(text);
     NullCanvas canvas(PlotWidth, PlotHeight);
     const PlotMapping mapping{PlotWidth, PlotHeight, DefaultForceScaleKn * 1000.0, DefaultSpeedScaleKmh};
@@ -201,6 +213,21 @@ bool WriteCurvesFile(const std::string& fileName, TMoverParameters& driving,
         DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction, &sink);
     } catch (const PlotArithmeticError& e) {
         error = std::string("the plot run cannot be completed: ") + e.what();
+        return false;
+    }
+    // A force that is no number is no point of a curve: the run is refused
+    // as plot refuses it, in its words, which the plot run on the copies of
+    // the train as it came gives. A force that is a number, however large,
+    // is written as it is.
+    if (sink.NonFinite()) {
+        NullCanvas placing(PlotWidth, PlotHeight, NullCanvas::Points::Placed);
+        error = "the plot cannot be drawn: a force of the plot run is no finite number";
+        try {
+            ClearPlot(placing);
+            DrawTractionPlot(placing, mapping, *copies.front(), copiedFurther, defaults, PlotRailFriction);
+        } catch (const PlotArithmeticError& e) {
+            error = std::string("the plot cannot be drawn: ") + e.what();
+        }
         return false;
     }
     return WriteBytes(fileName, text, TrainInputs(driving, further), error);
