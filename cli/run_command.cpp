@@ -367,7 +367,7 @@ int PerformRun(RunRequest& request) {
     }
     OutputFile& csv = files[0];
     SeriesWriter series(csv, records.size() - 1);
-    TrainRun run(std::move(train), path, settings, [&series](const RunSample& row) { series.Add(row); });
+    TrainRun run(std::move(train), std::move(path), settings, [&series](const RunSample& row) { series.Add(row); });
     {
         Progress progress;
         while (!series.Failed() && run.Advance(StepsPerSlice)) progress.Show(run);

@@ -206,7 +206,7 @@ TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
         {"chart suffix", QStringList{"--chart", "run.gif"} + output, train, 2, ".png, .svg or .pdf"},
         {"no file", output, QStringList{}, 2, "characteristics file"},
         {"route of 1000 per mille", QStringList{"--route", badRoute} + output, train, 1, "bad_route.csv:3: "},
-        {"missing route", QStringList{"--route", dir.filePath("none.csv")} + output, train, 1, "no such file"},
+        {"missing route", QStringList{"--route", dir.filePath("none.csv")} + output, train, 1, "none.csv: cannot open the route: No such file or directory"},
         {"vehicle that does not load", output, QStringList{Example("broken_vmax.chk")}, 1, "broken_vmax.chk:4:"},
         {"locomotive cannot start the train", QStringList{"--route", loadedWagons} + output, LocoAndWagons(30), 3,
          "cannot start at 0 m on the 60 \u2030 climb"},
