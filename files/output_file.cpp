@@ -156,9 +156,9 @@ private:
 };
 
 // Named temporary files that exist right now, removed by the handler of
-// SIGINT, SIGTERM and SIGHUP before the signal ends the program as it would
-// have. A slot is claimed with one flag and shown to the handler with
-// another once its name is whole.
+// every signal that ends the program and can be caught, before the signal
+// ends it as it would have. A slot is claimed with one flag and shown to the
+// handler with another once its name is whole.
 constexpr std::size_t NamedSlots = 32;
 struct NamedSlot {
     std::atomic<bool> Claimed{false};
@@ -175,11 +175,29 @@ extern "C" void RemoveNamedTemporaries(int signal) {
     ::raise(signal);
 }
 
-// The handler goes only where the program left the default action.
+// The signals whose default action ends the program (with a core dump or
+// without) and that can be caught: SIGKILL and SIGSTOP cannot, and those
+// whose default is to be ignored or to stop leave the program running.
+std::vector<int> EndingSignals() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+                                SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
+
+// The handler goes only where the program left the default action (a
+// sanitizer's own handler of SIGSEGV, or a signal the caller ignores, stays).
 void InstallRemoval() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const int signal : EndingSignals()) {
             struct sigaction old {};
             if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
             struct sigaction act {};

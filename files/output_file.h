@@ -16,8 +16,9 @@
 //   every byte has reached the disk. A failure, an output never committed or
 //   a program killed meanwhile leaves the old file as it was and nothing
 //   beside it. Where the file system has no unnamed files the temporary file
-//   is named ".rolvega-PID-N.tmp" and removed on failure and on SIGINT,
-//   SIGTERM and SIGHUP.
+//   is named ".rolvega-PID-N.tmp" and removed on failure and on every signal
+//   that ends the program and can be caught (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+//   SIGPIPE, SIGALRM, SIGUSR1 ...).
 // Every failure names the system's reason ("No space left on device").
 #pragma once
 
