@@ -27,23 +27,6 @@ std::string Colour(Rgb c) {
     return text;
 }
 
-// Text for XML character data and attribute values.
-std::string Escaped(const std::string& text) {
-    const QByteArray utf8 = ChartString(text).toUtf8();
-    std::string out;
-    out.reserve(static_cast<std::size_t>(utf8.size()));
-    for (const char c : utf8) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 const char* RoleClass(ChartText::Role role) {
     using Role = ChartText::Role;
     switch (role) {
@@ -105,7 +88,7 @@ QByteArray ChartSvg(const ChartPlan& plan, const ChartLayout& layout) {
     std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w + "\" height=\"" + h +
            "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
-    svg += "<title>" + Escaped(plan.Title) + "</title>\n";
+    svg += "<title>" + XmlText(plan.Title) + "</title>\n";
     svg += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#ffffff\"/>\n";
 
     // The plot area. Half a pixel across and down puts a one-pixel line on
@@ -117,8 +100,8 @@ QByteArray ChartSvg(const ChartPlan& plan, const ChartLayout& layout) {
     svg += "<g class=\"plot\" transform=\"translate(" + Num(layout.PlotLeft + 0.5) + " " + Num(layout.PlotTop + 0.5) +
            ")\" clip-path=\"url(#plot-area)\" fill=\"none\" shape-rendering=\"crispEdges\">\n";
     const auto curvePath = [&](const ChartCurve& curve) {
-        svg += "<path class=\"" + Escaped(curve.Class) + "\"";
-        if (!curve.Id.empty()) svg += " id=\"" + Escaped(curve.Id) + "\"";
+        svg += "<path class=\"" + XmlText(curve.Class) + "\"";
+        if (!curve.Id.empty()) svg += " id=\"" + XmlText(curve.Id) + "\"";
         if (curve.Filled) {
             svg += " fill=\"" + Colour(curve.Colour) + "\" stroke=\"none\"";
         } else {
@@ -129,7 +112,7 @@ QByteArray ChartSvg(const ChartPlan& plan, const ChartLayout& layout) {
         if (curve.Title.empty()) {
             svg += "/>\n";
         } else {
-            svg += "><title>" + Escaped(curve.Title) + "</title></path>\n";
+            svg += "><title>" + XmlText(curve.Title) + "</title></path>\n";
         }
     };
     // Areas under the grid, lines over it, as the painted chart has them.
@@ -172,7 +155,7 @@ QByteArray ChartSvg(const ChartPlan& plan, const ChartLayout& layout) {
         if (font.bold()) svg += " font-weight=\"bold\"";
         if (t.Align != ChartText::Anchor::Start) svg += " text-anchor=\"" + std::string(anchor) + "\"";
         if (t.Vertical) svg += " transform=\"rotate(-90 " + Num(t.X) + " " + Num(t.Y) + ")\"";
-        svg += " fill=\"" + Colour(t.Colour) + "\">" + Escaped(t.Text) + "</text>\n";
+        svg += " fill=\"" + Colour(t.Colour) + "\">" + XmlText(t.Text) + "</text>\n";
     }
     svg += "</g>\n</svg>\n";
     return QByteArray::fromStdString(svg);

@@ -1,5 +1,7 @@
 #include "chart/chart_text.h"
 
+#include "text/utf8.h"
+
 QFont ChartFont(ChartText::Role role) {
     using Role = ChartText::Role;
     QFont font;
@@ -19,11 +21,20 @@ QFont ChartFont(ChartText::Role role) {
     return font;
 }
 
-QString ChartString(const std::string& text) {
-    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    for (QChar& c : shown) {
-        // C0 and C1 controls, and the two noncharacters XML refuses.
-        if (c.category() == QChar::Other_Control || c == QChar(0xFFFE) || c == QChar(0xFFFF)) c = QChar::ReplacementCharacter;
+QString ChartString(const std::string& text) { return QString::fromStdString(ShownText(text)); }
+
+std::string XmlText(const std::string& text) {
+    const std::string shown = ShownText(text);
+    std::string out;
+    out.reserve(shown.size());
+    for (const char c : shown) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
     }
-    return shown;
+    return out;
 }

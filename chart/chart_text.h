@@ -14,7 +14,12 @@
 /// that stands in for it).
 QFont ChartFont(ChartText::Role role);
 
-/// The text as shown: UTF-8, with bytes that are not UTF-8 and control
-/// characters replaced by U+FFFD, so odd bytes in a file name never reach a
-/// picture or an XML document as they are.
+/// The text as shown: through the one escaper of outside text (ShownText,
+/// text/utf8.h), so control characters and bytes that are not UTF-8 in a
+/// file name show as \xNN, as in every message, and never reach a picture or
+/// an XML document as they are.
 QString ChartString(const std::string& text);
+
+/// Text for XML character data and attribute values: ChartString's UTF-8
+/// with &, <, > and " as entities.
+std::string XmlText(const std::string& text);

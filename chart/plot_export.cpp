@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_text.h"
 #include "files/output_file.h"
 #include "text/number_text.h"
 #include "plot/canvas.h"
@@ -56,10 +57,14 @@ public:
         text_ += ',';
         if (controller) text_ += std::to_string(s.Position);
         text_ += ',' + std::to_string(s.SpeedKmh) + ',' + ShortestReal(s.Force) + ',' + (s.OverloadTripped ? "1" : "0") + '\n';
+        if (!std::isfinite(s.Force)) nonFinite_ = true;
     }
+    /// A force that is no finite number was written.
+    bool NonFinite() const { return nonFinite_; }
 
 private:
     std::string& text_;
+    bool nonFinite_ = false;
 };
 
 }  // namespace
@@ -105,8 +110,8 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
             generator.setOutputDevice(&buffer);
             generator.setSize(QSize(PlotWidth, PlotHeight));
             generator.setViewBox(QRect(0, 0, PlotWidth, PlotHeight));
-            generator.setTitle(
-                QStringLiteral("Traction characteristic of %1").arg(QString::fromStdString(driving.TypeName)));
+            // The generator writes its title into the document as it is given: it goes in as XML text.
+            generator.setTitle(QString::fromStdString(XmlText("Traction characteristic of " + driving.TypeName)));
             {
                 QPainterCanvas canvas(generator, PlotWidth, PlotHeight);
                 ClearPlot(canvas);
@@ -192,6 +197,14 @@ FittedScales FitPlotScales(TMoverParameters& driving, std::span<TMoverParameters
 bool WriteCurvesFile(const std::string& fileName, TMoverParameters& driving,
                      std::span<TMoverParameters* const> further, const PlotDefaults& defaults, std::string& error) {
     std::string text = CurvesHeader;
+    // The train as it comes, for the plot's words on a run refused below.
+    std::vector<VehicleSlot> copies;
+    copies.push_back(std::make_unique<TMoverParameters>(driving));
+    std::vector<TMoverParameters*> copiedFurther;
+    for (TMoverParameters* vehicle : further) {
+        copies.push_back(std::make_unique<TMoverParameters>(*vehicle));
+        copiedFurther.push_back(copies.back().get());
+    }
     CsvSink sink(text);
     NullCanvas canvas(PlotWidth, PlotHeight);
     const PlotMapping mapping{PlotWidth, PlotHeight, DefaultForceScaleKn * 1000.0, DefaultSpeedScaleKmh};
@@ -200,6 +213,21 @@ bool WriteCurvesFile(const std::string& fileName, TMoverParameters& driving,
         DrawTractionPlot(canvas, mapping, driving, further, defaults, PlotRailFriction, &sink);
     } catch (const PlotArithmeticError& e) {
         error = std::string("the plot run cannot be completed: ") + e.what();
+        return false;
+    }
+    // A force that is no number is no point of a curve: the run is refused
+    // as plot refuses it, in its words, which the plot run on the copies of
+    // the train as it came gives. A force that is a number, however large,
+    // is written as it is.
+    if (sink.NonFinite()) {
+        NullCanvas placing(PlotWidth, PlotHeight, NullCanvas::Points::Placed);
+        error = "the plot cannot be drawn: a force of the plot run is no finite number";
+        try {
+            ClearPlot(placing);
+            DrawTractionPlot(placing, mapping, *copies.front(), copiedFurther, defaults, PlotRailFriction);
+        } catch (const PlotArithmeticError& e) {
+            error = std::string("the plot cannot be drawn: ") + e.what();
+        }
         return false;
     }
     return WriteBytes(fileName, text, TrainInputs(driving, further), error);

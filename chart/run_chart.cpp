@@ -7,6 +7,7 @@
 #include <limits>
 #include <tuple>
 
+#include "chart/chart_text.h"
 #include "text/number_text.h"
 
 namespace {
@@ -380,7 +381,7 @@ QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts) {
                      .arg(charts.Width)
                      .arg(charts.Height)
                      .toUtf8();
-        bytes += "<title>" + QString::fromStdString(charts.Title).toHtmlEscaped().toUtf8() + "</title>\n";
+        bytes += QByteArray::fromStdString("<title>" + XmlText(charts.Title) + "</title>\n");
         for (std::size_t i = 0; i < charts.Panels.size(); ++i) {
             const RunChartPanel& panel = charts.Panels[i];
             QByteArray inner = ChartSvg(panel.Plan, panel.Layout);

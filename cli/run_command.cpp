@@ -367,7 +367,7 @@ int PerformRun(RunRequest& request) {
     }
     OutputFile& csv = files[0];
     SeriesWriter series(csv, records.size() - 1);
-    TrainRun run(std::move(train), path, settings, [&series](const RunSample& row) { series.Add(row); });
+    TrainRun run(std::move(train), std::move(path), settings, [&series](const RunSample& row) { series.Add(row); });
     {
         Progress progress;
         while (!series.Failed() && run.Advance(StepsPerSlice)) progress.Show(run);
@@ -381,9 +381,9 @@ int PerformRun(RunRequest& request) {
         return ExitFailure;
     }
     const RunSummary summary = run.Summarise();
-    // An output on standard output ("-") keeps it to itself: the summary goes to standard error then.
+    // An output on standard output ("-", /dev/stdout) keeps it to itself: the summary goes to standard error then.
     const bool outputOnStdout = std::any_of(std::begin(request.Outputs), std::end(request.Outputs),
-                                            [](const RunOutput& o) { return o.Name == StandardOutputName; });
+                                            [](const RunOutput& o) { return IsStandardOutput(o.Name); });
     Print(outputOnStdout ? stderr : stdout, SummaryText(summary));
     std::fflush(stdout);
 

@@ -34,6 +34,34 @@ std::string SystemReason(int error) { return std::strerror(error); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The descriptor of the process's own standard output or error that name
+// means, or -1. By name: "-" and the names the system gives the two streams
+// (/dev/stdout, /dev/fd/2, /proc/self/fd/1, this process's /proc/PID/fd/1).
+// By device and inode: any other name of the file or pipe a stream is, so a
+// stream redirected to a file is written in place rather than replaced
+// behind the shell's back. A character device (a terminal, /dev/null) is
+// shared by every program and written in place anyway, so it is told only by name.
+int StandardStreamOf(const std::string& name) {
+    if (name == StandardOutputName) return STDOUT_FILENO;
+    const std::string pid = std::to_string(::getpid());
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        const std::string number = std::to_string(fd);
+        const std::string names[] = {fd == STDOUT_FILENO ? "/dev/stdout" : "/dev/stderr", "/dev/fd/" + number,
+                                     "/proc/self/fd/" + number, "/proc/thread-self/fd/" + number,
+                                     "/proc/" + pid + "/fd/" + number};
+        for (const std::string& known : names) {
+            if (name == known) return fd;
+        }
+    }
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0 || S_ISCHR(st.st_mode)) return -1;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (::fstat(fd, &stream) == 0 && SameFile(st, stream)) return fd;
+    }
+    return -1;
+}
+
 // The input that is the file st describes, if any.
 std::optional<std::string> InputAt(const struct stat& st, std::span<const std::string> inputs) {
     for (const std::string& input : inputs) {
@@ -128,9 +156,9 @@ private:
 };
 
 // Named temporary files that exist right now, removed by the handler of
-// SIGINT, SIGTERM and SIGHUP before the signal ends the program as it would
-// have. A slot is claimed with one flag and shown to the handler with
-// another once its name is whole.
+// every signal that ends the program and can be caught, before the signal
+// ends it as it would have. A slot is claimed with one flag and shown to the
+// handler with another once its name is whole.
 constexpr std::size_t NamedSlots = 32;
 struct NamedSlot {
     std::atomic<bool> Claimed{false};
@@ -147,11 +175,29 @@ extern "C" void RemoveNamedTemporaries(int signal) {
     ::raise(signal);
 }
 
-// The handler goes only where the program left the default action.
+// The signals whose default action ends the program (with a core dump or
+// without) and that can be caught: SIGKILL and SIGSTOP cannot, and those
+// whose default is to be ignored or to stop leave the program running.
+std::vector<int> EndingSignals() {
+    std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
+                                SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
+                                SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+    return signals;
+}
+
+// The handler goes only where the program left the default action (a
+// sanitizer's own handler of SIGSEGV, or a signal the caller ignores, stays).
 void InstallRemoval() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const int signal : EndingSignals()) {
             struct sigaction old {};
             if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
             struct sigaction act {};
@@ -243,9 +289,10 @@ constexpr std::size_t BufferBytes = 256 * 1024;
 }  // namespace
 
 struct OutputFile::State {
-    enum class Kind : std::uint8_t { StandardOutput, InPlace, Replacing };
+    enum class Kind : std::uint8_t { StandardStream, InPlace, Replacing };
     std::string Name;
     Kind How = Kind::Replacing;
+    int Stream = -1;  // StandardStream: STDOUT_FILENO or STDERR_FILENO
     Descriptor Out;
     std::string Buffer;
     bool Failed = false;
@@ -269,7 +316,7 @@ struct OutputFile::State {
         Failed = true;
         Discard();
         Out.Reset(-1);
-        error = How == Kind::StandardOutput ? "cannot write to standard output: " + reason : CannotWrite(Name, reason);
+        error = How == Kind::StandardStream ? "cannot write to " + StreamName() + ": " + reason : CannotWrite(Name, reason);
         return false;
     }
 
@@ -280,19 +327,25 @@ struct OutputFile::State {
         return failed == 0 || Fail(SystemReason(failed), error);
     }
 
-    bool OpenStandardOutput(std::string& error) {
-        How = Kind::StandardOutput;
+    std::string StreamName() const { return Stream == STDERR_FILENO ? "standard error" : "standard output"; }
+
+    // The stream's own descriptor, shared with the shell that set it up: a
+    // file it points to is written from where the stream stands (after what
+    // the program printed before), never replaced.
+    bool OpenStandardStream(int fd, std::string& error) {
+        How = Kind::StandardStream;
+        Stream = fd;
         struct stat st {};
-        if (::fstat(STDOUT_FILENO, &st) != 0) return Fail(SystemReason(errno), error);
+        if (::fstat(fd, &st) != 0) return Fail(SystemReason(errno), error);
         // Appending to an input (">> in.chk") would spoil it as surely as replacing it.
         if (S_ISREG(st.st_mode)) {
             if (const auto input = InputAt(st, Inputs)) {
                 Failed = true;
-                error = "will not write to standard output: it is the input file " + Quoted(*input);
+                error = "will not write to " + StreamName() + ": it is the input file " + Quoted(*input);
                 return false;
             }
         }
-        Out.Reset(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+        Out.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
         if (Out.Get() < 0) return Fail(SystemReason(errno), error);
         return true;
     }
@@ -409,7 +462,7 @@ bool OutputFile::Open(const std::string& fileName, std::span<const std::string> 
     State& s = *state_;
     s.Name = fileName;
     s.Inputs.assign(inputs.begin(), inputs.end());
-    if (fileName == StandardOutputName) return s.OpenStandardOutput(error);
+    if (const int stream = StandardStreamOf(fileName); stream >= 0) return s.OpenStandardStream(stream, error);
     if (fileName.empty()) {
         s.Failed = true;
         error = "cannot write a file without a name";
@@ -481,11 +534,10 @@ bool WriteOutputFile(const std::string& fileName, std::string_view bytes, std::s
 }
 
 bool SameOutput(const std::string& a, const std::string& b) {
-    if (a == StandardOutputName || b == StandardOutputName) {
-        if (a == b) return true;
-    }
+    const int streamA = StandardStreamOf(a);
+    if (streamA >= 0 && streamA == StandardStreamOf(b)) return true;
     auto place = [](const std::string& name, struct stat& st) {
-        if (name == StandardOutputName) return ::fstat(STDOUT_FILENO, &st) == 0;
+        if (const int stream = StandardStreamOf(name); stream >= 0) return ::fstat(stream, &st) == 0;
         return ::stat(name.c_str(), &st) == 0;
     };
     struct stat sa {};
@@ -507,8 +559,10 @@ bool SameOutput(const std::string& a, const std::string& b) {
     return ::stat(FolderOf(ta).c_str(), &fa) == 0 && ::stat(FolderOf(tb).c_str(), &fb) == 0 && SameFile(fa, fb);
 }
 
+bool IsStandardOutput(const std::string& fileName) { return StandardStreamOf(fileName) == STDOUT_FILENO; }
+
 bool IsStreamOutput(const std::string& fileName) {
-    if (fileName == StandardOutputName) return true;
+    if (StandardStreamOf(fileName) >= 0) return true;
     struct stat st {};
     return ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }

@@ -2,7 +2,10 @@
 //
 // An output is opened before the work that makes it, written piece by piece
 // and committed at the end:
-// - "-" is standard output;
+// - "-" is standard output; the process's own standard output or error by
+//   any other name (/dev/stdout, /proc/self/fd/2, or the file or pipe the
+//   stream is by device and inode) is written to that stream in place, from
+//   where it stands;
 // - a target that is the same file as one of the inputs (through links, hard
 //   links included) is refused, and nothing is written;
 // - an existing character or block device, named pipe or socket is written in
@@ -13,8 +16,9 @@
 //   every byte has reached the disk. A failure, an output never committed or
 //   a program killed meanwhile leaves the old file as it was and nothing
 //   beside it. Where the file system has no unnamed files the temporary file
-//   is named ".rolvega-PID-N.tmp" and removed on failure and on SIGINT,
-//   SIGTERM and SIGHUP.
+//   is named ".rolvega-PID-N.tmp" and removed on failure and on every signal
+//   that ends the program and can be caught (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+//   SIGPIPE, SIGALRM, SIGUSR1 ...).
 // Every failure names the system's reason ("No space left on device").
 #pragma once
 
@@ -26,9 +30,14 @@
 /// The output name that means standard output.
 inline constexpr const char* StandardOutputName = "-";
 
-/// True for "-" and for an existing device, named pipe or socket: outputs
-/// whose name says nothing about the format of what they take.
+/// True for "-" and for an existing device, named pipe or socket (standard
+/// output and error by any name among them): outputs whose name says nothing
+/// about the format of what they take.
 bool IsStreamOutput(const std::string& fileName);
+
+/// True when the output is the process's own standard output, by any name:
+/// whatever else the program would print there goes to standard error then.
+bool IsStandardOutput(const std::string& fileName);
 
 /// An output being written, as described above. Names are in the system's
 /// encoding; control characters of names are shown as \xNN in messages.

@@ -2,6 +2,8 @@
 // line, and the warnings about what the line says but no section reads.
 #include "mover/chk_line.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -85,27 +87,7 @@ std::string_view Closest(std::string_view word, const std::vector<std::string_vi
 
 }  // namespace
 
-std::string SanitizedText(std::string_view text, std::size_t limit) {
-    std::string out;
-    std::size_t count = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool continuation = (byte & 0xC0u) == 0x80u;  // never cut a UTF-8 character in two
-        if (count >= limit && !continuation) {
-            out += "...";
-            break;
-        }
-        if (byte < 32 || byte == 127) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
-            out += code;
-        } else {
-            out += c;
-        }
-        ++count;
-    }
-    return out;
-}
+std::string SanitizedText(std::string_view text, std::size_t limit) { return ShownText(text, Invisibles::Kept, limit); }
 
 std::string QuotedText(std::string_view text) { return "\"" + SanitizedText(text, MaxShownCharacters) + "\""; }
 

@@ -65,8 +65,10 @@ std::string FormatWarning(const std::string& file, const LoadWarning& warning);
 /// Characters of a value, key or word that a message shows.
 inline constexpr std::size_t MaxShownCharacters = 40;
 
-/// Control characters as \xNN, so that a message stays on one line; at most
-/// limit characters (a UTF-8 character is never cut), then "...".
+/// Text of the file or from outside as a message shows it: ShownText
+/// (text/utf8.h), control characters and bytes that are no UTF-8 as \xNN,
+/// so that a message stays on one line; at most limit characters (a UTF-8
+/// character is never cut), then "...".
 std::string SanitizedText(std::string_view text, std::size_t limit = std::string::npos);
 /// SanitizedText of at most MaxShownCharacters, in double quotes.
 std::string QuotedText(std::string_view text);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "mover/mover.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -48,16 +49,16 @@ std::string NotAFile(mode_t mode) {
     return std::string("it is ") + kind + ", not a file";
 }
 
-std::string TooLarge(std::int64_t size) {
+std::string TooLarge(std::int64_t size, const char* kind) {
     constexpr std::int64_t MB = 1024 * 1024;
     return "it is " + std::to_string((size + MB - 1) / MB) + " MB, more than the " +
-           std::to_string(MaxTextFileSize / MB) + " MB a characteristics file may have";
+           std::to_string(MaxTextFileSize / MB) + " MB a " + kind + " may have";
 }
 
 // The reason a file of this kind and size is not read; empty when it is read.
-std::string Refusal(const struct stat& st) {
+std::string Refusal(const struct stat& st, const char* kind) {
     if (!S_ISREG(st.st_mode)) return NotAFile(st.st_mode);
-    if (st.st_size > MaxTextFileSize) return TooLarge(st.st_size);
+    if (st.st_size > MaxTextFileSize) return TooLarge(st.st_size, kind);
     return std::string();
 }
 
@@ -81,45 +82,53 @@ private:
 // device is never opened at all; they are looked at again on the opened file
 // in case the name was replaced meanwhile. Opening does not wait (a pipe put
 // there since would otherwise block until a writer comes).
-bool TextFile::Open(const std::string& path) {
-    Close();
-    openFailure_.clear();
+bool ReadInputFile(const std::string& path, const char* kind, std::string& data, std::string& failure) {
+    failure.clear();
+    data.clear();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        openFailure_ = std::strerror(errno);
+        failure = std::strerror(errno);
         return false;
     }
-    openFailure_ = Refusal(st);
-    if (!openFailure_.empty()) return false;
+    failure = Refusal(st, kind);
+    if (!failure.empty()) return false;
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.Get() < 0 || ::fstat(file.Get(), &st) != 0) {
-        openFailure_ = std::strerror(errno);
+        failure = std::strerror(errno);
         return false;
     }
-    openFailure_ = Refusal(st);
-    if (!openFailure_.empty()) return false;
+    failure = Refusal(st, kind);
+    if (!failure.empty()) return false;
     const int flags = ::fcntl(file.Get(), F_GETFL);
     if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
 
     // Read straight into the one buffer; a file that grows while it is read
     // is still cut off at the limit.
-    std::string data;
     data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            openFailure_ = std::strerror(errno);
+            failure = std::strerror(errno);
+            data.clear();
             return false;
         }
         if (got == 0) break;
         data.append(buffer, static_cast<std::size_t>(got));
         if (static_cast<std::int64_t>(data.size()) > MaxTextFileSize) {
-            openFailure_ = TooLarge(static_cast<std::int64_t>(data.size()));
+            failure = TooLarge(static_cast<std::int64_t>(data.size()), kind);
+            data.clear();
             return false;
         }
     }
+    return true;
+}
+
+bool TextFile::Open(const std::string& path) {
+    Close();
+    std::string data;
+    if (!ReadInputFile(path, "characteristics file", data, openFailure_)) return false;
     OpenText(std::move(data), path);
     return true;
 }
@@ -262,14 +271,12 @@ std::string_view TextFile::NextToken() {
 
 namespace {
 
-// Bytes of a malformed token that its message shows.
-constexpr std::size_t ShownTokenBytes = 40;
+// Characters of a malformed token that its message shows.
+constexpr std::size_t ShownTokenCharacters = 40;
 
-// The token as shown in a message: at most ShownTokenBytes, then "...".
-std::string Shown(std::string_view token) {
-    return token.size() <= ShownTokenBytes ? std::string(token)
-                                           : std::string(token.substr(0, ShownTokenBytes)) + "...";
-}
+// The token as a message shows it, escaped as every message escapes text of
+// the file (a NUL among it included), at most ShownTokenCharacters, then "...".
+std::string Shown(std::string_view token) { return ShownText(token, Invisibles::Kept, ShownTokenCharacters); }
 
 // A malformed token ends the read; kept apart from the reads of the many
 // well-formed ones.

@@ -5,9 +5,10 @@
 // at CR, CR LF or a bare LF; an LF that follows a CR consumed by any read
 // belongs to that line end.
 //
-// Only a regular file of at most MaxTextFileSize bytes is read: a named pipe,
-// a device (a link to /dev/zero among them), a socket or a folder is refused
-// before it is opened, so a read never waits on a pipe nor grows without end.
+// Only a regular file of at most MaxTextFileSize bytes is read (ReadInputFile,
+// which routes are read with too): a named pipe, a device (a link to
+// /dev/zero among them), a socket or a folder is refused before it is
+// opened, so a read never waits on a pipe nor grows without end.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,15 @@ private:
 /// Largest file Open reads, bytes (256 MB): far above any characteristics
 /// file, and a load needs about twice the file's size in memory.
 inline constexpr std::int64_t MaxTextFileSize = std::int64_t{256} * 1024 * 1024;
+
+/// The one input opener: reads the regular file at path whole into data,
+/// at most MaxTextFileSize bytes. A named pipe, a device, a socket or a
+/// folder is refused before it is opened and again on the opened file (the
+/// name may have been replaced meanwhile), and opening never waits. False
+/// with the reason in words that follow "cannot open NAME: " ("No such file
+/// or directory", "it is a named pipe, not a file", "it is 300 MB, more than
+/// the 256 MB a KIND may have").
+bool ReadInputFile(const std::string& path, const char* kind, std::string& data, std::string& failure);
 
 class TextFile {
 public:

@@ -1,22 +1,23 @@
 // The route of a run: stretches with gradient, speed limit and line voltage,
 // read from CSV, and the height profile the gradients make.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 
+#include "mover/text_file.h"  // the one input opener, which reads characteristics files too
 #include "run/run.h"
 #include "text/number_text.h"
 #include "text/utf8.h"
 
 namespace {
 
-constexpr std::uintmax_t MaxRouteFileBytes = 1u << 20;
+// What the opener calls a route in its messages.
+constexpr const char* RouteKind = "route";
 
 const char* const BaseHeader = "distance_m,gradient_permille,speed_limit_kmh";
 const char* const VoltageColumn = "line_voltage_v";
@@ -26,29 +27,59 @@ const char* const StopColumn = "stop_dwell_s";
 // UTF-8 and characters that print as nothing (a byte-order mark, zero-width
 // and non-breaking spaces, direction marks) written out, so a header that
 // looks right but is not says why.
-std::string Shown(const std::string& text) { return ShownText(text, Invisibles::Written); }
+std::string Shown(std::string_view text) { return ShownText(text, Invisibles::Written); }
 
-std::string Trim(const std::string& text) {
+std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
+    if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
 
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::string::size_type start = 0;
+// The fields of a row, trimmed; at most a few, so a row of thousands of
+// commas costs no more than its own length.
+std::vector<std::string_view> SplitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::string_view::size_type start = 0;
     while (true) {
         const auto comma = line.find(',', start);
-        fields.push_back(Trim(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos) break;
+        fields.push_back(Trim(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+        if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
     return fields;
 }
 
+// Cuts text into lines one at a time: CR LF, a bare LF and a bare CR (old
+// Mac files) each end a line, as they do in characteristics files.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    bool Next(std::string_view& line) {
+        if (at_ >= text_.size()) return false;
+        const std::size_t end = text_.find_first_of("\r\n", at_);
+        if (end == std::string_view::npos) {
+            line = text_.substr(at_);
+            at_ = text_.size();
+            return true;
+        }
+        line = text_.substr(at_, end - at_);
+        at_ = end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+        return true;
+    }
+    // Lines in all at most: the line ends of the commoner kind, and one more.
+    static std::size_t AtMost(std::string_view text) {
+        const auto count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
+        return std::max(count('\n'), count('\r')) + 1;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
 // A finite decimal number taking the whole field.
-std::optional<double> Number(const std::string& field) {
+std::optional<double> Number(std::string_view field) {
     if (field.empty()) return std::nullopt;
     double value = 0.0;
     const char* begin = field.data();
@@ -63,12 +94,12 @@ std::optional<double> Number(const std::string& field) {
 
 std::optional<RouteStop> ParseStop(std::string_view text) {
     const std::size_t colon = text.find(':');
-    const std::optional<double> position = Number(Trim(std::string(text.substr(0, colon))));
+    const std::optional<double> position = Number(Trim(text.substr(0, colon)));
     if (!position || !(*position > 0.0)) return std::nullopt;
     RouteStop stop;
     stop.PositionM = *position;
     if (colon != std::string_view::npos) {
-        const std::optional<double> dwell = Number(Trim(std::string(text.substr(colon + 1))));
+        const std::optional<double> dwell = Number(Trim(text.substr(colon + 1)));
         if (!dwell || *dwell < 0.0 || *dwell > MaxDwellS) return std::nullopt;
         stop.DwellS = *dwell;
     }
@@ -132,8 +163,11 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
     parsed.Name = fileName;
     // A spreadsheet's "CSV UTF-8" starts with a byte-order mark.
     const std::string_view bom = "\xEF\xBB\xBF";
-    std::istringstream in(text.starts_with(bom) ? text.substr(bom.size()) : text);
-    std::string line;
+    const std::string_view all = std::string_view(text).substr(text.starts_with(bom) ? bom.size() : 0);
+    // Room for every row at once: a long route grows no copies of itself.
+    parsed.Stretches.reserve(Lines::AtMost(all));
+    Lines lines(all);
+    std::string_view line;
     int lineNumber = 0;
     bool headerSeen = false;
     bool hasVoltage = false;
@@ -142,10 +176,9 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
         error = Shown(fileName) + ":" + std::to_string(lineNumber) + ": " + message;
         return false;
     };
-    while (std::getline(in, line)) {
+    while (lines.Next(line)) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::string trimmed = Trim(line);
+        const std::string_view trimmed = Trim(line);
         if (trimmed.empty() || trimmed.front() == '#') continue;
         if (!headerSeen) {
             const std::string base(BaseHeader);
@@ -153,8 +186,8 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
             const std::string stop = std::string(",") + StopColumn;
             if (trimmed == base || trimmed == base + voltage || trimmed == base + stop ||
                 trimmed == base + voltage + stop) {
-                hasVoltage = trimmed.find(voltage) != std::string::npos;
-                hasStops = trimmed.find(stop) != std::string::npos;
+                hasVoltage = trimmed.find(voltage) != std::string_view::npos;
+                hasStops = trimmed.find(stop) != std::string_view::npos;
             } else {
                 return fail(std::string("the first line must be the header \"") + BaseHeader +
                             "\" (optionally followed by \"," + VoltageColumn + "\" and \"," + StopColumn +
@@ -163,7 +196,7 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
             headerSeen = true;
             continue;
         }
-        const std::vector<std::string> fields = SplitFields(trimmed);
+        const std::vector<std::string_view> fields = SplitFields(trimmed);
         const std::size_t expected = 3 + (hasVoltage ? 1 : 0) + (hasStops ? 1 : 0);
         if (fields.size() != expected) {
             return fail("a row needs " + std::to_string(expected) + " values, this one has " +
@@ -188,26 +221,30 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
         }
         RouteStretch stretch{values[0], values[1], values[2], values[3]};
         if (parsed.Stretches.empty() && stretch.StartM != 0.0) {
-            return fail("the first row must start the route at distance 0, not " + fields[0]);
+            return fail("the first row must start the route at distance 0, not " + std::string(fields[0]));
         }
         if (!parsed.Stretches.empty() && !(stretch.StartM > parsed.Stretches.back().StartM)) {
-            return fail("distances must rise from row to row: " + fields[0] + " m does not come after " +
+            return fail("distances must rise from row to row: " + std::string(fields[0]) + " m does not come after " +
                         ShortestReal(parsed.Stretches.back().StartM) + " m");
         }
         if (stretch.StartM > MaxRunDistanceM) {
-            return fail("a distance of " + fields[0] + " m is beyond what a run goes (at most " +
+            return fail("a distance of " + std::string(fields[0]) + " m is beyond what a run goes (at most " +
                         ShortestReal(MaxRunDistanceM) + " m, 10,000 km)");
         }
         if (std::fabs(stretch.GradientPermille) > MaxGradientPermille) {
-            return fail("a gradient of " + fields[1] + " per mille is steeper than a railway can run (at most " +
+            return fail("a gradient of " + std::string(fields[1]) +
+                        " per mille is steeper than a railway can run (at most " +
                         std::to_string(TruncateToInt<int>(MaxGradientPermille)) + " per mille either way)");
         }
-        if (!(stretch.SpeedLimitKmh > 0.0)) {
-            return fail("the speed limit must be above 0 km/h, not " + fields[2]);
+        // A limit below walking pace is no limit a driver can keep: the
+        // driver could never notch up under it, and the run would only stall.
+        if (!(stretch.SpeedLimitKmh >= MinSpeedLimitKmh)) {
+            return fail("the speed limit must be at least " + ShortestReal(MinSpeedLimitKmh) + " km/h, not " +
+                        std::string(fields[2]) + " km/h");
         }
         if (stretch.LineVoltageV < 0.0 || stretch.LineVoltageV > MaxLineVoltageV) {
             return fail("the line voltage must lie between 0 and " +
-                        std::to_string(TruncateToInt<int>(MaxLineVoltageV)) + " V, not " + fields[3]);
+                        std::to_string(TruncateToInt<int>(MaxLineVoltageV)) + " V, not " + std::string(fields[3]));
         }
         parsed.Stretches.push_back(stretch);
     }
@@ -218,51 +255,40 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
     if (parsed.Stretches.empty()) {
         return fail("the route has a header but no rows");
     }
+    // Comment lines left room that is given back, where it is worth a copy.
+    if (parsed.Stretches.capacity() > parsed.Stretches.size() + parsed.Stretches.size() / 4 + 1024) {
+        parsed.Stretches.shrink_to_fit();
+    }
     parsed.LengthM = parsed.Stretches.back().StartM;
     route = std::move(parsed);
     return true;
 }
 
 bool LoadRouteFile(const std::string& fileName, Route& route, std::string& error) {
+    std::string text;
     if (fileName == RouteFromStandardInput) {
         // Read one byte past the limit to tell a route at the limit from a longer one.
-        std::string text;
         char buffer[65536];
         std::size_t n = 0;
-        while (text.size() <= MaxRouteFileBytes && (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+        while (static_cast<std::int64_t>(text.size()) <= MaxTextFileSize &&
+               (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
             text.append(buffer, n);
         }
         if (std::ferror(stdin)) {
-            error = "standard input: cannot be read";
+            error = std::string("standard input: cannot be read: ") + std::strerror(errno);
             return false;
         }
-        if (text.size() > MaxRouteFileBytes) {
-            error = "standard input: larger than 1 MiB, too large for a route";
+        if (static_cast<std::int64_t>(text.size()) > MaxTextFileSize) {
+            error = "standard input: more than the " + std::to_string(MaxTextFileSize / (1024 * 1024)) +
+                    " MB a route may have";
             return false;
         }
         return ParseRoute(text, "standard input", route, error);
     }
-    const std::string shown = Shown(fileName);
-    std::error_code ec;
-    const std::filesystem::path path(fileName);
-    // Only a regular file: a pipe or a device could block or never end.
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        error = shown + ": " + (std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
-        return false;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec || size > MaxRouteFileBytes) {
-        error = shown + ": " + (ec ? ec.message() : "larger than 1 MiB, too large for a route");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = shown + ": cannot be opened";
-        return false;
-    }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = shown + ": cannot be read";
+    // Opened once, without waiting: only a regular file of bounded size is read.
+    std::string failure;
+    if (!ReadInputFile(fileName, RouteKind, text, failure)) {
+        error = Shown(fileName) + ": cannot open the route: " + failure;
         return false;
     }
     return ParseRoute(text, fileName, route, error);

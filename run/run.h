@@ -43,6 +43,7 @@ inline constexpr double DefaultRouteLengthM = 10000.0;   ///< m, the flat defaul
 inline constexpr double DefaultSpeedLimitKmh = 160.0;    ///< km/h, where the route gives no limit
 inline constexpr double DefaultLineVoltageV = 3000.0;    ///< V, where the route gives no voltage
 inline constexpr double MaxGradientPermille = 100.0;     ///< ‰, steeper routes are refused
+inline constexpr double MinSpeedLimitKmh = 1.0;          ///< km/h, a route's lower limits are refused
 inline constexpr double MaxLineVoltageV = 100000.0;      ///< V, higher voltages are refused
 inline constexpr double DefaultDwellS = 30.0;            ///< s, a stop's dwell where none is given
 inline constexpr double MaxDwellS = 86400.0;             ///< s, longer dwells are refused
@@ -135,8 +136,10 @@ std::optional<RouteStop> ParseStop(std::string_view text);
 
 /// The route name that means standard input.
 inline constexpr const char* RouteFromStandardInput = "-";
-/// Reads a regular file (or standard input for "-") of at most 1 MiB and
-/// parses it as above; a UTF-8 byte-order mark at the start is passed over.
+/// Reads a regular file (or standard input for "-") of at most 256 MB
+/// (MaxTextFileSize, as a characteristics file) through the one input
+/// opener and parses it as above; the reason a file cannot be read is the
+/// system's ("FILE: cannot open the route: Permission denied").
 bool LoadRouteFile(const std::string& fileName, Route& route, std::string& error);
 
 // ---------------------------------------------------------------------------

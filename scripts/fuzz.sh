@@ -1,25 +1,66 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs them for the given number of
-# seconds in all (default 60), shared by the three: the reader (with the load
-# diagnostics), the reader followed by the plot run, and train runs (a route
-# and vehicles from the input, with the sample vehicles, run and
-# summarised). The reader and plot targets are seeded from examples/ and
-# tests/fixtures/; the run target from the routes in examples/ and a few
-# inputs made here (see fuzz/run_fuzz.cpp for their layout). Findings are
-# written to fuzz-findings/ and make the script fail. The folder the targets
-# write their input files into is removed on every exit.
+# seconds in all (default 60), shared by the four: the reader (with the load
+# diagnostics), the reader followed by the plot run, train runs (a route and
+# vehicles from the input, with the sample vehicles, run and summarised), and
+# the route reader. Each target starts from its minimised seeds in
+# fuzz/corpus/TARGET/ (the reader and plot targets also from examples/ and
+# tests/fixtures/, the run target from the seeds made below; see
+# fuzz/run_fuzz.cpp for their layout) and from what earlier runs found in
+# fuzz-corpus-TARGET/, with a dictionary of the file format made from the
+# reader's keyword tables (mover/chk_keywords.h) and one of the route's
+# header made from run/route.cpp. Inputs of up to 16 KB are explored.
+# Findings are written to fuzz-findings/ and make the script fail. Every
+# process of a target writes its input files into a folder of its own inside
+# one work folder, which is removed on every exit; so -jobs=N or -workers=N
+# given after the seconds (passed on to every target) give no false findings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
+extra=("$@")  # further libFuzzer options for every target, e.g. -jobs=3 -workers=3
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DROLVEGA_FUZZ=ON -DROLVEGA_SANITIZE=ON -DROLVEGA_WITH_QT=OFF -DROLVEGA_TESTS=OFF \
   -DROLVEGA_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target reader_fuzz plot_fuzz run_fuzz >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target reader_fuzz plot_fuzz run_fuzz route_fuzz >/dev/null
 work=$(mktemp -d "${TMPDIR:-/tmp}/rolvega-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir -p fuzz-corpus fuzz-corpus-plot fuzz-corpus-run fuzz-findings
-cp -n examples/*.chk tests/fixtures/*.chk fuzz-corpus/ 2>/dev/null || true
+mkdir -p fuzz-corpus-reader fuzz-corpus-plot fuzz-corpus-run fuzz-corpus-route fuzz-findings
+for target in reader plot run route; do
+  cp -n fuzz/corpus/"$target"/* fuzz-corpus-"$target"/ 2>/dev/null || true
+done
+cp -n examples/*.chk tests/fixtures/*.chk fuzz-corpus-reader/ 2>/dev/null || true
 cp -n examples/*.chk tests/fixtures/*.chk fuzz-corpus-plot/ 2>/dev/null || true
+cp -n examples/*.csv fuzz-corpus-route/ 2>/dev/null || true
+
+# The dictionary of the characteristics file: every section marker, key,
+# prefix and keyword word of the reader's tables, each written once in
+# mover/chk_keywords.h, so the dictionary never lags behind the reader.
+{
+  awk '
+    /^namespace (chk_marker|chk_key|chk_prefix|keyword_words) \{/ { inside = 1; next }
+    /^\}  \/\/ namespace/ { inside = 0 }
+    inside && !/^ *\/\// {
+      line = $0
+      while (match(line, /"[^"]*"/)) {
+        word = substr(line, RSTART, RLENGTH)
+        if (!(word in seen)) { seen[word] = 1; print word }
+        line = substr(line, RSTART + RLENGTH)
+      }
+    }' mover/chk_keywords.h
+  # The frame of the file: line ends, the end-of-file mark, the comment mark,
+  # blanks, and numbers at the edges of what a field takes.
+  printf '%s\n' '"\x0a"' '"\x0d"' '"\x0d\x0a"' '"\x1a"' '"/"' '" "' '"\x09"' '"="' '"-1"' '"0"' '"1e308"' \
+    '"2147483648"' '"255"' '"256"' '"65"' '"0.5"' '"1,5"' '"nan"' '"inf"'
+} >"$work/chk.dict"
+[ "$(wc -l <"$work/chk.dict")" -gt 150 ] || { echo "fuzz.sh: the keyword tables gave too few words" >&2; exit 1; }
+# The route's columns as run/route.cpp names them, and what its rows are made of.
+{
+  grep -o '"[a-z_]*"' run/route.cpp | grep -E '_(m|permille|kmh|v|s)"$' | sort -u
+  grep -o 'BaseHeader = "[^"]*"' run/route.cpp | sed 's/BaseHeader = //'
+  printf '%s\n' '","' '"\x0a"' '"\x0d"' '"\x0d\x0a"' '"#"' '"\xef\xbb\xbf"' '"1e7"' '"100"' '"-100"' '"0.999"' \
+    '"86400"' '"100000"' '"nan"' '"+"'
+} >"$work/route.dict"
 
 # Seeds of the run target: 21 settings bytes (given in hex), the route, then
 # the vehicle texts, each after the marker line "@@". Vehicle sources 2 to 5
@@ -55,11 +96,11 @@ run_seed stop-route "00 03 00 ff 00 00 00 00 00 00 00 00 00 00 00 78 01 20 20 00
 # Locomotive and two wagons braking to a stand at 60 m.
 run_seed brake-at "02 53 05 00 00 04 00 00 f0 1f 00 00 00 00 00 78 00 20 20 00 46" ""
 
-each=$(( seconds / 3 > 0 ? seconds / 3 : 1 ))
-for target in reader plot run; do
-  corpus=fuzz-corpus
-  [ "$target" = reader ] || corpus="fuzz-corpus-$target"
+each=$(( seconds / 4 > 0 ? seconds / 4 : 1 ))
+for target in reader plot run route; do
+  dict=chk.dict
+  [ "$target" = route ] && dict=route.dict
   ROLVEGA_FUZZ_DIR="$work" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
-    "build-fuzz/fuzz/${target}_fuzz" "$corpus" -max_total_time="$each" -max_len=8192 -timeout=10 \
-    -artifact_prefix="fuzz-findings/${target}-" -print_final_stats=1
+    "build-fuzz/fuzz/${target}_fuzz" "fuzz-corpus-$target" -dict="$work/$dict" -max_total_time="$each" \
+    -max_len=16384 -timeout=10 -artifact_prefix="fuzz-findings/${target}-" -print_final_stats=1 ${extra[@]+"${extra[@]}"}
 done

@@ -93,6 +93,32 @@ TEST(LoadDiagnostics, OneFixturePerOutcome) {
     }
 }
 
+// A malformed table number is shown as every message shows text of the
+// file: a NUL, a control or a byte that is no UTF-8 escaped, the quote closed.
+TEST(LoadDiagnostics, AMalformedTableNumberIsShownEscapedWhateverItHolds) {
+    struct Case {
+        const char* Title;
+        std::string Token;
+        std::string Shown;
+    };
+    const Case cases[] = {
+        {"a NUL", std::string("2\0" "5", 3), "\"2\\x005\""},
+        {"a byte that is no UTF-8", "2\xFF" "5", "\"2\\xFF5\""},
+        {"a C1 control", "2\xC2\x9B" "5", "\"2\\u009B5\""},
+        {"UTF-8, kept", "2\xC3\xA9", "\"2\xC3\xA9\""},
+        {"longer than a message shows", std::string(50, '9') + "x",
+         "\"" + std::string(40, '9') + "...\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        const LoadDiagnosis d = ExplainText("Param. Category=train M=80000 Vmax=100\nDimensions: L=16 H=4.2 W=3\n"
+                                            "RList: Size=1\n0 0 0 0 0\n1 " + c.Token + " 1 4 0\n");
+        EXPECT_EQ(d.Source, Kind::InputError);
+        EXPECT_EQ(d.Line, 5);
+        ExpectContainsAll(d.Message, {"invalid number " + c.Shown + " in the resistor list that follows line 3"});
+    }
+}
+
 TEST(LoadDiagnostics, MissingFileGivesTheSystemsReason) {
     TMoverParameters vehicle;
     const LoadDiagnosis d = LoadAndExplain(vehicle, ROLVEGA_FIXTURES, "diag_no_such_file");

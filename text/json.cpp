@@ -26,8 +26,10 @@ std::string JsonString(std::string_view text) {
             out.append(text.substr(i, length));
             i += length;
         } else {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));  // Latin-1
-            out += escape;
+            // A byte that is no UTF-8 is no character JSON can hold: it is
+            // written as messages show it, the text \xE9, so a name in another
+            // encoding is told from its UTF-8 look-alike.
+            out += "\\" + ShownByte(c);
             ++i;
         }
     }

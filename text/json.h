@@ -1,7 +1,8 @@
 // JSON as every output of the programs writes it: the record dump, the load
 // reports and the run summary. Strings are escaped one way (control
-// characters as \u00XX, well-formed UTF-8 kept, any other byte taken as the
-// Latin-1 character it is, so the document is always valid UTF-8); numbers
+// characters as \u00XX, well-formed UTF-8 kept, any other byte written as
+// the four characters \xNN that messages show for it, so the document is
+// always valid UTF-8 and "caf\xE9" is told from "café"); numbers
 // are the shortest text that reads back as the same double, null when they
 // are not finite.
 #pragma once

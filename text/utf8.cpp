@@ -43,6 +43,10 @@ char32_t CodePoint(std::string_view text, std::size_t i, std::size_t length) {
     return value;
 }
 
+// Characters that are never shown as they are: C1 controls steer terminals,
+// and XML takes neither U+FFFE nor U+FFFF.
+bool NeverShown(char32_t c) { return (c >= 0x80 && c <= 0x9F) || c == 0xFFFE || c == 0xFFFF; }
+
 bool PrintsAsNothing(char32_t c) {
     return c == 0xA0 || c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
            (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
@@ -50,16 +54,29 @@ bool PrintsAsNothing(char32_t c) {
 
 }  // namespace
 
-std::string ShownText(std::string_view text, Invisibles invisibles) {
+std::string ShownByte(unsigned char byte) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
+    return code;
+}
+
+std::string ShownText(std::string_view text, Invisibles invisibles, std::size_t limit) {
     std::string shown;
     char code[16];
+    std::size_t count = 0;
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
+        const bool continuation = (byte & 0xC0u) == 0x80u;
+        if (count >= limit && !continuation) {
+            shown += "...";
+            break;
+        }
+        if (!continuation) ++count;
         if (byte >= 0x20 && byte < 0x7F) {
             shown += text[i++];
         } else if (const std::size_t length = Utf8Length(text, i); length > 0) {
             const char32_t c = CodePoint(text, i, length);
-            if (invisibles == Invisibles::Written && PrintsAsNothing(c)) {
+            if (NeverShown(c) || (invisibles == Invisibles::Written && PrintsAsNothing(c))) {
                 std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(c));
                 shown += code;
             } else {
@@ -67,8 +84,7 @@ std::string ShownText(std::string_view text, Invisibles invisibles) {
             }
             i += length;
         } else {
-            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
-            shown += code;
+            shown += ShownByte(byte);
             ++i;
         }
     }

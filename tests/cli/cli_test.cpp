@@ -293,7 +293,8 @@ TEST(CliDump, TextIsEscapedAndAFailedLoadPrintsNothing) {
     QJsonParseError error;
     const QJsonObject json = QJsonDocument::fromJson(run.Out.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    EXPECT_EQ(json["LoadQ"].toString(), QStringLiteral(u"a\"b\\c\td\u00e9\u00e9"));
+    // The byte that is no UTF-8 as the text \xE9, told from the é before it.
+    EXPECT_EQ(json["LoadQ"].toString(), QStringLiteral(u"a\"b\\c\td\u00e9\\xE9"));
 
     const ProcessRun broken = RunCli({QStringLiteral("dump"), Example("broken_vmax.chk")});
     EXPECT_EQ(broken.Exit, 1);
@@ -373,6 +374,46 @@ TEST(CliCurves, EveryPointOfThePlotRun) {
             EXPECT_EQ(cells[3].toDouble(), s.Force) << "row " << i;  // read back exactly
             EXPECT_EQ(cells[4], s.OverloadTripped ? QStringLiteral("1") : QStringLiteral("0")) << "row " << i;
         }
+    }
+}
+
+// A vehicle whose forces are no finite numbers is refused by curves as plot
+// refuses it: exit 1, the same words, and no file.
+TEST(CliCurves, ForcesThatAreNoNumbersAreRefusedAsThePlotRefusesThem) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* Title;
+        const char* Example;  // made absurd ...
+        const char* From;     // ... by this replacement
+        const char* To;
+        bool Further;         // drawn behind the sample locomotive, else alone
+        const char* Words;
+    };
+    const Case cases[] = {
+        {"the driving vehicle's mass", "loco_ep3000.chk", "M=80000", "M=1e308", false,
+         "M=1e+308 of \"absurd\" makes it so"},
+        {"a further vehicle's mass", "wagon_freight.chk", "M=22000", "M=1e308", true, "The resistance curve"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        QByteArray text = ReadAll(Example(c.Example));
+        ASSERT_TRUE(text.contains(c.From));
+        const QString file = dir.filePath(QStringLiteral("absurd.chk"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.replace(c.From, c.To));
+        out.close();
+        const QStringList train = c.Further ? QStringList{Example("loco_ep3000.chk"), file} : QStringList{file};
+        const QString png = dir.filePath(QStringLiteral("absurd.png"));
+        const QString csv = dir.filePath(QStringLiteral("absurd.csv"));
+        const ProcessRun plot = RunCli(QStringList{QStringLiteral("plot")} + train + QStringList{"-o", png});
+        const ProcessRun curves = RunCli(QStringList{QStringLiteral("curves")} + train + QStringList{"-o", csv});
+        EXPECT_EQ(plot.Exit, 1) << plot.Err.toStdString();
+        EXPECT_EQ(curves.Exit, 1) << curves.Err.toStdString();
+        EXPECT_TRUE(curves.Err.contains(QString::fromUtf8(c.Words))) << curves.Err.toStdString();
+        EXPECT_EQ(curves.Err.toStdString(), plot.Err.toStdString());
+        EXPECT_FALSE(QFile::exists(csv));
+        EXPECT_FALSE(QFile::exists(png));
     }
 }
 

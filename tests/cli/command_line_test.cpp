@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QByteArray>
+#include <QXmlStreamReader>
 
 extern char** environ;
 
@@ -173,7 +177,8 @@ TEST(CommandLineBytes, AFileNamedInBytesThatAreNoUtf8LoadsAndEveryOutputGetsExac
             EXPECT_EQ(Contents(folder.File(c.Written.front())).rfind(c.Starts, 0), 0u);
         }
         if (c.Title == std::string("check")) {
-            EXPECT_EQ(result.Out, input + ": ok (train, ElectricSeriesMotor, 4 axles, 80 t)\n");
+            // A message shows the byte that is no UTF-8 as every message does.
+            EXPECT_EQ(result.Out, "loco\\xE9.chk: ok (train, ElectricSeriesMotor, 4 axles, 80 t)\n");
         }
     }
 }
@@ -245,6 +250,234 @@ TEST(CommandLineBytes, HelpAndVersionGoToStandardOutputWithExit0) {
         EXPECT_EQ(result.Out.back(), '\n');
         std::istringstream lines(result.Out);
         for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 100u) << line;
+    }
+}
+
+// A strict check of one JSON value and nothing after it (RFC 8259): the
+// text is well-formed UTF-8, strings hold no raw control characters and only
+// the escapes JSON has, numbers follow its grammar. Empty when it is JSON,
+// else what is wrong and where.
+class StrictJson {
+public:
+    static std::string Check(const std::string& text) {
+        StrictJson json(text);
+        json.Blanks();
+        if (!json.Value()) return json.error_;
+        json.Blanks();
+        if (json.at_ != text.size()) return json.Fail("text after the value");
+        for (std::size_t i = 0; i < text.size();) {
+            const auto byte = static_cast<unsigned char>(text[i]);
+            if (byte < 0x80) {
+                ++i;
+                continue;
+            }
+            std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+            if (length == 0 || byte > 0xF4 || i + length > text.size()) return "not UTF-8 at byte " + std::to_string(i);
+            for (std::size_t k = 1; k < length; ++k) {
+                if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return "not UTF-8 at byte " + std::to_string(i);
+            }
+            i += length;
+        }
+        return {};
+    }
+
+private:
+    explicit StrictJson(const std::string& text) : text_(text) {}
+    std::string Fail(const std::string& what) {
+        if (error_.empty()) error_ = what + " at byte " + std::to_string(at_);
+        return error_;
+    }
+    bool More() const { return at_ < text_.size(); }
+    char Next() const { return More() ? text_[at_] : '\0'; }
+    void Blanks() {
+        while (More() && (Next() == ' ' || Next() == '\t' || Next() == '\n' || Next() == '\r')) ++at_;
+    }
+    bool Literal(const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (text_.compare(at_, n, word) != 0) return !Fail("a value").empty() && false;
+        at_ += n;
+        return true;
+    }
+    bool String() {
+        ++at_;  // the opening quote
+        while (More() && Next() != '"') {
+            const auto c = static_cast<unsigned char>(Next());
+            if (c < 0x20) return !Fail("a raw control character in a string").empty() && false;
+            if (c == '\\') {
+                ++at_;
+                const char e = Next();
+                if (e == 'u') {
+                    for (int k = 1; k <= 4; ++k) {
+                        if (!std::isxdigit(static_cast<unsigned char>(at_ + k < text_.size() ? text_[at_ + k] : 'x'))) {
+                            return !Fail("a \\u escape without four hex digits").empty() && false;
+                        }
+                    }
+                    at_ += 4;
+                } else if (std::strchr("\"\\/bfnrt", e) == nullptr || e == '\0') {
+                    return !Fail("an escape JSON does not have").empty() && false;
+                }
+            }
+            ++at_;
+        }
+        if (!More()) return !Fail("a string without its end").empty() && false;
+        ++at_;
+        return true;
+    }
+    bool Number() {
+        const std::size_t start = at_;
+        if (Next() == '-') ++at_;
+        if (Next() == '0') {
+            ++at_;
+        } else if (std::isdigit(static_cast<unsigned char>(Next()))) {
+            while (std::isdigit(static_cast<unsigned char>(Next()))) ++at_;
+        } else {
+            return !Fail("a number").empty() && false;
+        }
+        if (Next() == '.') {
+            ++at_;
+            if (!std::isdigit(static_cast<unsigned char>(Next()))) return !Fail("digits after the point").empty() && false;
+            while (std::isdigit(static_cast<unsigned char>(Next()))) ++at_;
+        }
+        if (Next() == 'e' || Next() == 'E') {
+            ++at_;
+            if (Next() == '+' || Next() == '-') ++at_;
+            if (!std::isdigit(static_cast<unsigned char>(Next()))) return !Fail("digits of the exponent").empty() && false;
+            while (std::isdigit(static_cast<unsigned char>(Next()))) ++at_;
+        }
+        return at_ > start;
+    }
+    bool Value() {
+        if (++depth_ > 100) return !Fail("nesting too deep").empty() && false;
+        bool ok = false;
+        switch (Next()) {
+            case '{': ok = Container('}', true); break;
+            case '[': ok = Container(']', false); break;
+            case '"': ok = String(); break;
+            case 't': ok = Literal("true"); break;
+            case 'f': ok = Literal("false"); break;
+            case 'n': ok = Literal("null"); break;
+            default: ok = Number(); break;
+        }
+        --depth_;
+        return ok;
+    }
+    bool Container(char close, bool object) {
+        ++at_;
+        Blanks();
+        if (Next() == close) {
+            ++at_;
+            return true;
+        }
+        for (;;) {
+            Blanks();
+            if (object) {
+                if (Next() != '"') return !Fail("a key").empty() && false;
+                if (!String()) return false;
+                Blanks();
+                if (Next() != ':') return !Fail("a colon").empty() && false;
+                ++at_;
+                Blanks();
+            }
+            if (!Value()) return false;
+            Blanks();
+            if (Next() == ',') {
+                ++at_;
+                continue;
+            }
+            if (Next() != close) return !Fail("a comma or the container's end").empty() && false;
+            ++at_;
+            return true;
+        }
+    }
+
+    const std::string& text_;
+    std::size_t at_ = 0;
+    int depth_ = 0;
+    std::string error_;
+};
+
+// Empty when bytes are a well-formed XML document, else the parser's complaint.
+std::string XmlProblem(const std::string& bytes) {
+    QXmlStreamReader xml(QByteArray::fromStdString(bytes));
+    while (!xml.atEnd()) xml.readNext();
+    if (!xml.hasError()) return {};
+    return xml.errorString().toStdString() + " at line " + std::to_string(xml.lineNumber());
+}
+
+// The names of outside text: every control character a file name can hold
+// (all but NUL), the characters XML gives a meaning, and bytes that are no
+// UTF-8, as a vehicle's and a route's file name. Every chart in SVG and every
+// JSON output stays well-formed, and a name that is no UTF-8 is told from
+// its UTF-8 look-alike in every JSON output alike.
+TEST(CommandLineBytes, EveryChartAndJsonOutputIsWellFormedWhateverTheNames) {
+    std::vector<std::string> odd;
+    for (int byte = 1; byte < 32; ++byte) odd.push_back(std::string("a") + static_cast<char>(byte) + "b");
+    for (const char* name : {"<", "&", "]]>", "\"'", "caf\xE9", "\xFF\xFE", "\x80", "\xC2\x85", "\xEF\xBF\xBE"}) {
+        odd.emplace_back(name);
+    }
+    Folder folder;
+    std::filesystem::copy_file(Loco, folder.File("loco.chk"));
+    std::ofstream(folder.File("route.csv")) << "distance_m,gradient_permille,speed_limit_kmh\n0,0,80\n500,0,80\n";
+    for (const std::string& name : odd) {
+        SCOPED_TRACE("name " + ::testing::PrintToString(name));
+        const std::string vehicle = "loco" + name + ".chk";
+        const std::string route = "route" + name + ".csv";
+        std::filesystem::copy_file(Loco, folder.File(vehicle), std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(folder.File("route.csv"), folder.File(route),
+                                   std::filesystem::copy_options::overwrite_existing);
+        struct Output {
+            std::vector<std::string> Arguments;
+            const char* File;  // the output file, else standard output
+            bool Xml;
+        };
+        const Output outputs[] = {
+            {{"check", "--format", "json", vehicle}, nullptr, false},
+            {{"dump", vehicle}, nullptr, false},
+            {{"diff", "--format", "json", vehicle, "loco.chk"}, nullptr, false},
+            {{"plot", vehicle, "-o", "chart.svg"}, "chart.svg", true},
+            {{"plot", "--bare", vehicle, "-o", "bare.svg"}, "bare.svg", true},
+            {{"run", vehicle, "--route", route, "--time", "2", "-o", "run.csv", "--chart", "run.svg"}, "run.svg", true},
+            {{"run", vehicle, "--route", route, "--time", "2", "-o", "run.csv", "--summary-json", "run.json"},
+             "run.json", false},
+        };
+        for (const Output& o : outputs) {
+            SCOPED_TRACE(o.Arguments.front() + (o.File ? std::string(" ") + o.File : std::string()));
+            const Result result = RunBytes(Cli, o.Arguments, folder.Path());
+            ASSERT_EQ(result.Exit, 0) << result.Err;
+            const std::string bytes = o.File ? Contents(folder.File(o.File)) : result.Out;
+            ASSERT_FALSE(bytes.empty());
+            EXPECT_EQ(o.Xml ? XmlProblem(bytes) : StrictJson::Check(bytes), "");
+        }
+        std::filesystem::remove(folder.File(vehicle));
+        std::filesystem::remove(folder.File(route));
+    }
+
+    // caf\xE9 and café: two names, told apart in every JSON output that names the file.
+    const std::string latin1 = "caf\xE9.chk";
+    const std::string utf8 = "caf\xC3\xA9.chk";
+    std::filesystem::copy_file(Loco, folder.File(latin1));
+    std::filesystem::copy_file(Loco, folder.File(utf8));
+    struct Named {
+        std::vector<std::string> Arguments;
+        const char* File;
+    };
+    for (const bool latin : {true, false}) {
+        const std::string& name = latin ? latin1 : utf8;
+        // The file's name, or the train's type name the run takes from it.
+        const std::string quoted = latin ? "\"caf\\\\xE9" : "\"caf\xC3\xA9";
+        const Named runs[] = {
+            {{"check", "--format", "json", name}, nullptr},
+            {{"diff", "--format", "json", name, "loco.chk"}, nullptr},
+            {{"dump", name}, nullptr},
+            {{"run", name, "--time", "1", "-o", "run.csv", "--summary-json", "named.json"}, "named.json"},
+        };
+        for (const Named& n : runs) {
+            SCOPED_TRACE(n.Arguments.front() + (latin ? " of the Latin-1 name" : " of the UTF-8 name"));
+            const Result result = RunBytes(Cli, n.Arguments, folder.Path());
+            ASSERT_EQ(result.Exit, 0) << result.Err;
+            const std::string json = n.File ? Contents(folder.File(n.File)) : result.Out;
+            EXPECT_NE(json.find(quoted), std::string::npos) << json.substr(0, 400);
+        }
     }
 }
 

@@ -206,7 +206,7 @@ TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
         {"chart suffix", QStringList{"--chart", "run.gif"} + output, train, 2, ".png, .svg or .pdf"},
         {"no file", output, QStringList{}, 2, "characteristics file"},
         {"route of 1000 per mille", QStringList{"--route", badRoute} + output, train, 1, "bad_route.csv:3: "},
-        {"missing route", QStringList{"--route", dir.filePath("none.csv")} + output, train, 1, "no such file"},
+        {"missing route", QStringList{"--route", dir.filePath("none.csv")} + output, train, 1, "none.csv: cannot open the route: No such file or directory"},
         {"vehicle that does not load", output, QStringList{Example("broken_vmax.chk")}, 1, "broken_vmax.chk:4:"},
         {"locomotive cannot start the train", QStringList{"--route", loadedWagons} + output, LocoAndWagons(30), 3,
          "cannot start at 0 m on the 60 \u2030 climb"},
@@ -455,6 +455,54 @@ TEST(RunCli, RoutesAsUsersSaveThem) {
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QStringLiteral("Route: standard input"))) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("Running time over the route (2000 m)"))) << out.toStdString();
+}
+
+// The process's own standard output by any of its names is a stream like
+// "-": the rows go there in place (never replacing the file the shell
+// redirected it to), and the summary goes to standard error.
+TEST(RunCli, StandardOutputByAnyNameTakesTheRowsAndTheSummaryGoesToStandardError) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString redirected = dir.filePath(QStringLiteral("stdout.txt"));
+    struct Case {
+        const char* Output;
+        bool ToFile;  // standard output appended to a file, else a pipe
+    };
+    const Case cases[] = {
+        {"-", false},
+        {"/dev/stdout", false},
+        {"/proc/self/fd/1", false},
+        {"/dev/fd/1", false},
+        {"/dev/stdout", true},
+        {"/proc/self/fd/1", true},
+        {"stdout.txt", true},  // the very file standard output is, by device and inode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Output) + (c.ToFile ? " into a file" : " into a pipe"));
+        {
+            QFile file(redirected);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("before\n");
+        }
+        const ProcessRun run = RunProgram(QStringLiteral(ROLVEGA_CLI),
+                                          {QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--time"),
+                                           QStringLiteral("20"), QStringLiteral("-o"), QString::fromUtf8(c.Output)},
+                                          dir.path(), {}, 60000, c.ToFile ? redirected : QString());
+        ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+        const QByteArray rows = c.ToFile ? ReadAll(redirected) : run.RawOut;
+        const QByteArray expectedStart = c.ToFile ? "before\ntime_s,distance_m," : "time_s,distance_m,";
+        EXPECT_TRUE(rows.startsWith(expectedStart)) << rows.left(80).toStdString();
+        EXPECT_EQ(rows.count("time_s"), 1) << "one header, nothing else in the stream";
+        EXPECT_FALSE(rows.contains("Train:")) << "the summary stays out of the rows";
+        EXPECT_TRUE(rows.endsWith("\n"));
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("Train: loco_ep3000"))) << run.Err.toStdString();
+        EXPECT_EQ(FolderEntries(dir), QStringList{QStringLiteral("stdout.txt")}) << "nothing made beside it";
+    }
+
+    // Two names of standard output are one output.
+    const ProcessRun twice = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("-o"),
+                                     QStringLiteral("-"), QStringLiteral("--summary-json"), QStringLiteral("/dev/stdout")});
+    EXPECT_EQ(twice.Exit, 2) << twice.Err.toStdString();
 }
 
 // A run stopped by a signal leaves the old output as it was and nothing beside it.

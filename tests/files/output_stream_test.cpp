@@ -119,6 +119,8 @@ TEST(OutputStream, TwoNamesOfOnePlaceAreTheSameOutput) {
         {folder + "old.chk", folder + "new.csv", false},
         {"/dev/null", "/dev/null", false},  // a device takes any number of outputs
         {"-", folder + "new.csv", false},
+        {"-", "/dev/stdout", true},  // one stream by two names, whatever it is
+        {"/proc/self/fd/1", "/dev/stdout", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a + " " + c.b);

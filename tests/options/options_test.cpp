@@ -191,10 +191,31 @@ TEST(Options, WhatWasTypedIsShownWithControlAndStrayBytesEscaped) {
         {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
         {"a zero byte", std::string("a\0b", 3), "a\\x00b"},
+        {"a C1 control (CSI), which steers terminals", "a\xC2\x9B" "2J", "a\\u009B2J"},
+        {"the noncharacters XML refuses", "\xEF\xBF\xBE\xEF\xBF\xBF", "\\uFFFE\\uFFFF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
         EXPECT_EQ(ShownText(c.Typed), c.Shown);
+    }
+}
+
+TEST(Options, ShownTextStopsAtItsLimitBetweenCharacters) {
+    struct Case {
+        std::string Typed;
+        std::size_t Limit;
+        std::string Shown;
+    };
+    const Case cases[] = {
+        {"abcdef", 3, "abc..."},
+        {"abc", 3, "abc"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9..."},  // two characters of two bytes each
+        {std::string("\0\0\0", 3), 2, "\\x00\\x00..."},              // an escaped byte is one character
+        {"\xE9\xE9\xE9", 1, "\\xE9..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        EXPECT_EQ(ShownText(c.Typed, Invisibles::Kept, c.Limit), c.Shown);
     }
 }
 

@@ -1,12 +1,19 @@
 // Routes read from CSV: the stretches and their lookup, the height profile,
 // and every malformed route refused with the file and line named.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "run/run.h"
+#include "tests/chk_test_dir.h"
 
 namespace {
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(RunRoute, ReadsStretchesWithAndWithoutTheVoltageColumn) {
     Route route;
@@ -80,8 +87,14 @@ TEST(RunRoute, RefusesMalformedRoutesNamingTheFileAndLine) {
         {"repeated distance", header + "0,0,80\n500,0,80\n500,1,80\n", "route.csv:4: ", "rise"},
         {"not starting at 0", header + "100,0,80\n", "route.csv:2: ", "distance 0"},
         {"gradient of 1000 per mille", header + "0,1000,80\n", "route.csv:2: ", "steeper"},
-        {"speed limit 0", header + "0,0,0\n", "route.csv:2: ", "above 0"},
-        {"negative speed limit", header + "0,0,-60\n", "route.csv:2: ", "above 0"},
+        {"speed limit 0", header + "0,0,0\n", "route.csv:2: ", "at least 1 km/h, not 0 km/h"},
+        {"negative speed limit", header + "0,0,-60\n", "route.csv:2: ", "at least 1 km/h"},
+        {"speed limit of a thousandth", header + "0,0,80\n500,0,0.001\n", "route.csv:3: ",
+         "the speed limit must be at least 1 km/h, not 0.001 km/h"},
+        {"speed limit just below 1", header + "0,0,0.999\n", "route.csv:2: ", "at least 1 km/h"},
+        {"CR-only line ends count lines", "distance_m,gradient_permille,speed_limit_kmh\r0,0,80\r\r500,0,8O\r",
+         "route.csv:4: ", "\"8O\" is not a number"},
+        {"CR LF is one line end", header + "0,0,80\r\n500,0,8O\r\n", "route.csv:3: ", "\"8O\""},
         {"letter in a number", header + "0,0,8O\n", "route.csv:2: ", "\"8O\" is not a number"},
         {"NaN", header + "0,nan,80\n", "route.csv:2: ", "not a number"},
         {"infinity", header + "0,0,inf\n", "route.csv:2: ", "not a number"},
@@ -105,16 +118,70 @@ TEST(RunRoute, RefusesMalformedRoutesNamingTheFileAndLine) {
     }
 }
 
-TEST(RunRoute, LoadsOnlyRegularFiles) {
+TEST(RunRoute, LoadsOnlyRegularFilesAndSaysWhyInTheSystemsWords) {
+    ChkTestDir dir;
+    const std::string locked = dir.Directory() + "locked.csv";
+    WriteText(locked, "distance_m,gradient_permille,speed_limit_kmh\n0,0,80\n");
+    ::chmod(locked.c_str(), 0);
+    const bool root = ::access(locked.c_str(), R_OK) == 0;  // root reads it all the same
+    ::mkfifo((dir.Directory() + "pipe.csv").c_str(), 0600);
+    struct Case {
+        std::string File;
+        const char* Words;
+    };
+    std::vector<Case> cases = {
+        {"/nonexistent/route.csv", "/nonexistent/route.csv: cannot open the route: No such file or directory"},
+        {"/dev/null", "/dev/null: cannot open the route: it is a character device, not a file"},
+        {ROLVEGA_FIXTURES, "cannot open the route: it is a folder, not a file"},
+        // Never opened, so never waited on: nobody writes to this pipe.
+        {dir.Directory() + "pipe.csv", "pipe.csv: cannot open the route: it is a named pipe, not a file"},
+    };
+    if (!root) cases.push_back({locked, "locked.csv: cannot open the route: Permission denied"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        Route route;
+        std::string error;
+        EXPECT_FALSE(LoadRouteFile(c.File, route, error));
+        EXPECT_NE(error.find(c.Words), std::string::npos) << error;
+    }
     Route route;
     std::string error;
-    EXPECT_FALSE(LoadRouteFile("/nonexistent/route.csv", route, error));
-    EXPECT_NE(error.find("no such file"), std::string::npos) << error;
-    EXPECT_FALSE(LoadRouteFile("/dev/null", route, error));
-    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
-    EXPECT_FALSE(LoadRouteFile(ROLVEGA_FIXTURES, route, error));
     ASSERT_TRUE(LoadRouteFile(std::string(ROLVEGA_EXAMPLES) + "route_climb.csv", route, error)) << error;
     EXPECT_GT(route.LengthM, 0.0);
+}
+
+// Line ends as any editor saves them: LF, CR LF and the old CR alone read the same route.
+TEST(RunRoute, ReadsEveryKindOfLineEnd) {
+    const std::string rows[] = {"distance_m,gradient_permille,speed_limit_kmh", "# a comment", "0,0,80", "",
+                                "1500,-4,60", "4000,2.5,100"};
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+        std::string text;
+        for (const std::string& row : rows) text += row + end;
+        Route route;
+        std::string error;
+        ASSERT_TRUE(ParseRoute(text, "route.csv", route, error)) << error;
+        ASSERT_EQ(route.Stretches.size(), 3u);
+        EXPECT_EQ(route.Stretches[1].StartM, 1500.0);
+        EXPECT_EQ(route.Stretches[1].GradientPermille, -4.0);
+        EXPECT_EQ(route.Stretches[2].SpeedLimitKmh, 100.0);
+        EXPECT_EQ(route.LengthM, 4000.0);
+    }
+}
+
+// A route far beyond the old 1 MiB: 200,000 rows, read whole.
+TEST(RunRoute, ReadsALongRouteFile) {
+    ChkTestDir dir;
+    std::string text = "distance_m,gradient_permille,speed_limit_kmh\n";
+    for (int i = 0; i < 200000; ++i) text += std::to_string(i * 5) + "," + std::to_string(i % 7 - 3) + ",80\n";
+    ASSERT_GT(text.size(), std::size_t{2} << 20);
+    WriteText(dir.Directory() + "long.csv", text);
+    Route route;
+    std::string error;
+    ASSERT_TRUE(LoadRouteFile(dir.Directory() + "long.csv", route, error)) << error;
+    EXPECT_EQ(route.Stretches.size(), 200000u);
+    EXPECT_EQ(route.LengthM, 999995.0);
+    EXPECT_EQ(route.Stretches[199999].GradientPermille, 199999 % 7 - 3);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(JsonString, EscapesControlsAndKeepsUtf8AndTakesOtherBytesAsLatin1) {
+TEST(JsonString, EscapesControlsKeepsUtf8AndWritesOtherBytesAsMessagesShowThem) {
     struct Case {
         std::string Text;
         std::string Json;
@@ -29,16 +29,18 @@ TEST(JsonString, EscapesControlsAndKeepsUtf8AndTakesOtherBytesAsLatin1) {
         {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},            // é: well-formed, kept
         {"\xe2\x80\xb0", "\"\xe2\x80\xb0\""},                        // ‰
         {"\xf0\x9f\x9a\x82", "\"\xf0\x9f\x9a\x82\""},                // a four-byte character
-        {"caf\xe9", "\"caf\\u00e9\""},                               // Latin-1 é
-        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                          // an overlong '/'
-        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},               // a surrogate
-        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},    // beyond U+10FFFF
-        {"\xe2\x80", "\"\\u00e2\\u0080\""},                          // cut short at the end
+        {"caf\xe9", "\"caf\\\\xE9\""},                                // Latin-1 é: the text \xE9
+        {"\xc0\xaf", "\"\\\\xC0\\\\xAF\""},                          // an overlong '/'
+        {"\xed\xa0\x80", "\"\\\\xED\\\\xA0\\\\x80\""},                // a surrogate
+        {"\xf4\x90\x80\x80", "\"\\\\xF4\\\\x90\\\\x80\\\\x80\""},      // beyond U+10FFFF
+        {"\xe2\x80", "\"\\\\xE2\\\\x80\""},                          // cut short at the end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(JsonString(c.Text), c.Json);
     }
+    // A name in another encoding and its UTF-8 look-alike stay two names.
+    EXPECT_NE(JsonString("caf\xe9"), JsonString("caf\xc3\xa9"));
 }
 
 TEST(JsonNumber, ReadsBackAsTheSameDoubleAndIsNullWhenNotFinite) {

@@ -816,6 +816,9 @@ TEST_F(ChartTest, OddTypeNamesAndLongTrainsGiveAReadableChart) {
     const Case cases[] = {
         {"200 characters", std::string(200, 'x'), 1, "Train of 2 vehicles, 102 t; "},
         {"bytes that are not UTF-8 and controls", "loco\xff\xfe\x01\x1b[31m<&>\"", 0, "Train of 1 vehicle, 80 t; "},
+        {"every control byte, NUL first, and ]]>", std::string("\0", 1) + "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b"
+         "\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f]]>\xc2\x85\xef\xbf\xbf",
+         0, "Train of 1 vehicle, 80 t; "},
         {"30 further vehicles", "loco_ep3000", 30, "Train of 31 vehicles, 740 t; "},
     };
     for (const Case& c : cases) {
@@ -834,6 +837,13 @@ TEST_F(ChartTest, OddTypeNamesAndLongTrainsGiveAReadableChart) {
             EXPECT_EQ(text.find('\x01'), std::string::npos);
             EXPECT_EQ(text.find('\x1b'), std::string::npos);
         }
+        // The bare picture's SVG names the train in its title too.
+        std::string error;
+        const QByteArray bare = RenderPlot(PlotFormat::Svg, 300000.0, 125.0, *train.front(), Further(),
+                                           MakePlotDefaults(), error);
+        QXmlStreamReader xml(bare);
+        while (!xml.atEnd()) xml.readNext();
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
         EXPECT_FALSE(ChartPdf(plan, layout).isEmpty());
     }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -118,23 +119,34 @@ TEST(UnplaceablePoint, TheMessageNamesThePointAndTheValueBehindIt) {
     }
 }
 
-// The CSV needs no picture: every point is written, the forces that cannot
-// be drawn as the numbers they are ("inf"), and as many rows as a vehicle
-// that plots.
-TEST(UnplaceablePoint, CurvesAreWrittenWholeWithNonFiniteForcesAsSuch) {
+// The CSV needs no picture: every point is written, also forces too large
+// to be drawn, as the numbers they are, and as many rows as a vehicle that
+// plots. A force that is no finite number is no point, though: such a run is
+// refused as the plot refuses it, in its words, and nothing is written.
+TEST(UnplaceablePoint, CurvesAreWrittenWholeUnlessAForceIsNoFiniteNumber) {
     ChkTestDir dir;
     dir.Write("normal", loco);
+    dir.Write("large", Replaced(loco, "Cx=0.3", "Cx=1e300"));
     dir.Write("huge", Replaced(loco, "Cx=0.3", "Cx=1e308"));
     bool written = false;
     const std::string normal = CsvOf(dir, {"normal"}, written);
-    const std::string huge = CsvOf(dir, {"huge"}, written);
+    ASSERT_TRUE(written);
+    const std::string large = CsvOf(dir, {"large"}, written);
     ASSERT_TRUE(written);
     const auto rows = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
-    EXPECT_EQ(rows(huge), rows(normal));
-    EXPECT_NE(huge.find("\nresistance,,1,9.953703703703705e+307,0\n"), std::string::npos);
-    EXPECT_NE(huge.find("\nresistance,,2,inf,0\n"), std::string::npos);
+    EXPECT_EQ(rows(large), rows(normal));
+    EXPECT_NE(large.find("\nresistance,,1,9.953703703703704e+299,0\n"), std::string::npos);
+    EXPECT_EQ(large.find("inf"), std::string::npos);
     // Before the resistance curve the two runs are the same.
-    EXPECT_EQ(huge.substr(0, huge.find("resistance")), normal.substr(0, normal.find("resistance")));
+    EXPECT_EQ(large.substr(0, large.find("resistance")), normal.substr(0, normal.find("resistance")));
+
+    Loaded huge = Load(dir, {"huge"});
+    const std::string out = dir.Directory() + "huge.csv";
+    std::string error;
+    EXPECT_FALSE(WriteCurvesFile(out, *huge.Train.front(), huge.Further(), MakePlotDefaults(), error));
+    EXPECT_EQ(error, "the plot cannot be drawn: The resistance curve of the train at 1 km/h has the force "
+                     "9.9537e+307 N, too large for the plot (force scale 300 kN); Cx=1e+308 of \"huge\" makes it so.");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace
