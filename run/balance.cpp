@@ -1,11 +1,11 @@
-// What a train can do, worked out on copies: the balance speed at full power
-// on a gradient (bisection on the model's own traction and resistance), and a
-// full brake application from the present state.
+// What a train can do, worked out on copies: the balance speed at the
+// driver's full power on a gradient (on the model's own traction and
+// resistance), and a full brake application from the present state.
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "run/run.h"
+#include "run/balance.h"
 
 namespace {
 
@@ -21,14 +21,7 @@ double ScanStepKmh(double speedKmh) { return speedKmh < FineScanTopKmh ? Balance
 std::vector<TMoverParameters> LooseCopies(const Train& train) {
     std::vector<TMoverParameters> copies;
     copies.reserve(train.Vehicles.size());
-    for (const VehicleSlot& slot : train.Vehicles) {
-        TMoverParameters copy = *slot;
-        for (CouplerParams& coupler : copy.CouplerPair) {
-            coupler.Neighbour = nullptr;
-            coupler.LinkBits = 0;
-        }
-        copies.push_back(copy);
-    }
+    for (const VehicleSlot& slot : train.Vehicles) copies.push_back(LooseVehicleCopy(*slot));
     return copies;
 }
 
@@ -181,66 +174,8 @@ BalanceResult BalanceSpeed(const Train& train, double gradientPermille, double l
     return result;
 }
 
-namespace {
-
-// Linear between entries, the last beyond.
-double Interpolated(const std::vector<double>& values, double stepKmh, double speedKmh) {
-    if (values.empty()) return 0.0;
-    const double place = std::max(speedKmh, 0.0) / stepKmh;
-    const std::size_t below = TruncateToInt<std::size_t>(std::floor(place));
-    if (below + 1 >= values.size()) return values.back();
-    const double share = place - static_cast<double>(below);
-    return values[below] + share * (values[below + 1] - values[below]);
-}
-
-}  // namespace
-
-double BrakingTable::At(double speedKmh) const { return Interpolated(DecelerationMs2, StepKmh, speedKmh); }
-
-double BrakingTable::ResistanceAt(double speedKmh) const { return Interpolated(ResistanceMs2, StepKmh, speedKmh); }
-
-BrakingTable MakeBrakingTable(const Train& train, double topKmh) {
-    BrakingTable table;
-    std::vector<TMoverParameters> vehicles = LooseCopies(train);
-    double mass = 0.0;
-    for (const TMoverParameters& v : vehicles) mass += LadenMass(v);
-    const double top = std::isfinite(topKmh) ? std::clamp(topKmh, 0.0, 2000.0) : 0.0;
-    for (double speed = 0.0; table.DecelerationMs2.empty() || speed <= top + table.StepKmh; speed += table.StepKmh) {
-        double brake = 0.0;
-        double resistance = 0.0;
-        for (TMoverParameters& v : vehicles) {
-            v.Velocity = speed / 3.6;
-            v.SpeedKmh = speed;
-            v.WheelSlip = false;
-            if (v.MaxBP > 0.0) v.CylinderPressure = v.MaxBP;
-            brake += ComputeBrakeForce(v, v.TrackData);
-            resistance += ComputeResistance(v, 0, 0.0);
-        }
-        table.DecelerationMs2.push_back(mass > 0.0 ? (brake + resistance) / mass : 0.0);
-        table.ResistanceMs2.push_back(mass > 0.0 ? resistance / mass : 0.0);
-    }
-    return table;
-}
-
-double BrakingDistanceM(const BrakingTable& table, double fromKmh, double toKmh, double gradientPermille,
-                        double fillS) {
-    if (!(fromKmh > toKmh)) return 0.0;
-    const double pull = Gravity * gradientPermille / 1000.0;  // a climb helps, a descent works against
-    double distance = fromKmh / 3.6 * fillS / 2.0;
-    // Midpoint rule in steps of at most the table's step.
-    const int pieces = std::max(1, TruncateToInt<int>(std::ceil((fromKmh - toKmh) / table.StepKmh)));
-    const double piece = (fromKmh - toKmh) / pieces;
-    for (int i = 0; i < pieces; ++i) {
-        const double speed = toKmh + (i + 0.5) * piece;
-        const double deceleration = table.At(speed) + pull;
-        if (!(deceleration > 0.0)) return std::numeric_limits<double>::infinity();
-        distance += speed / 3.6 * (piece / 3.6) / deceleration;
-    }
-    return distance;
-}
-
-StopResult StopTest(const Train& train, const MotionState& motion, const Route& route, const RunSettings& settings,
-                    double maxTimeS) {
+StopResult StopTest(const Train& train, const MotionState& motion, const Route& route, const DriverSettings& driving,
+                    const TrackSettings& track, double dt, double maxTimeS) {
     Train copy = CopyTrain(train);
     MotionState state = motion;
     StopResult result;
@@ -248,19 +183,18 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
     const double startDistance = state.DistanceM;
     const double startTime = state.TimeS;
     Driver driver;
-    driver.Settings = settings.Driving;
-    driver.RailFriction = settings.Track.RailFriction;
+    driver.Settings = driving;
+    driver.RailFriction = track.RailFriction;
     driver.Settings.BrakeAtM = 0.0;  // brake at once
     driver.Phase = DriverPhase::Power;
     driver.StartHold = false;  // moving: the brakes are off
-    const double dt = settings.Dt;
     while (state.TimeS - startTime < maxTimeS) {
         DriveStep(driver, copy, state, route, dt);
         if (driver.Phase == DriverPhase::Stopped) {
             result.Stopped = true;
             break;
         }
-        StepTrain(copy, state, route, settings.Track, dt);
+        StepTrain(copy, state, route, track, dt);
     }
     result.DistanceM = state.DistanceM - startDistance;
     result.TimeS = state.TimeS - startTime;

@@ -11,7 +11,7 @@
 #include <limits>
 #include <optional>
 
-#include "run/run.h"
+#include "run/driver.h"
 
 namespace {
 
@@ -808,15 +808,6 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
 }
 
 }  // namespace
-
-TMoverParameters LooseVehicleCopy(const TMoverParameters& v) {
-    TMoverParameters copy = v;
-    for (CouplerParams& coupler : copy.CouplerPair) {
-        coupler.Neighbour = nullptr;
-        coupler.LinkBits = 0;
-    }
-    return copy;
-}
 
 PositionPull PullAtPositions(TMoverParameters& copy, int main, int secondary, double lineVoltage) {
     copy.MainControllerPosition = static_cast<std::uint8_t>(std::clamp(main, 0, static_cast<int>(copy.MCPN)));

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "run/run.h"
+#include "run/integration.h"
 
 namespace {
 

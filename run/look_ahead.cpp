@@ -5,7 +5,7 @@
 #include <bit>
 #include <cmath>
 
-#include "run/run.h"
+#include "run/look_ahead.h"
 
 RouteLookAhead::RangeMin::RangeMin(std::vector<double> values) : values_(std::move(values)) {
     const std::size_t blocks = (values_.size() + Block - 1) / Block;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "run/run.h"
+#include "run/results.h"
 #include "text/json.h"
 #include "text/number_text.h"
 
@@ -145,11 +145,6 @@ const char* DrivingStyleWord(DrivingStyle style) {
     case DrivingStyle::Fastest: return "fastest";
     }
     return "";
-}
-
-bool RunCompleted(RunEnd end) {
-    return end == RunEnd::ReachedSpeed || end == RunEnd::ReachedDistance || end == RunEnd::ReachedTime ||
-           end == RunEnd::Stopped;
 }
 
 std::string SeriesCsvHeader(std::size_t couplers) {

@@ -9,8 +9,9 @@
 #include <iterator>
 #include <system_error>
 
+#include "mover/mover.h"
 #include "mover/text_file.h"  // the one input opener, which reads characteristics files too
-#include "run/run.h"
+#include "run/route.h"
 #include "text/number_text.h"
 #include "text/utf8.h"
 

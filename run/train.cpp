@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run/run.h"
+#include "run/train.h"
+#include "run/time_step.h"
 
 namespace {
 
@@ -66,6 +67,15 @@ Train CopyTrain(const Train& train) {
         CouplerParams& copyFront = copy.Vehicles[i + 1]->CouplerPair[0];
         copyRear.Neighbour = &copy.Vehicles[i + 1];
         copyFront.Neighbour = &copy.Vehicles[i];
+    }
+    return copy;
+}
+
+TMoverParameters LooseVehicleCopy(const TMoverParameters& v) {
+    TMoverParameters copy = v;
+    for (CouplerParams& coupler : copy.CouplerPair) {
+        coupler.Neighbour = nullptr;
+        coupler.LinkBits = 0;
     }
     return copy;
 }

@@ -1,0 +1,211 @@
+// The driver of a run (driver.cpp): his settings, his state, and the
+// operations through which he works the driving vehicle's controls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+#include "mover/mover.h"
+#include "run/braking.h"
+#include "run/integration.h"
+#include "run/look_ahead.h"
+#include "run/route.h"
+#include "run/train.h"
+
+/// Stands-still speed of a train, km/h: below it the train counts as standing.
+inline constexpr double StandingSpeedKmh = 0.1;
+
+
+/// How the driver drives: carefully (the default: one notch a second, cruise
+/// on a running position) or for the minimum running time.
+enum class DrivingStyle : std::uint8_t {
+    Careful,  ///< one notch per NotchDelayS, cruise within HoldBandKmh below the target
+    Fastest,  ///< notch as fast as current and adhesion allow, hold the limit, brake at the last moment
+};
+
+/// What the driver does; every value the model leaves open is here with its
+/// default and its reason. The driver works the driving vehicle's controls
+/// only through the model's control operations and commands, so they reach
+/// the other powered vehicles through the relay.
+struct DriverSettings {
+    DrivingStyle Style = DrivingStyle::Careful;
+    /// km/h the driver holds; 0: the lowest Vmax of the train's vehicles.
+    double TargetSpeedKmh = 0.0;
+    /// km/h below the target within which the careful driver cruises: below
+    /// it he notches up, within it he holds a running position.
+    double HoldBandKmh = 1.0;
+    /// km/h: the fastest driver holds the limit this close below it (within
+    /// half a km/h with the step's overshoot).
+    double FastestBandKmh = 0.4;
+    /// A: notch up only while the next position's motor current stays below
+    /// this; 0: the vehicle's selected low threshold (IminSelected). When the
+    /// train needs more force, the driver selects the high threshold
+    /// (SelectMinCurrent), then notches on up to the relay margin.
+    double NotchCurrentA = 0.0;
+    /// Share of the overload relay's current (ImaxSelected, after selecting
+    /// ImaxHi where the vehicle has one) kept in hand: the driver never takes
+    /// a position whose current would pass (1 − share) × the relay's, and
+    /// notches back when the current rises past it, so the relay never trips.
+    double RelayMarginShare = 0.05;
+    /// Share of the lowest scattered adhesion (0.9 of its mean) the driver
+    /// asks of the wheels: a position whose force would pass it is not taken.
+    double AdhesionUseShare = 1.0;
+    /// s at least between two notches of the careful driver; the first notch
+    /// also waits the driving vehicle's SCDelay after the main switch closed.
+    double NotchDelayS = 1.0;
+    /// s between notches of the fastest driver: as fast as the switchgear follows.
+    double FastNotchDelayS = 0.2;
+    /// s between two notches back while wheels slip.
+    double SlipNotchBackS = 0.5;
+    /// s after all wheels grip again before the driver notches up again.
+    double AfterSlipS = 5.0;
+    /// s the sand keeps running after the last slip.
+    double SandAfterSlipS = 5.0;
+    /// m/s²: an acceleration below this while notching is blocked counts as
+    /// the train needing more force (the driver then selects the higher current).
+    double NeedAccelerationMs2 = 0.02;
+    /// m: at this distance the driver shuts off and applies the full brake,
+    /// and the run ends when the train stands; negative: no stop.
+    double BrakeAtM = -1.0;
+    /// Stops, rising positions: the front comes to a stand within
+    /// StopToleranceM of each, stands its dwell and goes on.
+    std::vector<RouteStop> Stops;
+    /// s for a brake cylinder to fill from 0 to MaxBP.
+    double BrakeFillTimeS = 6.0;
+    /// s for a brake cylinder to release from MaxBP to 0.
+    double BrakeReleaseTimeS = 20.0;
+    /// Share of MaxBP at or below which the brakes count as released: the
+    /// model's blocks bear only above 5 % of MaxBP.
+    double ReleasedShare = 0.05;
+    /// Share of the train's full braking the careful driver plans with,
+    /// keeping the rest in hand; the fastest driver plans with all of it.
+    double ServiceBrakeShare = 0.7;
+    /// Sanding on every powered vehicle while wheels slip and while the
+    /// driver needs more than the dry rail gives.
+    bool SandOnSlip = true;
+};
+
+/// m: a stop is made when the front stands within this of its position.
+inline constexpr double StopToleranceM = 2.0;
+/// km/h above the limit in force that counts as an overspeed.
+inline constexpr double OverspeedToleranceKmh = 1.0;
+
+enum class DriverPhase : std::uint8_t {
+    Prepare,  ///< waiting for the main switch to be allowed to close
+    Power,    ///< notching up, holding the speed, braking for limits and stops
+    Dwell,    ///< standing at a stop, brakes applied
+    Brake,    ///< full brake to a stop at the brake point
+    Stopped,  ///< standing after the brake
+};
+
+/// The driver's state.
+/// What the driver is doing: the behaviours an engineer recognises.
+enum class Behaviour : std::uint8_t {
+    ReleaseAndStart,  ///< brakes off (or held on a climb until the motors pull enough), then power
+    Accelerate,       ///< notching up to the current the motors allow
+    Cruise,           ///< holding the target on a position
+    BrakeForLimit,    ///< following the braking curve into a lower limit
+    BrakeForStop,     ///< following the braking curve into a stop
+    Dwell,            ///< standing at a stop
+    HoldOnDescent,    ///< power off, the train brake holding the limit
+    AntiSlip,         ///< notching back with sand until all wheels grip
+    Stalled,          ///< the locomotives cannot move the train here
+};
+
+/// The driver's state.
+struct Driver {
+    DriverSettings Settings;
+    DriverPhase Phase = DriverPhase::Prepare;
+    Behaviour Doing = Behaviour::ReleaseAndStart;
+    double RailFriction = 0.15;  ///< the track's, for the adhesion the driver counts on
+    double LastNotchS = -1e9;    ///< s, time of the last controller change
+    double TrainVmaxKmh = 0.0;   ///< km/h, the lowest Vmax of the train (found on the first step)
+    double BrakeDemand = 0.0;    ///< 0..1, fraction of MaxBP the brake pipe asks of every cylinder
+    bool StartHold = true;       ///< standing: brakes held or released before power is taken
+    bool HillStart = false;      ///< released on a climb with the motors pulling: power stays on against the releasing brakes
+    bool BrakingAhead = false;   ///< following the braking curve to the point below
+    double AheadM = 0.0;         ///< m, the point: a lower limit or a stop (aimed a little short)
+    double AheadKmh = 0.0;       ///< km/h, the speed to have come down to there
+    bool AheadIsStop = false;
+    bool MovedSinceHold = false; ///< moved since the brakes were last released
+    bool Stalled = false;        ///< the locomotives cannot move the train here; the brakes hold it
+    /// 0: notching to NotchCurrentA; 1: the high low-threshold selected;
+    /// 2: notching up to the relay margin (ImaxHi selected where there is one).
+    int CurrentLevel = 0;
+    double LevelSinceS = 0.0;    ///< s, when the notching current last changed
+    double NeedSinceS = -1.0;    ///< s, since when notching is blocked while the train needs more; negative: not
+    double NextBlockCheckS = 0.0;  ///< s, when a blocked next position is looked at again
+    double LastSlipS = -1e9;     ///< s, the last step on which a powered vehicle's wheels slipped
+    bool SandForForce = false;   ///< sanding because the driver needs more than the dry rail gives
+    double HoldIntegral = 0.0;   ///< the integral part of the brake demand holding a descent
+    bool StartChecked = false;   ///< whether the locomotives can move the train was looked at for this start
+    int RestartsHere = 0;        ///< restarts from a stand within RestartPlaceM of RestartAtM
+    double RestartAtM = -1e9;
+    std::size_t NextStop = 0;    ///< index into Settings.Stops of the next stop
+    double DwellUntilS = 0.0;    ///< s, end of the present dwell
+    BrakingTable Braking;        ///< made on the first step
+    RouteLookAhead LookAhead;    ///< made on the first step
+    double TrainMassKg = 0.0;    ///< made on the first step
+    std::string StallReason;     ///< why the train cannot move, in figures, once Stalled
+};
+
+/// The lowest adhesion the model's scatter gives, as a share of its mean:
+/// ScatteredAdhesion never gives less than 0.9 of the base.
+inline constexpr double LowestAdhesionShare = 0.9;
+/// Force (N, its size) and motor current (A, one branch) a vehicle gives at
+/// controller positions, worked out on copy in its present state (wheel
+/// speed) through the model's ComputeTractiveForce at lineVoltage, with the
+/// main switch on, the direction forward and the relay reset; random faults
+/// are kept out.
+struct PositionPull {
+    double ForceN = 0.0;
+    double CurrentA = 0.0;
+};
+PositionPull PullAtPositions(TMoverParameters& copy, int main, int secondary, double lineVoltage);
+/// The adhesion the driver counts on for a vehicle at a speed, N: the lowest
+/// of the model's scatter, on the dry rail or sanded,
+///   A = AdhesionUseShare · 0.9 · AdhesionBase(v, f, no slip, sanding) · m · g.
+double UsableAdhesionN(const TMoverParameters& v, const DriverSettings& settings, double railFriction,
+                       double speedKmh, bool sanding);
+/// The largest current the driver takes below a relay threshold, A:
+/// (1 − RelayMarginShare) · relayCurrent; infinite without a threshold.
+double RelayMarginA(const DriverSettings& settings, double relayCurrent);
+
+/// The target speed in effect, km/h: the setting (clamped to the train's
+/// lowest Vmax) and the lowest speed limit under the train, rearM..frontM.
+double TargetSpeedKmh(const Driver& driver, const Train& train, const Route& route, double rearM, double frontM);
+/// The lowest Vmax of the train's vehicles, km/h.
+double LowestVmaxKmh(const Train& train);
+/// What the train needs to move on where it stands, N: the gradient force
+/// (m·g·gradient/1000 under each vehicle) plus the running resistance of the
+/// last step (the starting resistance at a stand).
+double ForceNeededToMoveN(const Train& train, const Route& route);
+/// Acts once before a step: the main switch and direction, the brakes held
+/// at the start, notching, holding the limit (shutting off, then braking),
+/// braking in time for a lower limit or a stop ahead, the dwell, the brake
+/// point; then moves every brake cylinder toward BrakeDemand × MaxBP at the
+/// fill or release rate.
+void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt);
+/// A braking curve the driver plans with: the speeds from which the train
+/// comes down in time to a lower limit or a stop, with ServiceBrakeShare of
+/// its full braking (the table of the driver's first step), the build-up from
+/// released cylinders and the reaction time counted, and the steepest descent
+/// before the point.
+struct BrakingCurve {
+    std::vector<std::pair<double, double>> Points;  ///< (m, km/h): distance rising, speed falling to the aim
+    bool ToStop = false;
+};
+/// km/h between the points of a braking curve.
+inline constexpr double BrakingCurveStepKmh = 2.0;
+/// The curves into every lower limit of the route and every stop of the
+/// driver up to endM, from the limit before the point (at most topKmh); none
+/// before the driver's first step.
+std::vector<BrakingCurve> PlannedBrakingCurves(const Driver& driver, const Route& route, double endM, double topKmh);
+/// The driving vehicle's controls through its command interpreter: the
+/// command runs on the driving vehicle and relays itself along the train.
+bool SendCommand(TMoverParameters& driving, const std::string& name, double value);
+
+/// The driver's notching current, A (the setting or the driving vehicle's IminSelected).
+double NotchCurrentOf(const DriverSettings& settings, const TMoverParameters& driving);

@@ -1,0 +1,71 @@
+// The integration of one time step of a whole train (integration.cpp).
+// Forces in N, positive forwards; coupler forces positive in tension.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+#include "run/route.h"
+#include "run/train.h"
+
+/// The state a run keeps beside the records.
+struct MotionState {
+    std::vector<double> StartX;        ///< m, each vehicle's reference point at the start
+    std::vector<double> Speed;         ///< m/s, each vehicle's speed at TimeS (Velocity is half a step older)
+    std::vector<double> Acceleration;  ///< m/s², each vehicle's acceleration in the last step
+    std::vector<double> Traction;      ///< N, each vehicle's tractive force in the last step (adhesion-limited)
+    std::vector<std::size_t> StretchHint;  ///< each vehicle's route stretch in the last step, where the next search starts
+    std::int64_t Steps = 0;            ///< steps taken
+    double TimeS = 0.0;                ///< s of simulated time: Steps · dt
+    // The train as a whole, kept up to date by StepTrain.
+    double DistanceM = 0.0;            ///< m, the position of the train's front (0 at the start)
+    double RearM = 0.0;                ///< m, the position of its rear: the front minus length and gaps
+    double SpeedMs = 0.0;              ///< m/s: mass-weighted mean speed
+    double AccelerationMs2 = 0.0;      ///< m/s²: mean acceleration in the last step
+    double TractionWorkJ = 0.0;        ///< J, work of the tractive forces
+    double RetardingWorkJ = 0.0;       ///< J, work against running resistance and brakes
+    double BrakeWorkJ = 0.0;           ///< J, the part of it done by the brakes
+    double LineEnergyJ = 0.0;          ///< J, energy drawn by the powered vehicles
+};
+
+/// The fixed track data of a run beside the route.
+struct TrackSettings {
+    double RailFriction = 0.15;  ///< rail friction coefficient, the model's default track
+};
+
+/// The start of a run's motion state for a freshly assembled train.
+MotionState StartMotion(const Train& train);
+
+/// One step of dt seconds for the whole train:
+/// 1. every vehicle gets the track data of the stretch under its reference
+///    point (gradient as TrackGeometry, line voltage, rail friction);
+/// 2. the switchgear of every vehicle reaches the positions its controllers
+///    ask for (the model leaves the switchgear to its caller);
+/// 3. AdvanceStep for every vehicle, front to rear, so every force is taken
+///    from the same positions and speeds;
+/// 4. leapfrog (kick-drift) integration of every vehicle from NetForce and
+///    LadenMass, with the rule of rest below.
+///
+/// Leapfrog: Velocity holds the speed half a step back, v(n−½); the kick
+///   v(n+½) = v(n−½) + a·dt,  a = NetForce / LadenMass,
+/// then the drift x(n+1) = x(n) + v(n+½)·dt. It is symplectic, so the
+/// coupler springs neither gain nor lose energy from the scheme, stable for
+/// ω·dt < 2 (ω the stiffest coupler's angular frequency, ~30 rad/s for the
+/// sample vehicles, so 0.3 at 0.01 s), and exact for a constant force.
+/// The speed reported at the step's end is v(n+1) = v(n+½) + a·dt/2.
+///
+/// Rest: the model's NetForce leaves out resistance and brakes at
+/// standstill (their sign follows Velocity), so a vehicle at rest starts only
+/// when |DrivingForce| exceeds RetardingForce (starting resistance plus
+/// brakes) and then with a = (DrivingForce − sign·RetardingForce)/m and a half
+/// kick; a kick that would reverse a moving vehicle stops it at 0 instead.
+///
+/// Forward only: a run drives forwards, and the driver holds a train that
+/// would roll back with its brakes, so a vehicle at rest starts only
+/// forwards and a kick never reverses a vehicle; it stands at 0.
+void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt);
+
+/// Kinetic plus potential energy of the train, J (heights from the route).
+double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route);
+/// Force in the coupler behind vehicle i, N, positive in tension.
+double CouplerForce(const Train& train, std::size_t i);
