@@ -187,10 +187,10 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
     // A distance replaces the route's end; a time alone lets the run go past it.
     const RunLimits& limits = settings_.Limits;
     endDistance_ = RunEndDistanceM(limits, route_);
-    markSpeeds_ = settings_.SpeedMarksKmh;
-    std::sort(markSpeeds_.begin(), markSpeeds_.end());
-    markTopKmh_ = limits.UntilSpeedKmh > 0.0 ? limits.UntilSpeedKmh : TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
-    TrackGradients();
+    observer_ = RunObserver(settings_.SpeedMarksKmh,
+                            limits.UntilSpeedKmh > 0.0 ? limits.UntilSpeedKmh
+                                                       : TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0),
+                            route_);
     if (train_.Vehicles.front()->MCPN == 0) {
         EndRun(RunEnd::NoControl, "the driving vehicle " + train_.Vehicles.front()->TypeName +
                                       " has no main controller (MCPN 0): nothing can drive this train");
@@ -229,7 +229,6 @@ void TrainRun::Step() {
     }
     StepTrain(train_, motion_, route_, settings_.Track, dt);
     ++steps_;
-    TrackStops(before);
 
     for (std::size_t i = 0; i < train_.Vehicles.size(); ++i) {
         if (!Finite(*train_.Vehicles[i])) {
@@ -243,21 +242,10 @@ void TrainRun::Step() {
     const double time = motion_.TimeS;
     const double distance = motion_.DistanceM;
     const double speedKmh = motion_.SpeedMs * 3.6;
-    topSpeedKmh_ = std::max(topSpeedKmh_, speedKmh);
     // The limit in force: the route's under the whole train, and the train's Vmax.
-    TrackOverspeed(std::min(driver_.LookAhead.LimitOver(route_, motion_.RearM, distance), driver_.TrainVmaxKmh), speedKmh,
-                   dt);
-    TrackTraction(time);
-
-    TrackMarks(speedKmh, time, distance);
-    TrackGradients();
-    for (std::size_t i = 0; i + 1 < train_.Vehicles.size(); ++i) {
-        const double force = CouplerForce(train_, i);
-        CouplerPeak peak{force, i + 1, time, distance};
-        if (force > 0.0 && (!maxTension_ || force > maxTension_->ForceN)) maxTension_ = peak;
-        if (force < 0.0 && (!maxCompression_ || force < maxCompression_->ForceN)) maxCompression_ = peak;
-    }
-    if (!routeTime_ && route_.LengthM > 0.0 && distance >= route_.LengthM) routeTime_ = time;
+    const double limitKmh =
+        std::min(driver_.LookAhead.LimitOver(route_, motion_.RearM, distance), driver_.TrainVmaxKmh);
+    observer_.Observe(train_, motion_, route_, driver_, before, limitKmh, dt);
     if (steps_ % sampleEvery_ == 0) Record();
 
     // Standing while the driver wants to go (switching on or powering): the
@@ -266,12 +254,6 @@ void TrainRun::Step() {
     const bool wantsToGo = driver_.Phase == DriverPhase::Prepare || driver_.Phase == DriverPhase::Power;
     const bool standing = std::fabs(speedKmh) < StandingSpeedKmh;
     if (!standing) hasMoved_ = true;
-    // The first motion: the front leaves its place (the couplers' play at a
-    // stand is no departure); it began when the front last stood.
-    if (!departure_) {
-        if (motion_.Speed.front() == 0.0) frontStoodS_ = time;
-        if (distance > DepartureMovedM) departure_ = frontStoodS_;
-    }
     if (wantsToGo && standing) {
         if (standingSince_ < 0.0) standingSince_ = time;
     } else {
@@ -279,7 +261,9 @@ void TrainRun::Step() {
     }
 
     const RunLimits& l = settings_.Limits;
-    if (l.UntilSpeedKmh > 0.0 && speedKmh >= l.UntilSpeedKmh) {
+    if (observer_.RanAway()) {
+        EndRun(RunEnd::Overspeed, WhyOverspeed(limitKmh, speedKmh));
+    } else if (l.UntilSpeedKmh > 0.0 && speedKmh >= l.UntilSpeedKmh) {
         EndRun(RunEnd::ReachedSpeed, Format("reached %g km/h", l.UntilSpeedKmh));
     } else if (driver_.Stalled) {
         EndRun(hasMoved_ ? RunEnd::Stalled : RunEnd::CannotStart,
@@ -289,12 +273,12 @@ void TrainRun::Step() {
         if (l.UntilSpeedKmh > 0.0) {
             EndRun(RunEnd::SpeedNotReached, "ran " + Metres(endDistance_) +
                                                 Format(" without reaching %g km/h", l.UntilSpeedKmh) +
-                                                Format(" (top speed %.1f km/h)", topSpeedKmh_));
+                                                Format(" (top speed %.1f km/h)", observer_.TopSpeedKmh()));
         } else {
             EndRun(RunEnd::ReachedDistance, Format("ran %g m", endDistance_));
         }
-    } else if (driver_.Phase == DriverPhase::Dwell && !stops_.empty() && !stops_.back().DepartureS &&
-               stops_.back().PositionM >= endDistance_ - StopToleranceM) {
+    } else if (driver_.Phase == DriverPhase::Dwell && observer_.StandingAtStop() != nullptr &&
+               observer_.StandingAtStop()->PositionM >= endDistance_ - StopToleranceM) {
         EndRun(RunEnd::ReachedDistance, "stopped at the end, " + Metres(distance));
     } else if (l.TimeS > 0.0 && time >= l.TimeS - dt / 2.0) {
         EndRun(RunEnd::ReachedTime, Format("ran for %g s", l.TimeS));
@@ -369,89 +353,13 @@ void ReducedSeries::Add(const RunSample& sample) {
     lastIsExtra_ = !lastKept;
 }
 
-double TrainRun::MarkSpeed(std::size_t k) const {
-    if (!markSpeeds_.empty()) return markSpeeds_[k];
-    return std::min(MarkStepKmh * static_cast<double>(k + 1), markTopKmh_);
-}
 
-std::size_t TrainRun::MarkCount() const {
-    if (!markSpeeds_.empty()) return markSpeeds_.size();
-    // 10, 20, … below the top, then the top itself; counted without a loop,
-    // so any top costs nothing until it is run to.
-    if (!(markTopKmh_ > 0.0)) return 0;
-    const double below = std::ceil(markTopKmh_ / MarkStepKmh) - 1.0;
-    return TruncateToInt<std::size_t>(std::max(below, 0.0)) + 1;
-}
 
-// Marks rise, so only the next one can be reached next.
-void TrainRun::TrackMarks(double speedKmh, double time, double distance) {
-    const std::size_t count = MarkCount();
-    // The last mark (the target) counts within half a km/h: the driver holds just below it.
-    auto reached = [&](std::size_t k) {
-        const double mark = MarkSpeed(k);
-        return speedKmh >= mark || (markSpeeds_.empty() && k + 1 == count && speedKmh >= mark - TargetMarkToleranceKmh);
-    };
-    while (marks_.size() < count && reached(marks_.size())) {
-        marks_.push_back(SpeedMark{MarkSpeed(marks_.size()), time, distance});
-    }
-}
 
-// The front runs forwards only, so the stretch under it only moves on.
-void TrainRun::TrackGradients() {
-    const std::vector<RouteStretch>& stretches = route_.Stretches;
-    const auto note = [this](const RouteStretch& s) { gradientsRun_.emplace(s.GradientPermille, s.LineVoltageV); };
-    if (gradientsRun_.empty()) note(stretches[gradientStretch_]);
-    while (gradientStretch_ + 1 < stretches.size() && stretches[gradientStretch_ + 1].StartM <= motion_.DistanceM) {
-        note(stretches[++gradientStretch_]);
-    }
-}
 
-void TrainRun::TrackStops(DriverPhase before) {
-    const double time = motion_.TimeS;
-    if (before != DriverPhase::Dwell && driver_.Phase == DriverPhase::Dwell) {
-        const RouteStop& stop = driver_.Settings.Stops[driver_.NextStop];
-        // A stop at the route's end ends the route there.
-        if (!routeTime_ && route_.LengthM > 0.0 && stop.PositionM >= route_.LengthM - StopToleranceM) routeTime_ = time;
-        stops_.push_back(StopRecord{stop.PositionM, motion_.DistanceM, time, std::nullopt});
-        if (sectionStart_) sections_.push_back(SectionToHere(*sectionStart_));
-        sectionStart_.reset();
-    } else if (before == DriverPhase::Dwell && driver_.Phase != DriverPhase::Dwell && !stops_.empty()) {
-        stops_.back().DepartureS = time;
-        sectionStart_ = SectionStart{motion_.DistanceM, time, motion_.LineEnergyJ};
-    }
-}
 
-TimetableSection TrainRun::SectionToHere(const SectionStart& start) const {
-    return TimetableSection{start.FromM, motion_.DistanceM, motion_.TimeS - start.TimeS,
-                            (motion_.LineEnergyJ - start.LineEnergyJ) / 3.6e6};
-}
 
-void TrainRun::TrackOverspeed(double limitKmh, double speedKmh, double dt) {
-    const bool over = speedKmh > limitKmh + OverspeedToleranceKmh;
-    if (over && !overspeeding_) {
-        overspeeds_.push_back(Overspeed{motion_.DistanceM, motion_.DistanceM, motion_.TimeS, 0.0, limitKmh, speedKmh});
-    }
-    if (over) {
-        Overspeed& o = overspeeds_.back();
-        o.EndM = motion_.DistanceM;
-        o.DurationS += dt;
-        o.LimitKmh = std::min(o.LimitKmh, limitKmh);
-        o.TopSpeedKmh = std::max(o.TopSpeedKmh, speedKmh);
-    }
-    overspeeding_ = over;
-    runawayS_ = speedKmh > limitKmh + RunawayKmh ? runawayS_ + dt : 0.0;
-    if (runawayS_ > RunawayS + dt / 2.0 && !Finished()) EndRun(RunEnd::Overspeed, WhyOverspeed(limitKmh, speedKmh));
-}
 
-// The train's tractive force over the last TractionWindowS, as a queue whose
-// values fall from front to back: its front is the largest.
-void TrainRun::TrackTraction(double time) {
-    double traction = 0.0;
-    for (const double t : motion_.Traction) traction += t;
-    while (!recentTraction_.empty() && recentTraction_.back().second <= traction) recentTraction_.pop_back();
-    recentTraction_.emplace_back(time, traction);
-    while (recentTraction_.front().first < time - TractionWindowS) recentTraction_.pop_front();
-}
 
 std::string TrainRun::WhereOnTheRoute(double frontM) const {
     const double gradient = route_.At(frontM).GradientPermille;
@@ -460,9 +368,8 @@ std::string TrainRun::WhereOnTheRoute(double frontM) const {
 }
 
 std::string TrainRun::NeedAndHave() const {
-    const double most = recentTraction_.empty() ? 0.0 : recentTraction_.front().second;
-    return Format("the locomotives gave at most %.0f kN", most / 1000.0) +
-           Format(" in the last %g s, the train needs %.0f kN there", TractionWindowS,
+    return Format("the locomotives gave at most %.0f kN", observer_.MostTractionN() / 1000.0) +
+           Format(" in the last %g s, the train needs %.0f kN there", RunObserver::TractionWindowS,
                   ForceNeededToMoveN(train_, route_) / 1000.0);
 }
 
@@ -510,7 +417,6 @@ RunSummary TrainRun::Summarise() const {
     s.EndMessage = endMessage_;
     s.TimeS = motion_.TimeS;
     s.DistanceM = motion_.DistanceM;
-    s.TopSpeedKmh = topSpeedKmh_;
     s.TrainName = TrainName(train_);
     s.RouteName = route_.Name;
     s.TrainMassKg = TrainMass(train_);
@@ -518,17 +424,12 @@ RunSummary TrainRun::Summarise() const {
     s.VehicleCount = train_.Vehicles.size();
     s.TargetSpeedKmh = TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0);
     s.Style = settings_.Driving.Style;
-    s.DepartureS = departure_;
     s.TrainVmaxKmh = LowestVmaxKmh(train_);
     s.TimeStepS = settings_.Dt;
     if (train_.Vehicles.size() > 1) {
         const StepLimit limit = CouplerStepLimit(train_);
         s.TimeStepLimit = PairName(train_, limit.FrontVehicle) + Format(" allow at most %.4g s", limit.LimitS);
     }
-    s.Overspeeds = overspeeds_;
-    s.Stops = stops_;
-    s.Sections = sections_;
-    if (sectionStart_) s.Sections.push_back(SectionToHere(*sectionStart_));  // the last runs to the run's end
     s.Notes = notes_;
     s.BrakeWorkKWh = motion_.BrakeWorkJ / 3.6e6;
     s.ResistanceWorkKWh = (motion_.RetardingWorkJ - motion_.BrakeWorkJ) / 3.6e6;
@@ -542,18 +443,8 @@ RunSummary TrainRun::Summarise() const {
     }
     s.KineticEnergyKWh = kinetic / 3.6e6;
     s.PotentialEnergyKWh = potential / 3.6e6;
-    s.Marks = marks_;
-    if (marks_.size() < MarkCount()) s.Marks.push_back(SpeedMark{MarkSpeed(marks_.size()), std::nullopt, std::nullopt});
-    // Running times count from the first motion.
-    const double departure = departure_.value_or(0.0);
-    for (SpeedMark& mark : s.Marks) {
-        if (mark.TimeS) *mark.TimeS -= departure;
-    }
-    s.RouteTimeS = routeTime_;
-    if (s.RouteTimeS) *s.RouteTimeS -= departure;
     s.RouteLengthM = route_.LengthM;
-    s.MaxTension = maxTension_;
-    s.MaxCompression = maxCompression_;
+    observer_.Fill(s, motion_);
     s.BrakeStop = brakeStop_;
     if (s.BrakeStop && !s.BrakeStop->Stopped) {  // still braking when the run ended: how far and long so far
         s.BrakeStop->DistanceM = motion_.DistanceM - brakeStartDistance_;
@@ -566,15 +457,16 @@ RunSummary TrainRun::Summarise() const {
     std::mt19937_64 generator(settings_.Seed);
     RunRandom random(generator);
     // The level, and the steepest gradients run on (climbs before descents of the same steepness).
-    std::vector<std::pair<double, double>> chosen(gradientsRun_.begin(), gradientsRun_.end());
+    const std::map<double, double>& run = observer_.GradientsRun();
+    std::vector<std::pair<double, double>> chosen(run.begin(), run.end());
     std::stable_sort(chosen.begin(), chosen.end(), [](const auto& a, const auto& b) {
         return std::fabs(a.first) != std::fabs(b.first) ? std::fabs(a.first) > std::fabs(b.first) : a.first > b.first;
     });
     std::erase_if(chosen, [](const auto& g) { return g.first == 0.0; });
     if (chosen.size() > MaxBalanceGradients) chosen.resize(MaxBalanceGradients);
-    const auto level = gradientsRun_.find(0.0);
-    chosen.emplace_back(0.0, level != gradientsRun_.end() ? level->second : route_.Stretches.front().LineVoltageV);
-    s.GradientsRunOn = gradientsRun_.size() - (level != gradientsRun_.end() ? 1 : 0);
+    const auto level = run.find(0.0);
+    chosen.emplace_back(0.0, level != run.end() ? level->second : route_.Stretches.front().LineVoltageV);
+    s.GradientsRunOn = run.size() - (level != run.end() ? 1 : 0);
     for (const auto& [gradient, voltage] : chosen) {
         auto cached = balanceCache_.find(gradient);
         if (cached == balanceCache_.end()) {

@@ -31,6 +31,7 @@
 #include "run/driver.h"
 #include "run/integration.h"
 #include "run/look_ahead.h"
+#include "run/observer.h"
 #include "run/route.h"
 #include "run/time_step.h"
 #include "run/train.h"
@@ -93,10 +94,6 @@ enum class RunEnd : std::uint8_t {
     Overspeed,        ///< ran more than RunawayKmh above the limit for more than RunawayS
 };
 
-/// km/h above the limit in force, and s, past which a run is not completed
-/// whatever the cause (the brakes cannot hold a descent, say).
-inline constexpr double RunawayKmh = 5.0;
-inline constexpr double RunawayS = 10.0;
 
 /// The run went as asked: it ended at the route's end, a distance, a time, a
 /// speed or a stand at the brake point.
@@ -120,20 +117,7 @@ struct RunSample {
     std::int32_t LockedVehicles = 0;     ///< vehicles whose wheels are locked by their brakes
 };
 
-/// The first moment a speed was reached.
-struct SpeedMark {
-    double SpeedKmh = 0.0;
-    std::optional<double> TimeS;
-    std::optional<double> DistanceM;
-};
 
-/// The largest coupler force of one sign and where it was.
-struct CouplerPeak {
-    double ForceN = 0.0;       ///< N, tension positive, compression negative
-    std::size_t Coupler = 0;   ///< 1-based: the coupler behind vehicle Coupler
-    double TimeS = 0.0;
-    double DistanceM = 0.0;
-};
 
 /// The rows of a run kept for its charts, in bounded memory: every row while
 /// there are fewer than 2 × Budget, then every second, fourth … row (the
@@ -158,32 +142,8 @@ private:
 /// Receives every row of the time series as the run makes it.
 using SampleSink = std::function<void(const RunSample&)>;
 
-/// A stretch of running above the limit in force.
-struct Overspeed {
-    double StartM = 0.0;       ///< m, the front when it began
-    double EndM = 0.0;
-    double StartS = 0.0;
-    double DurationS = 0.0;
-    double LimitKmh = 0.0;
-    double TopSpeedKmh = 0.0;  ///< the highest speed within it
-};
 
-/// A stop made: arrival and departure.
-struct StopRecord {
-    double PositionM = 0.0;    ///< m, where it was asked
-    double StoodAtM = 0.0;     ///< m, where the front stood
-    double ArrivalS = 0.0;
-    std::optional<double> DepartureS;  ///< none when the run ended there
-};
 
-/// A section of the timetable: from the start or a stop to the next stop or
-/// the run's end.
-struct TimetableSection {
-    double FromM = 0.0;
-    double ToM = 0.0;
-    double RunningTimeS = 0.0;  ///< s from departure to arrival
-    double EnergyKWh = 0.0;     ///< drawn on the way
-};
 
 struct RunSummary {
     RunEnd End = RunEnd::Running;
@@ -259,30 +219,9 @@ private:
     void Record();
     RunSample Sample() const;
     void EndRun(RunEnd end, std::string message);
-    void TrackStops(DriverPhase before);
-    /// Where a section of the timetable began: the start or a departure.
-    struct SectionStart {
-        double FromM = 0.0;
-        double TimeS = 0.0;
-        double LineEnergyJ = 0.0;
-    };
-    /// The section from start to the train's present state.
-    TimetableSection SectionToHere(const SectionStart& start) const;
-    void TrackOverspeed(double limitKmh, double speedKmh, double dt);
-    void TrackTraction(double time);
     std::string WhereOnTheRoute(double frontM) const;
     std::string NeedAndHave() const;
     std::string WhyOverspeed(double limitKmh, double speedKmh) const;
-
-    /// s over which a stall names the largest tractive force the train gave.
-    static constexpr double TractionWindowS = 60.0;
-    /// km/h between the speed marks made when none are asked for.
-    static constexpr double MarkStepKmh = 10.0;
-    /// The speed of mark k (0-based) and how many there are.
-    double MarkSpeed(std::size_t k) const;
-    std::size_t MarkCount() const;
-    void TrackMarks(double speedKmh, double time, double distance);
-    void TrackGradients();
 
     Train train_;
     Route route_;
@@ -292,31 +231,12 @@ private:
     std::mt19937_64 random_;
     SampleSink sink_;
     ReducedSeries series_;
-    std::vector<SpeedMark> marks_;        ///< the marks reached, in rising order
-    std::vector<double> markSpeeds_;      ///< the marks asked for; empty: every MarkStepKmh up to markTopKmh_
-    double markTopKmh_ = 0.0;
-    std::size_t gradientStretch_ = 0;     ///< the stretch under the front
-    std::map<double, double> gradientsRun_;  ///< gradient ‰ run on → line voltage of its first stretch
+    RunObserver observer_;
     mutable std::map<double, BalanceResult> balanceCache_;
-    std::optional<CouplerPeak> maxTension_;
-    std::optional<CouplerPeak> maxCompression_;
-    std::optional<double> routeTime_;
     std::optional<StopResult> brakeStop_;
-    std::vector<Overspeed> overspeeds_;
-    bool overspeeding_ = false;
-    double runawayS_ = 0.0;  ///< s of the present overspeed spent more than RunawayKmh above the limit
-    std::optional<double> departure_;  ///< s, the first motion
-    double frontStoodS_ = 0.0;         ///< s, the last step at which the front stood, until the departure
-    /// m the front moves before the train counts as departed.
-    static constexpr double DepartureMovedM = 0.05;
-    std::vector<StopRecord> stops_;
-    std::vector<TimetableSection> sections_;  ///< the sections ended at a stop
-    std::optional<SectionStart> sectionStart_ = SectionStart{};  ///< none while standing at a stop
     std::vector<std::string> notes_;
-    std::deque<std::pair<double, double>> recentTraction_;  ///< (s, N), falling values
     double brakeStartDistance_ = 0.0;
     double brakeStartTime_ = 0.0;
-    double topSpeedKmh_ = 0.0;
     double standingSince_ = -1.0;  ///< s, since when the train stands with power on; negative: it does not
     bool hasMoved_ = false;
     std::int64_t steps_ = 0;
@@ -326,8 +246,6 @@ private:
     std::string endMessage_;
 };
 
-/// km/h below the target within which its speed mark counts as reached.
-inline constexpr double TargetMarkToleranceKmh = 0.5;
 
 /// Gradients besides the level whose balance speed a summary gives: the
 /// steepest run on.
