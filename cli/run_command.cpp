@@ -94,6 +94,8 @@ const std::vector<OptionSpec>& RunOptions() {
          .Help = "Notch up only while the next position's motor current stays below this, A (default: the "
                  "vehicle's selected low threshold); where the train needs more, the driver selects the high "
                  "threshold, then notches on up to 95 % of the overload relay's current."},
+        {.Long = "no-rotating-masses",
+         .Help = "Leave the wheelsets' inertia out of the train's translation (for comparison)."},
         {.Long = "dt",
          .ValueName = "s",
          .Help = "Time step, s, 0.0001 to 0.1 (default: 0.01, or the largest shorter step the couplers allow)."},
@@ -124,6 +126,7 @@ struct RunLine {
     std::vector<std::string> Stops;
     OptionValue Driving;
     OptionValue NotchCurrent;
+    bool NoRotatingMasses = false;
     OptionValue Dt;
     OptionValue Sample;
     OptionValue Chart;
@@ -144,6 +147,7 @@ bool ParseRunLine(std::span<const std::string> arguments, RunLine& line, std::st
     line.BrakeAt = parsed.Get("brake-at");
     line.Stops = parsed.Values("stop");
     line.Driving = parsed.Get("driving");
+    line.NoRotatingMasses = parsed.Has("no-rotating-masses");
     line.NotchCurrent = parsed.Get("notch-current");
     line.Dt = parsed.Get("dt");
     line.Sample = parsed.Get("sample");
@@ -220,6 +224,7 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request) {
         n.value = *value;
     }
     request.DtGiven = line.Dt.Given;
+    settings.Track.RotatingMasses = !line.NoRotatingMasses;
     if (line.Driving.Given) {
         if (line.Driving.Text == "careful") {
             settings.Driving.Style = DrivingStyle::Careful;

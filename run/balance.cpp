@@ -185,6 +185,7 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
     Driver driver;
     driver.Settings = driving;
     driver.RailFriction = track.RailFriction;
+    driver.RotatingMasses = track.RotatingMasses;
     driver.Settings.BrakeAtM = 0.0;  // brake at once
     driver.Phase = DriverPhase::Power;
     driver.StartHold = false;  // moving: the brakes are off

@@ -2,6 +2,8 @@
 // records: the full-brake deceleration by speed and the distance it needs.
 #include "run/braking.h"
 
+#include "run/integration.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -24,13 +26,17 @@ double BrakingTable::At(double speedKmh) const { return Interpolated(Deceleratio
 
 double BrakingTable::ResistanceAt(double speedKmh) const { return Interpolated(ResistanceMs2, StepKmh, speedKmh); }
 
-BrakingTable MakeBrakingTable(const Train& train, double topKmh) {
+BrakingTable MakeBrakingTable(const Train& train, double topKmh, bool rotatingMasses) {
     BrakingTable table;
     std::vector<TMoverParameters> vehicles;
     vehicles.reserve(train.Vehicles.size());
     for (const VehicleSlot& slot : train.Vehicles) vehicles.push_back(LooseVehicleCopy(*slot));
     double mass = 0.0;
-    for (const TMoverParameters& v : vehicles) mass += LadenMass(v);
+    for (const TMoverParameters& v : vehicles) {
+        table.LadenMassKg += LadenMass(v);
+        mass += LadenMass(v) + (rotatingMasses ? RotatingMassKg(v) : 0.0);
+    }
+    table.MassKg = mass;
     const double top = std::isfinite(topKmh) ? std::clamp(topKmh, 0.0, 2000.0) : 0.0;
     for (double speed = 0.0; table.DecelerationMs2.empty() || speed <= top + table.StepKmh; speed += table.StepKmh) {
         double brake = 0.0;
@@ -52,7 +58,10 @@ BrakingTable MakeBrakingTable(const Train& train, double topKmh) {
 double BrakingDistanceM(const BrakingTable& table, double fromKmh, double toKmh, double gradientPermille,
                         double fillS) {
     if (!(fromKmh > toKmh)) return 0.0;
-    const double pull = Gravity * gradientPermille / 1000.0;  // a climb helps, a descent works against
+    // A climb helps, a descent works against; the gradient pulls on the
+    // laden mass, the inertial one follows.
+    const double share = table.MassKg > 0.0 ? table.LadenMassKg / table.MassKg : 1.0;
+    const double pull = Gravity * gradientPermille / 1000.0 * share;
     double distance = fromKmh / 3.6 * fillS / 2.0;
     // Midpoint rule in steps of at most the table's step.
     const int pieces = std::max(1, TruncateToInt<int>(std::ceil((fromKmh - toKmh) / table.StepKmh)));

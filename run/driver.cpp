@@ -521,7 +521,7 @@ void BrakeForPoint(Driver& driver, Train& train, const MotionState& motion) {
 bool GravityRunsAway(const Driver& driver, double downhillN, double aimKmh) {
     const double downhill = downhillN;
     if (!(downhill > 0.0)) return false;
-    return downhill > driver.TrainMassKg * driver.Braking.ResistanceAt(aimKmh);
+    return downhill > driver.Braking.MassKg * driver.Braking.ResistanceAt(aimKmh);
 }
 
 // Hold on a descent: power off, and the train brake holds the speed just
@@ -534,7 +534,7 @@ void HoldOnDescent(Driver& driver, Train& train, const MotionState& motion, doub
                    double aim, double dt) {
     PowerOff(*train.Vehicles.front());
     driver.Doing = Behaviour::HoldOnDescent;
-    const double mass = driver.TrainMassKg;
+    const double mass = driver.Braking.MassKg;
     const double downhill = downhillN;
     const double brakeOnly = mass * (driver.Braking.At(speedKmh) - driver.Braking.ResistanceAt(speedKmh));
     const double holding = brakeOnly > 0.0
@@ -882,9 +882,9 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         driver.TrainVmaxKmh = LowestVmaxKmh(train);
         double top = driver.TrainVmaxKmh;
         for (const RouteStretch& s : route.Stretches) top = std::max(top, s.SpeedLimitKmh);
-        driver.Braking = MakeBrakingTable(train, std::min(top, 2.0 * driver.TrainVmaxKmh) + 20.0);
+        driver.Braking =
+            MakeBrakingTable(train, std::min(top, 2.0 * driver.TrainVmaxKmh) + 20.0, driver.RotatingMasses);
         driver.LookAhead = RouteLookAhead(route);
-        driver.TrainMassKg = TrainMass(train);
         if (driver.StartHold) {
             // The train stands with its brakes applied.
             driver.BrakeDemand = 1.0;

@@ -120,6 +120,7 @@ struct Driver {
     DriverPhase Phase = DriverPhase::Prepare;
     Behaviour Doing = Behaviour::ReleaseAndStart;
     double RailFriction = 0.15;  ///< the track's, for the adhesion the driver counts on
+    bool RotatingMasses = true;  ///< the wheelsets' inertia counts (TrackSettings::RotatingMasses)
     double LastNotchS = -1e9;    ///< s, time of the last controller change
     double TrainVmaxKmh = 0.0;   ///< km/h, the lowest Vmax of the train (found on the first step)
     double BrakeDemand = 0.0;    ///< 0..1, fraction of MaxBP the brake pipe asks of every cylinder
@@ -147,7 +148,6 @@ struct Driver {
     double DwellUntilS = 0.0;    ///< s, end of the present dwell
     BrakingTable Braking;        ///< made on the first step
     RouteLookAhead LookAhead;    ///< made on the first step
-    double TrainMassKg = 0.0;    ///< made on the first step
     std::string StallReason;     ///< why the train cannot move, in figures, once Stalled
 };
 

@@ -21,6 +21,40 @@ void SetTrack(TMoverParameters& v, const RouteStretch& stretch, const TrackSetti
     v.LineVoltage = stretch.LineVoltageV;
 }
 
+// Where a series-motor vehicle's power goes in the step, W, from the
+// model's currents and resistances: one branch of SeriesMotors motors
+// carries I through the starting resistance R (the resistor row reached),
+// the windings SeriesMotors·WindingRes and CircuitRes, and the motors' back
+// EMF E; U = (R + SeriesMotors·WindingRes + CircuitRes)·I + E is the
+// branch's equation, E = SeriesMotors·EmfCoef·n·I/(I + a) with n the motor
+// revolutions and a the signed EMF saturation current:
+//   drawn = |U·I_total|, resistors = B·I²·R, copper = B·I²·(Nₛ·R_w + R_c),
+//   EMF = B·E·I
+// (B branches). Without a motor connected or current, all are 0.
+struct SeriesMotorPower {
+    double DrawnW = 0.0;
+    double ResistorW = 0.0;
+    double CopperW = 0.0;
+    double EmfW = 0.0;
+};
+
+SeriesMotorPower SeriesMotorPowerOf(const TMoverParameters& v) {
+    SeriesMotorPower p;
+    p.DrawnW = std::fabs(v.MotorVoltage * v.TotalCurrent);
+    if (v.MainPositionReached > RListLastRow || v.SecondaryPositionReached > MotorParamLastRow) return p;
+    const RListEntry& row = v.RList[v.MainPositionReached];
+    const MotorParamRow& motor = v.MotorParamTable[v.SecondaryPositionReached];
+    const double i = v.MotorCurrentNow;
+    if (row.Branches == 0 || i == 0.0) return p;
+    const double branches = row.Branches;
+    p.ResistorW = branches * i * i * row.Resistance;
+    p.CopperW = branches * i * i * (row.SeriesMotors * v.WindingRes + v.CircuitRes);
+    const double a = (v.MotorVoltage > 0.0 ? 1.0 : v.MotorVoltage < 0.0 ? -1.0 : 0.0) * motor.EmfSatCurrent;
+    const double emf = i + a != 0.0 ? row.SeriesMotors * motor.EmfCoef * v.MotorRevs * i / (i + a) : 0.0;
+    p.EmfW = branches * std::fabs(emf * i);
+    return p;
+}
+
 // The gradient force the movement step added, N (same expression).
 double GradientForce(const TMoverParameters& v, double ladenMass) {
     if (v.TrackGeometry.GeometryLength == 0.0) return 0.0;
@@ -38,6 +72,7 @@ MotionState StartMotion(const Train& train) {
     motion.Acceleration.assign(n, 0.0);
     motion.Traction.assign(n, 0.0);
     motion.StretchHint.assign(n, 0);
+    motion.WheelsetsCoupled.assign(n, 1);
     double mass = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double m = LadenMass(*train.Vehicles[i]);
@@ -53,6 +88,7 @@ MotionState StartMotion(const Train& train) {
 void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt) {
     const std::size_t n = train.Vehicles.size();
     if (motion.StretchHint.size() != n) motion.StretchHint.assign(n, 0);
+    if (motion.WheelsetsCoupled.size() != n) motion.WheelsetsCoupled.assign(n, 1);
     // 1., 2. Track under each vehicle; the switchgear follows the controllers.
     for (std::size_t i = 0; i < n; ++i) {
         TMoverParameters& v = *train.Vehicles[i];
@@ -66,9 +102,23 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
     double massSum = 0.0;
     double speedSum = 0.0;
     double accelerationSum = 0.0;
+    motion.PowerDrawnW = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         TMoverParameters& v = *train.Vehicles[i];
         const double mass = LadenMass(v);
+        // The wheelsets turn with the train unless they slip or are locked;
+        // when they part from it, their turning energy goes to the blocks
+        // (locked) or the rail (slipping), and comes back when they grip.
+        const bool coupled = !v.WheelSlip;
+        const double rotating = track.RotatingMasses ? RotatingMassKg(v) : 0.0;
+        if (coupled != (motion.WheelsetsCoupled[i] != 0)) {
+            const double turning = 0.5 * rotating * motion.Speed[i] * motion.Speed[i];
+            const double given = coupled ? -turning : turning;
+            motion.RetardingWorkJ += given;
+            if (v.BrakingForce > 0.0 && v.TractiveForce == 0.0) motion.BrakeWorkJ += given;
+            motion.WheelsetsCoupled[i] = coupled ? 1 : 0;
+        }
+        const double inertia = mass + (coupled ? rotating : 0.0);
         const double traction = v.DrivingForce - v.CouplerPair[0].LinkForce - v.CouplerPair[1].LinkForce -
                                 GradientForce(v, mass);
         const double before = v.Velocity;
@@ -78,11 +128,11 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
             // At rest: resistance and brakes hold up to their full value, and
             // a vehicle starts forwards only.
             if (v.DrivingForce > v.RetardingForce) {
-                acceleration = (v.DrivingForce - v.RetardingForce) / mass;
+                acceleration = (v.DrivingForce - v.RetardingForce) / inertia;
                 after = acceleration * dt / 2.0;  // half kick: the motion starts at this step's time
             }
         } else {
-            acceleration = v.NetForce / mass;
+            acceleration = v.NetForce / inertia;
             after = before + acceleration * dt;
             // A kick never reverses a vehicle: it stands at 0.
             if (after * before <= 0.0) {
@@ -108,11 +158,16 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
         // Energy drawn: series motors from the line, U·I of all branches;
         // other engines as the model counts their power.
         if (v.EngineType == EngineElectricSeriesMotor) {
-            motion.LineEnergyJ += std::fabs(v.MotorVoltage * v.TotalCurrent) * dt;
+            const SeriesMotorPower p = SeriesMotorPowerOf(v);
+            motion.PowerDrawnW += p.DrawnW;
+            motion.ResistorEnergyJ += p.ResistorW * dt;
+            motion.CopperEnergyJ += p.CopperW * dt;
+            motion.EmfEnergyJ += p.EmfW * dt;
         } else if (v.Power > 0.0 && v.MainSwitchOn && v.DirectionLever != 0) {
-            motion.LineEnergyJ += v.PowerDrawn * dt;
+            motion.PowerDrawnW += v.PowerDrawn;
         }
     }
+    motion.LineEnergyJ += motion.PowerDrawnW * dt;
     if (n > 0) {
         // The front of the first vehicle and the rear of the last.
         const TMoverParameters& first = *train.Vehicles.front();
@@ -130,13 +185,74 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
     motion.TimeS = static_cast<double>(motion.Steps) * dt;
 }
 
-//   E = Σ ½·m·v² + m·g·h(x)
-double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route) {
+EnergyCounters EnergyCountersOf(const MotionState& motion) {
+    return EnergyCounters{motion.LineEnergyJ, motion.TractionWorkJ, motion.ResistorEnergyJ, motion.CopperEnergyJ};
+}
+
+EnergyParts EnergyPartsBetween(const EnergyCounters& from, const EnergyCounters& to) {
+    EnergyParts p;
+    p.DrawnKWh = (to.DrawnJ - from.DrawnJ) / 3.6e6;
+    p.TractionKWh = (to.TractionJ - from.TractionJ) / 3.6e6;
+    p.ResistorsKWh = (to.ResistorJ - from.ResistorJ) / 3.6e6;
+    p.CopperKWh = (to.CopperJ - from.CopperJ) / 3.6e6;
+    p.RestKWh = p.DrawnKWh - p.TractionKWh - p.ResistorsKWh - p.CopperKWh;
+    return p;
+}
+
+EnergyParts EnergyPartsOf(const MotionState& motion, const MotionState* since) {
+    return EnergyPartsBetween(since ? EnergyCountersOf(*since) : EnergyCounters{}, EnergyCountersOf(motion));
+}
+
+double RotatingMassKg(const TMoverParameters& v) {
+    if (!(v.WheelDia > 0.0) || !(v.AIM > 0.0)) return 0.0;
+    const double perRadius = 2.0 / v.WheelDia;
+    return v.AxleCount * v.AIM * perRadius * perRadius;
+}
+
+double MassFactor(const TMoverParameters& v) {
+    const double m = LadenMass(v);
+    return m > 0.0 ? (m + RotatingMassKg(v)) / m : 1.0;
+}
+
+double TrainMassFactor(const Train& train) {
+    double mass = 0.0;
+    double rotating = 0.0;
+    for (const VehicleSlot& slot : train.Vehicles) {
+        mass += LadenMass(*slot);
+        rotating += RotatingMassKg(*slot);
+    }
+    return mass > 0.0 ? (mass + rotating) / mass : 1.0;
+}
+
+//   kinetic   = Σ ½·(m + m_rot, while the wheelsets turn with it)·v²
+//   potential = Σ m·g·(h(x) − h(x₀))
+WorkBalance WorkBalanceOf(const Train& train, const MotionState& motion, const Route& route,
+                          const TrackSettings& track) {
+    WorkBalance w;
+    w.TractionJ = motion.TractionWorkJ;
+    w.BrakeJ = motion.BrakeWorkJ;
+    w.ResistanceJ = motion.RetardingWorkJ - motion.BrakeWorkJ;
+    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
+        const TMoverParameters& v = *train.Vehicles[i];
+        const double m = LadenMass(v);
+        const bool coupled = i >= motion.WheelsetsCoupled.size() || motion.WheelsetsCoupled[i] != 0;
+        const double inertia = m + (coupled && track.RotatingMasses ? RotatingMassKg(v) : 0.0);
+        w.KineticJ += 0.5 * inertia * motion.Speed[i] * motion.Speed[i];
+        w.PotentialJ += m * Gravity * (route.HeightAt(v.Position.X) - route.HeightAt(motion.StartX[i]));
+    }
+    return w;
+}
+
+//   E = kinetic (as WorkBalanceOf) + Σ m·g·h(x)
+double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route,
+                             const TrackSettings& track) {
     double energy = 0.0;
     for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
         const TMoverParameters& v = *train.Vehicles[i];
         const double m = LadenMass(v);
-        energy += 0.5 * m * motion.Speed[i] * motion.Speed[i] + m * Gravity * route.HeightAt(v.Position.X);
+        const bool coupled = i >= motion.WheelsetsCoupled.size() || motion.WheelsetsCoupled[i] != 0;
+        const double inertia = m + (coupled && track.RotatingMasses ? RotatingMassKg(v) : 0.0);
+        energy += 0.5 * inertia * motion.Speed[i] * motion.Speed[i] + m * Gravity * route.HeightAt(v.Position.X);
     }
     return energy;
 }

@@ -26,12 +26,60 @@ struct MotionState {
     double RetardingWorkJ = 0.0;       ///< J, work against running resistance and brakes
     double BrakeWorkJ = 0.0;           ///< J, the part of it done by the brakes
     double LineEnergyJ = 0.0;          ///< J, energy drawn by the powered vehicles
+    double PowerDrawnW = 0.0;          ///< W, drawn by the powered vehicles in the last step
+    /// J, where the energy drawn by series motors went: the starting
+    /// resistors, the motors' windings and the rest of the circuit (copper),
+    /// and the motors' back-EMF power (what they turn into motion; what of
+    /// it is not tractive work is the rest of their losses).
+    double ResistorEnergyJ = 0.0;
+    double CopperEnergyJ = 0.0;
+    double EmfEnergyJ = 0.0;
+    /// Each vehicle's wheelsets turn with the train (no slip, no locked
+    /// wheels): their inertia then counts in its translation.
+    std::vector<char> WheelsetsCoupled;
 };
 
-/// The fixed track data of a run beside the route.
+/// Where the energy drawn went, kWh: the tractive work, the starting
+/// resistors, the motors' and the circuit's copper, and the rest of the
+/// motors' losses (what is drawn and not given as one of the others); the
+/// four add up to Drawn.
+struct EnergyParts {
+    double DrawnKWh = 0.0;
+    double TractionKWh = 0.0;
+    double ResistorsKWh = 0.0;
+    double CopperKWh = 0.0;
+    double RestKWh = 0.0;
+};
+/// The parts from the state's counters: since the start, or since an
+/// earlier state of the same run (since).
+EnergyParts EnergyPartsOf(const MotionState& motion, const MotionState* since = nullptr);
+/// The counters of EnergyPartsOf alone, to take a later difference from.
+struct EnergyCounters {
+    double DrawnJ = 0.0;
+    double TractionJ = 0.0;
+    double ResistorJ = 0.0;
+    double CopperJ = 0.0;
+};
+EnergyCounters EnergyCountersOf(const MotionState& motion);
+EnergyParts EnergyPartsBetween(const EnergyCounters& from, const EnergyCounters& to);
+
+/// The fixed data of a run's integration beside the route.
 struct TrackSettings {
     double RailFriction = 0.15;  ///< rail friction coefficient, the model's default track
+    /// The wheelsets' inertia counts in each vehicle's translation (RotatingMassKg).
+    bool RotatingMasses = true;
 };
+
+/// The wheelsets' moment of inertia as a mass at the rail, kg:
+///   m_rot = AxleCount · AIM · (2 / WheelDia)²
+/// (AIM the moment of one wheelset, kg·m²; a turning wheel of radius r
+/// stores ½·AIM·(v/r)², as a mass AIM/r² moving at v). The motors'
+/// armatures, which the file does not give, are left out. 0 without a wheel.
+double RotatingMassKg(const TMoverParameters& v);
+/// The vehicle's mass factor: (LadenMass + RotatingMassKg) / LadenMass.
+double MassFactor(const TMoverParameters& v);
+/// The train's: (Σ LadenMass + Σ RotatingMassKg) / Σ LadenMass.
+double TrainMassFactor(const Train& train);
 
 /// The start of a run's motion state for a freshly assembled train.
 MotionState StartMotion(const Train& train);
@@ -44,10 +92,13 @@ MotionState StartMotion(const Train& train);
 /// 3. AdvanceStep for every vehicle, front to rear, so every force is taken
 ///    from the same positions and speeds;
 /// 4. leapfrog (kick-drift) integration of every vehicle from NetForce and
-///    LadenMass, with the rule of rest below.
+///    its effective mass, with the rule of rest below: LadenMass plus, with
+///    track.RotatingMasses, RotatingMassKg while its wheelsets turn with the
+///    train (while they slip or are locked they turn on their own, by the
+///    model's slip equation, and add nothing).
 ///
 /// Leapfrog: Velocity holds the speed half a step back, v(n−½); the kick
-///   v(n+½) = v(n−½) + a·dt,  a = NetForce / LadenMass,
+///   v(n+½) = v(n−½) + a·dt,  a = NetForce / m_eff,
 /// then the drift x(n+1) = x(n) + v(n+½)·dt. It is symplectic, so the
 /// coupler springs neither gain nor lose energy from the scheme, stable for
 /// ω·dt < 2 (ω the stiffest coupler's angular frequency, ~30 rad/s for the
@@ -65,7 +116,25 @@ MotionState StartMotion(const Train& train);
 /// forwards and a kick never reverses a vehicle; it stands at 0.
 void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt);
 
+/// The work of the tractive force and where it went, J: the train's kinetic
+/// energy (its translation, and the turning of the wheelsets that turn with
+/// it), its potential energy above the start, and the work against running
+/// resistance and brakes. A wheelset that locks gives its turning energy to
+/// its blocks, one that slips to the rail: both are counted with the brakes
+/// and the resistance, so that
+///   Traction = Kinetic + Potential + Resistance + Brakes
+/// up to the integration's rounding.
+struct WorkBalance {
+    double TractionJ = 0.0;
+    double KineticJ = 0.0;
+    double PotentialJ = 0.0;
+    double ResistanceJ = 0.0;
+    double BrakeJ = 0.0;
+};
+WorkBalance WorkBalanceOf(const Train& train, const MotionState& motion, const Route& route,
+                          const TrackSettings& track);
 /// Kinetic plus potential energy of the train, J (heights from the route).
-double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route);
+double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route,
+                             const TrackSettings& track = TrackSettings{});
 /// Force in the coupler behind vehicle i, N, positive in tension.
 double CouplerForce(const Train& train, std::size_t i);

@@ -86,13 +86,13 @@ void RunObserver::Stops(const Route& route, const Driver& driver, const MotionSt
         sectionStart_.reset();
     } else if (before == DriverPhase::Dwell && driver.Phase != DriverPhase::Dwell && !stops_.empty()) {
         stops_.back().DepartureS = time;
-        sectionStart_ = SectionStart{motion.DistanceM, time, motion.LineEnergyJ};
+        sectionStart_ = SectionStart{motion.DistanceM, time, EnergyCountersOf(motion)};
     }
 }
 
 TimetableSection RunObserver::SectionTo(const SectionStart& start, const MotionState& motion) {
-    return TimetableSection{start.FromM, motion.DistanceM, motion.TimeS - start.TimeS,
-                            (motion.LineEnergyJ - start.LineEnergyJ) / 3.6e6};
+    const EnergyParts parts = EnergyPartsBetween(start.Energy, EnergyCountersOf(motion));
+    return TimetableSection{start.FromM, motion.DistanceM, motion.TimeS - start.TimeS, parts.DrawnKWh, parts};
 }
 
 void RunObserver::Overspeeds(const MotionState& motion, double limitKmh, double speedKmh, double dt) {

@@ -58,6 +58,7 @@ struct TimetableSection {
     double ToM = 0.0;
     double RunningTimeS = 0.0;  ///< s from departure to arrival
     double EnergyKWh = 0.0;     ///< drawn on the way
+    EnergyParts Energy;         ///< where it went
 };
 
 /// km/h above the limit in force, and s, past which a run is not completed
@@ -114,7 +115,7 @@ private:
     struct SectionStart {
         double FromM = 0.0;
         double TimeS = 0.0;
-        double LineEnergyJ = 0.0;
+        EnergyCounters Energy;
     };
     /// The speed of mark k (0-based) and how many there are.
     double MarkSpeed(std::size_t k) const;

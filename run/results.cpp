@@ -72,6 +72,16 @@ void PeakJson(JsonWriter& w, const char* key, const std::optional<CouplerPeak>& 
     w.EndObject();
 }
 
+void EnergyJson(JsonWriter& w, const char* key, const EnergyParts& e) {
+    w.BeginObject(key);
+    w.Number("drawn_kwh", e.DrawnKWh);
+    w.Number("traction_kwh", e.TractionKWh);
+    w.Number("starting_resistors_kwh", e.ResistorsKWh);
+    w.Number("copper_kwh", e.CopperKWh);
+    w.Number("other_motor_losses_kwh", e.RestKWh);
+    w.EndObject();
+}
+
 void StopJson(JsonWriter& w, const char* key, const std::optional<StopResult>& stop) {
     if (!stop) return w.Null(key);
     w.BeginObject(key, JsonWriter::Layout::Inline);
@@ -154,7 +164,7 @@ std::string SeriesCsvHeader(std::size_t couplers) {
     for (std::size_t i = 1; i <= couplers; ++i) {
         text += ",coupler_" + std::to_string(i) + "_force_n,coupler_" + std::to_string(i) + "_gap_m";
     }
-    return text + ",wheel_slip,slipping_vehicles,locked_vehicles\n";
+    return text + ",wheel_slip,slipping_vehicles,locked_vehicles,power_drawn_w\n";
 }
 
 void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couplers) {
@@ -168,7 +178,8 @@ void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couple
                (i < s.CouplerGapM.size() ? ShortestReal(s.CouplerGapM[i]) : std::string());
     }
     out += s.WheelSlip ? ",1," : ",0,";
-    out += std::to_string(s.SlippingVehicles) + ',' + std::to_string(s.LockedVehicles) + '\n';
+    out += std::to_string(s.SlippingVehicles) + ',' + std::to_string(s.LockedVehicles) + ',' +
+           ShortestReal(s.PowerDrawnW) + '\n';
 }
 
 std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers) {
@@ -182,6 +193,15 @@ std::string SummaryText(const RunSummary& s) {
     text += "Train: " + s.TrainName + ": " + std::to_string(s.VehicleCount) +
             (s.VehicleCount == 1 ? " vehicle, " : " vehicles, ") + MassText(s.TrainMassKg) + ", " +
             Fixed(s.TrainLengthM, 1) + " m long\n";
+    if (s.RotatingMasses) {
+        text += "Rotating masses: mass factor " + Fixed(s.MassFactor, 3) + " (";
+        for (std::size_t i = 0; i < s.VehicleMassFactors.size(); ++i) {
+            text += (i > 0 ? ", " : "") + s.VehicleMassFactors[i].first + " " + Fixed(s.VehicleMassFactors[i].second, 3);
+        }
+        text += ")\n";
+    } else {
+        text += "Rotating masses: left out\n";
+    }
     text += "Route: " + s.RouteName + "\n";
     text += "Target speed: " + Fixed(s.TargetSpeedKmh, 1) + " km/h (train Vmax " + Fixed(s.TrainVmaxKmh, 0) +
             " km/h)\n";
@@ -260,8 +280,10 @@ std::string SummaryText(const RunSummary& s) {
     }
     if (s.BrakeStop) text += StopLine("Stopping with the full brake", *s.BrakeStop);
     if (s.StopTest) text += StopLine("Stopping distance with a full brake application", *s.StopTest);
-    text += "Energy drawn: " + Fixed(s.LineEnergyKWh, 1) + " kWh (work of the tractive force " +
-            Fixed(s.TractionWorkKWh, 1) + " kWh)\n";
+    const EnergyParts& e = s.Energy;
+    text += "Energy drawn: " + Fixed(e.DrawnKWh, 1) + " kWh = tractive work " + Fixed(e.TractionKWh, 1) +
+            " + starting resistors " + Fixed(e.ResistorsKWh, 1) + " + motor and circuit copper " +
+            Fixed(e.CopperKWh, 1) + " + the rest " + Fixed(e.RestKWh, 1) + " kWh\n";
     text += "Work of the tractive force: " + Fixed(s.TractionWorkKWh, 2) + " kWh = kinetic " +
             Fixed(s.KineticEnergyKWh, 2) + " + potential " + Fixed(s.PotentialEnergyKWh, 2) + " + resistance " +
             Fixed(s.ResistanceWorkKWh, 2) + " + brakes " + Fixed(s.BrakeWorkKWh, 2) + " kWh\n";
@@ -310,6 +332,7 @@ std::string SummaryJson(const RunSummary& s) {
         w.Number("to_m", section.ToM);
         w.Number("running_time_s", section.RunningTimeS);
         w.Number("energy_kwh", section.EnergyKWh);
+        EnergyJson(w, "energy", section.Energy);
     });
     JsonList(w, "speeds", s.Marks, [&w](const SpeedMark& m) {
         w.Number("speed_kmh", m.SpeedKmh);
@@ -342,6 +365,13 @@ std::string SummaryJson(const RunSummary& s) {
     StopJson(w, "stop_test", s.StopTest);
     w.Number("line_energy_kwh", s.LineEnergyKWh);
     w.Number("traction_work_kwh", s.TractionWorkKWh);
+    EnergyJson(w, "energy", s.Energy);
+    w.Flag("rotating_masses", s.RotatingMasses);
+    w.Number("mass_factor", s.MassFactor);
+    JsonList(w, "vehicle_mass_factors", s.VehicleMassFactors, [&w](const auto& f) {
+        w.Text("vehicle", f.first);
+        w.Number("mass_factor", f.second);
+    });
     w.Number("kinetic_energy_kwh", s.KineticEnergyKWh);
     w.Number("potential_energy_kwh", s.PotentialEnergyKWh);
     w.Number("resistance_work_kwh", s.ResistanceWorkKWh);

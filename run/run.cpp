@@ -177,6 +177,7 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
     motion_ = StartMotion(train_);
     driver_.Settings = settings_.Driving;
     driver_.RailFriction = settings_.Track.RailFriction;
+    driver_.RotatingMasses = settings_.Track.RotatingMasses;
     driver_.Settings.Stops = StopsOfRun(settings_.Driving, route_);
     const double vmax = LowestVmaxKmh(train_);
     if (settings_.Driving.TargetSpeedKmh > vmax) {
@@ -315,6 +316,7 @@ RunSample TrainRun::Sample() const {
         s.CouplerGapM.push_back(CouplerGap(front.Position, rear.Position, front.Dimensions, rear.Dimensions));
     }
     s.WheelSlip = driving.WheelSlip;
+    s.PowerDrawnW = motion_.PowerDrawnW;
     for (const VehicleSlot& slot : train_.Vehicles) {
         if (!slot->WheelSlip) continue;
         if (slot->TractiveForce != 0.0) {
@@ -377,13 +379,11 @@ std::string TrainRun::NeedAndHave() const {
 // descent, the forces; else how far above the limit it ran.
 std::string TrainRun::WhyOverspeed(double limitKmh, double speedKmh) const {
     double pull = 0.0;  // N downhill
-    double mass = 0.0;
     for (const VehicleSlot& slot : train_.Vehicles) {
-        const double m = LadenMass(*slot);
-        mass += m;
-        pull -= m * Gravity * route_.At(slot->Position.X).GradientPermille / 1000.0;
+        pull -= LadenMass(*slot) * Gravity * route_.At(slot->Position.X).GradientPermille / 1000.0;
     }
     const BrakingTable& table = driver_.Braking;
+    const double mass = table.MassKg;
     const double brakes = mass * (table.At(limitKmh) - table.ResistanceAt(limitKmh));
     const double resistance = mass * table.ResistanceAt(limitKmh);
     const std::string where = " at " + Metres(motion_.DistanceM);
@@ -431,18 +431,19 @@ RunSummary TrainRun::Summarise() const {
         s.TimeStepLimit = PairName(train_, limit.FrontVehicle) + Format(" allow at most %.4g s", limit.LimitS);
     }
     s.Notes = notes_;
-    s.BrakeWorkKWh = motion_.BrakeWorkJ / 3.6e6;
-    s.ResistanceWorkKWh = (motion_.RetardingWorkJ - motion_.BrakeWorkJ) / 3.6e6;
-    double kinetic = 0.0;
-    double potential = 0.0;
-    for (std::size_t i = 0; i < train_.Vehicles.size(); ++i) {
-        const TMoverParameters& v = *train_.Vehicles[i];
-        const double m = LadenMass(v);
-        kinetic += 0.5 * m * motion_.Speed[i] * motion_.Speed[i];
-        potential += m * Gravity * (route_.HeightAt(v.Position.X) - route_.HeightAt(motion_.StartX[i]));
+    const WorkBalance work = WorkBalanceOf(train_, motion_, route_, settings_.Track);
+    s.BrakeWorkKWh = work.BrakeJ / 3.6e6;
+    s.ResistanceWorkKWh = work.ResistanceJ / 3.6e6;
+    s.KineticEnergyKWh = work.KineticJ / 3.6e6;
+    s.PotentialEnergyKWh = work.PotentialJ / 3.6e6;
+    s.Energy = EnergyPartsOf(motion_);
+    s.RotatingMasses = settings_.Track.RotatingMasses;
+    s.MassFactor = s.RotatingMasses ? TrainMassFactor(train_) : 1.0;
+    for (const VehicleSlot& slot : train_.Vehicles) {
+        const bool seen = std::any_of(s.VehicleMassFactors.begin(), s.VehicleMassFactors.end(),
+                                      [&](const auto& f) { return f.first == slot->TypeName; });
+        if (!seen) s.VehicleMassFactors.emplace_back(slot->TypeName, MassFactor(*slot));
     }
-    s.KineticEnergyKWh = kinetic / 3.6e6;
-    s.PotentialEnergyKWh = potential / 3.6e6;
     s.RouteLengthM = route_.LengthM;
     observer_.Fill(s, motion_);
     s.BrakeStop = brakeStop_;

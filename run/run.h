@@ -115,6 +115,7 @@ struct RunSample {
     bool WheelSlip = false;              ///< the driving vehicle's wheels slip
     std::int32_t SlippingVehicles = 0;   ///< powered vehicles whose wheels slip under traction
     std::int32_t LockedVehicles = 0;     ///< vehicles whose wheels are locked by their brakes
+    double PowerDrawnW = 0.0;            ///< W, drawn by the powered vehicles
 };
 
 
@@ -185,6 +186,11 @@ struct RunSummary {
     std::optional<StopResult> StopTest;  ///< a full brake from the run's last speed, on a copy
     double LineEnergyKWh = 0.0;
     double TractionWorkKWh = 0.0;
+    EnergyParts Energy;                  ///< where the energy drawn went
+    bool RotatingMasses = true;          ///< the wheelsets' inertia counted
+    double MassFactor = 1.0;             ///< the train's: (Σ m + Σ m_rot) / Σ m
+    /// Each vehicle type's mass factor, in the order of the train, once a type.
+    std::vector<std::pair<std::string, double>> VehicleMassFactors;
 };
 
 /// A run in progress. Advance it in slices; it installs its own random source

@@ -55,7 +55,7 @@ TEST(RunCli, RunsTheSampleTrainOnTheClimbAndWritesEveryOutput) {
     ASSERT_TRUE(series.open(QIODevice::ReadOnly));
     const QByteArray header = series.readLine();
     EXPECT_TRUE(header.startsWith("time_s,distance_m,speed_kmh,acceleration_ms2,main_position,"));
-    EXPECT_TRUE(header.contains("coupler_10_force_n,coupler_10_gap_m,wheel_slip,slipping_vehicles,locked_vehicles"));
+    EXPECT_TRUE(header.contains("coupler_10_force_n,coupler_10_gap_m,wheel_slip,slipping_vehicles,locked_vehicles,power_drawn_w"));
     EXPECT_GT(series.readAll().count('\n'), 1000);
 
     QFile summaryFile(json);

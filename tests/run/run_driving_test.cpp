@@ -165,15 +165,28 @@ TEST(RunDriving, OnTheLevelNothingPullsAgainstTheBrakes) {
         }
         ASSERT_EQ(run.Summarise().End, RunEnd::ReachedDistance);
         // The largest pull on the first coupler is what accelerating the ten
-        // wagons needs: 220 t × a + their resistance, within 10 %.
-        const RunSample* peak = nullptr;
-        for (const RunSample& row : rows) {
-            if (!peak || row.CouplerForceN.front() > peak->CouplerForceN.front()) peak = &row;
+        // wagons needs: their inertia, 10 × (22 t + 4 × 350 kg·m² × (2 / 0.92 m)²
+        // = 6.616 t of turning wheelsets), times a, and their resistance:
+        // over the second around the peak (the coupler springs ring after a
+        // notch) within 10 %, and no brake bearing then.
+        std::size_t peak = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].CouplerForceN.front() > rows[peak].CouplerForceN.front()) peak = i;
         }
-        ASSERT_NE(peak, nullptr);
-        EXPECT_EQ(peak->BrakingForceN, 0.0);
-        const double need = 220000.0 * peak->AccelerationMs2 + 10.0 * WagonResistanceN(22000.0, peak->SpeedKmh / 3.6);
-        EXPECT_NEAR(peak->CouplerForceN.front(), need, 0.1 * need) << "at " << peak->TimeS << " s";
+        EXPECT_EQ(rows[peak].BrakingForceN, 0.0);
+        const double wagonInertiaKg = 22000.0 + 4.0 * 350.0 * (2.0 / 0.92) * (2.0 / 0.92);
+        double tension = 0.0;
+        double need = 0.0;
+        int count = 0;
+        for (const RunSample& row : rows) {
+            if (std::fabs(row.TimeS - rows[peak].TimeS) > 0.5) continue;
+            tension += row.CouplerForceN.front();
+            need += 10.0 * wagonInertiaKg * row.AccelerationMs2 + 10.0 * WagonResistanceN(22000.0, row.SpeedKmh / 3.6);
+            ++count;
+        }
+        ASSERT_GT(count, 0);
+        EXPECT_NEAR(tension / count, need / count, 0.1 * need / count) << "at " << rows[peak].TimeS << " s";
+        EXPECT_LT(rows[peak].CouplerForceN.front(), 1.25 * need / count);
     }
 }
 

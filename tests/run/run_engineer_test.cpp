@@ -335,7 +335,13 @@ TEST(RunEngineer, DistancesAreThoseOfTheFrontAndAHigherLimitWaitsForTheRear) {
     double gaps = 0.0;
     for (std::size_t i = 0; i + 1 < train.Vehicles.size(); ++i) gaps += train.Vehicles[i]->CouplerPair[1].Gap;
     EXPECT_DOUBLE_EQ(motion.DistanceM, train.Vehicles.front()->Position.X - motion.StartX.front());
-    EXPECT_NEAR(motion.DistanceM - motion.RearM, length + gaps, 1e-3);  // the gaps are those of the last coupler pass
+    // The gaps are those of the last coupler pass, one drift before the
+    // positions: they differ by at most the pairs' relative drift in a step.
+    double drift = 0.0;
+    for (std::size_t i = 0; i + 1 < train.Vehicles.size(); ++i) {
+        drift += std::fabs(train.Vehicles[i]->Velocity - train.Vehicles[i + 1]->Velocity) * DefaultTimeStep;
+    }
+    EXPECT_NEAR(motion.DistanceM - motion.RearM, length + gaps, drift + 1e-9);
 
     const Outcome o = RunOf(records, route, RunSettings{});
     ASSERT_EQ(o.summary.End, RunEnd::ReachedDistance) << o.summary.EndMessage;

@@ -200,7 +200,7 @@ TEST(RunOutputs, TheSeriesSummaryAndJsonCarryWhatTheRunFound) {
     EXPECT_EQ(header,
               "time_s,distance_m,speed_kmh,acceleration_ms2,main_position,secondary_position,motor_current_a,"
               "tractive_force_n,braking_force_n,coupler_1_force_n,coupler_1_gap_m,coupler_2_force_n,coupler_2_gap_m,"
-              "coupler_3_force_n,coupler_3_gap_m,wheel_slip,slipping_vehicles,locked_vehicles");
+              "coupler_3_force_n,coupler_3_gap_m,wheel_slip,slipping_vehicles,locked_vehicles,power_drawn_w");
     std::string row;
     std::size_t rows = 0;
     while (std::getline(lines, row)) {

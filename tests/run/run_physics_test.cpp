@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "run/run.h"
@@ -25,17 +26,25 @@ constexpr double kRollingA0 = 2.0 * Gravity / 1000.0;            // m/s²
 constexpr double kRollingB = 0.015 / 10.0 * Gravity / 1000.0;    // 1/m
 
 // Steps a train n times on a route (no driver: the controls stay as set).
-void StepMany(Train& train, MotionState& motion, const Route& route, int steps) {
-    for (int i = 0; i < steps; ++i) StepTrain(train, motion, route, TrackSettings{}, kDt);
+void StepMany(Train& train, MotionState& motion, const Route& route, int steps, const TrackSettings& track = {}) {
+    for (int i = 0; i < steps; ++i) StepTrain(train, motion, route, track, kDt);
 }
+
+// The share of a plain vehicle's inertia that its laden mass is: m / (m + m_rot)
+// with m_rot = 4 axles · 1000 kg·m² · (2 / 1 m)² = 16 t by hand; 1 without
+// rotating masses.
+double InertiaShare(double massKg, bool rotating) { return rotating ? massKg / (massKg + 16000.0) : 1.0; }
 
 double Displacement(const Train& train, const MotionState& motion, std::size_t i) {
     return train.Vehicles[i]->Position.X - motion.StartX[i];
 }
 
 TEST(RunPhysics, ConstantForceMovesTheVehicleAsTheClosedFormSays) {
-    // dv/dt = a0 − B·v² with a0 = F/m − A0 (the resistance subtracted exactly):
-    //   v(t) = √(a0/B)·tanh(√(a0·B)·t),  x(t) = ln(cosh(√(a0·B)·t))/B
+    // dv/dt = f·(a0 − B·v²) with a0 = F/m − A0 (the resistance subtracted
+    // exactly) and f = m/(m + m_rot) the share of the inertia that is
+    // translation:  v(t) = √(a0/B)·tanh(f·√(a0·B)·t),
+    //               x(t) = ln(cosh(f·√(a0·B)·t))/(f·B),
+    // so the time to any speed grows by exactly the mass factor 1/f.
     struct Case {
         const char* name;
         double mass;   // kg
@@ -46,28 +55,35 @@ TEST(RunPhysics, ConstantForceMovesTheVehicleAsTheClosedFormSays) {
         {"heavy, weak pull", 120000.0, 20000.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::unique_ptr<TMoverParameters>> records;
-        records.push_back(MakePlainVehicle(c.mass, c.ftmax));
-        Train train = TrainOf(records);
-        MotionState motion = StartMotion(train);
-        StepMany(train, motion, UniformRoute(0.0), 6000);
-        ASSERT_NEAR(motion.TimeS, 60.0, 1e-9);
-        const double a0 = DumbForce(c.ftmax) / c.mass - kRollingA0;
-        const double k = std::sqrt(a0 * kRollingB);
-        const double v = std::sqrt(a0 / kRollingB) * std::tanh(k * 60.0);
-        const double x = std::log(std::cosh(k * 60.0)) / kRollingB;
-        EXPECT_NEAR(motion.Speed[0], v, 1e-4 * v);
-        EXPECT_NEAR(Displacement(train, motion, 0), x, 1e-4 * x);
-        // Without the resistance the same figures are F·t/m and F·t²/(2m) to within the drag's share.
-        EXPECT_NEAR(motion.Speed[0], a0 * 60.0, 0.05 * a0 * 60.0);
+        for (const bool rotating : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rotating ? ", rotating masses" : ""));
+            std::vector<std::unique_ptr<TMoverParameters>> records;
+            records.push_back(MakePlainVehicle(c.mass, c.ftmax));
+            Train train = TrainOf(records);
+            MotionState motion = StartMotion(train);
+            TrackSettings track;
+            track.RotatingMasses = rotating;
+            StepMany(train, motion, UniformRoute(0.0), 6000, track);
+            ASSERT_NEAR(motion.TimeS, 60.0, 1e-9);
+            const double f = InertiaShare(c.mass, rotating);
+            EXPECT_DOUBLE_EQ(MassFactor(*train.Vehicles[0]), c.mass / InertiaShare(c.mass, true) / c.mass);
+            const double a0 = DumbForce(c.ftmax) / c.mass - kRollingA0;
+            const double k = f * std::sqrt(a0 * kRollingB);
+            const double v = std::sqrt(a0 / kRollingB) * std::tanh(k * 60.0);
+            const double x = std::log(std::cosh(k * 60.0)) / (f * kRollingB);
+            EXPECT_NEAR(motion.Speed[0], v, 1e-4 * v);
+            EXPECT_NEAR(Displacement(train, motion, 0), x, 1e-4 * x);
+            // Without the resistance the same figures are f·F·t/m, to within the drag's share.
+            EXPECT_NEAR(motion.Speed[0], f * a0 * 60.0, 0.05 * f * a0 * 60.0);
+        }
     }
 }
 
 TEST(RunPhysics, AConstantRetardingForceStopsTheVehicleInTheClosedFormDistance) {
     // A climb of g ‰ retards with the constant force m·g·9.81/1000; with the
-    // resistance dv/dt = −(A + B·v²), A = (g + 2)·9.81/1000:
-    //   s = ln(1 + B·v0²/A)/(2B)   (v0²/(2A) as B goes to 0)
+    // resistance dv/dt = −f·(A + B·v²), A = (g + 2)·9.81/1000 and f the
+    // translation's share of the inertia:
+    //   s = ln(1 + B·v0²/A)/(2·f·B)   (v0²/(2·f·A) as B goes to 0)
     struct Case {
         const char* name;
         double gradient;  // ‰
@@ -78,22 +94,28 @@ TEST(RunPhysics, AConstantRetardingForceStopsTheVehicleInTheClosedFormDistance) 
         {"gentle climb from 72 km/h", 10.0, 20.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::unique_ptr<TMoverParameters>> records;
-        records.push_back(MakePlainVehicle(60000.0));
-        Train train = TrainOf(records);
-        train.Vehicles[0]->Velocity = c.v0;
-        MotionState motion = StartMotion(train);
-        int steps = 0;
-        while (train.Vehicles[0]->Velocity > 0.0 && steps < 100000) {
-            StepMany(train, motion, UniformRoute(c.gradient), 1);
-            ++steps;
+        for (const bool rotating : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rotating ? ", rotating masses" : ""));
+            std::vector<std::unique_ptr<TMoverParameters>> records;
+            records.push_back(MakePlainVehicle(60000.0));
+            Train train = TrainOf(records);
+            train.Vehicles[0]->Velocity = c.v0;
+            MotionState motion = StartMotion(train);
+            TrackSettings track;
+            track.RotatingMasses = rotating;
+            int steps = 0;
+            while (train.Vehicles[0]->Velocity > 0.0 && steps < 100000) {
+                StepMany(train, motion, UniformRoute(c.gradient), 1, track);
+                ++steps;
+            }
+            ASSERT_EQ(train.Vehicles[0]->Velocity, 0.0);
+            const double f = InertiaShare(60000.0, rotating);
+            const double a = (c.gradient + 2.0) * Gravity / 1000.0;
+            const double expected = std::log(1.0 + kRollingB * c.v0 * c.v0 / a) / (2.0 * f * kRollingB);
+            EXPECT_NEAR(Displacement(train, motion, 0), expected, 0.01 * expected);
+            EXPECT_NEAR(Displacement(train, motion, 0), c.v0 * c.v0 / (2.0 * f * a),
+                        0.05 * c.v0 * c.v0 / (2.0 * f * a));
         }
-        ASSERT_EQ(train.Vehicles[0]->Velocity, 0.0);
-        const double a = (c.gradient + 2.0) * Gravity / 1000.0;
-        const double expected = std::log(1.0 + kRollingB * c.v0 * c.v0 / a) / (2.0 * kRollingB);
-        EXPECT_NEAR(Displacement(train, motion, 0), expected, 0.01 * expected);
-        EXPECT_NEAR(Displacement(train, motion, 0), c.v0 * c.v0 / (2.0 * a), 0.05 * c.v0 * c.v0 / (2.0 * a));
     }
 }
 
@@ -250,6 +272,98 @@ TEST(RunPhysics, TheWorkOfTheTractiveForceIsTheEnergyGainedPlusTheWorkOfResistan
         const double gained = TrainMechanicalEnergy(run.CurrentTrain(), m, route) - before;
         ASSERT_GT(m.TractionWorkJ, 0.0);
         EXPECT_NEAR(m.TractionWorkJ, gained + m.RetardingWorkJ, 0.01 * m.TractionWorkJ);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunPhysics, EachSampleVehiclesMassFactorIsItsWheelsetsByHand) {
+    // m_rot = axles · AIM · (2 / D)², by hand from each file's Wheels: line.
+    struct Case {
+        const char* file;
+        double factor;
+    };
+    const Case cases[] = {
+        {"loco_ep3000", (80000.0 + 4 * 1200.0 * 2.56) / 80000.0},                     // D 1.25 m: 1.1536
+        {"wagon_freight", (22000.0 + 4 * 350.0 * 4.7258979) / 22000.0},               // D 0.92 m: 1.3007
+        {"coach_passenger", (40000.0 + 4 * 400.0 * 4.7258979) / 40000.0},             // 1.1890
+        {"shunter_dumb", (24000.0 + 2 * 300.0 * 5.5363322) / 24000.0},                // axles B, D 0.85 m: 1.1384
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto v = LoadExample(ROLVEGA_EXAMPLES, c.file);
+        ASSERT_TRUE(v);
+        EXPECT_NEAR(MassFactor(*v), c.factor, 1e-6);
+    }
+    // The train's: the sample locomotive and ten wagons, 1.262.
+    const auto loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    std::vector<const TMoverParameters*> records{loco.get()};
+    for (int i = 0; i < 10; ++i) records.push_back(wagon.get());
+    EXPECT_NEAR(TrainMassFactor(AssembleTrain(records)), (300000.0 + 12288.0 + 10 * 6616.2570) / 300000.0, 1e-6);
+}
+
+TEST(RunPhysics, TheEnergyDrawnIsAccountedForPartByPart) {
+    const auto loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    ASSERT_TRUE(loco && wagon);
+    std::vector<const TMoverParameters*> records{loco.get()};
+    for (int i = 0; i < 10; ++i) records.push_back(wagon.get());
+    struct Case {
+        const char* name;
+        std::string route;
+        std::vector<RouteStop> stops;
+    };
+    const Case cases[] = {
+        {"the sample climb with two stops", "0,0,80\n2000,10,80\n6000,0,80\n10000,0,80\n",
+         {{3000.0, 45.0}, {7000.0, 30.0}}},
+        {"the sample descent", "0,0,60\n1000,-25,60\n7000,0,60\n8000,0,60\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Route route;
+        std::string error;
+        ASSERT_TRUE(ParseRoute("distance_m,gradient_permille,speed_limit_kmh\n" + c.route, "r.csv", route, error));
+        Train train = AssembleTrain(records);
+        RunSettings settings;
+        settings.Dt = AutomaticTimeStep(train);
+        settings.Driving.Stops = c.stops;
+        TrainRun run(std::move(train), route, settings);
+        while (run.Advance(20000)) {
+        }
+        const RunSummary s = run.Summarise();
+        ASSERT_TRUE(RunCompleted(s.End)) << s.EndMessage;
+        const MotionState& m = run.Motion();
+        // The branch equation U = R_total·I + E, summed over the run: what
+        // the resistors, the copper and the motors' EMF take is what was
+        // drawn, within 0.5 %.
+        const double drawn = m.LineEnergyJ;
+        ASSERT_GT(drawn, 0.0);
+        EXPECT_NEAR(m.ResistorEnergyJ + m.CopperEnergyJ + m.EmfEnergyJ, drawn, 0.005 * drawn);
+        // The parts add up to the drawn energy; the rest is what the EMF
+        // power does not give as tractive work.
+        const EnergyParts& e = s.Energy;
+        EXPECT_NEAR(e.TractionKWh + e.ResistorsKWh + e.CopperKWh + e.RestKWh, e.DrawnKWh, 1e-9 * e.DrawnKWh);
+        EXPECT_NEAR(e.RestKWh, (m.EmfEnergyJ - m.TractionWorkJ) / 3.6e6, 0.005 * e.DrawnKWh);
+        EXPECT_GT(e.ResistorsKWh, 0.0);
+        EXPECT_GT(e.CopperKWh, 0.0);
+        EXPECT_LT(e.TractionKWh, e.DrawnKWh);
+        // Section by section, the same parts add up to the run's.
+        EnergyParts sum;
+        for (const TimetableSection& section : s.Sections) {
+            EXPECT_NEAR(section.Energy.DrawnKWh, section.EnergyKWh, 1e-12);
+            sum.DrawnKWh += section.Energy.DrawnKWh;
+            sum.ResistorsKWh += section.Energy.ResistorsKWh;
+            sum.CopperKWh += section.Energy.CopperKWh;
+            sum.TractionKWh += section.Energy.TractionKWh;
+        }
+        EXPECT_NEAR(sum.DrawnKWh, e.DrawnKWh, 1e-9 * e.DrawnKWh);
+        EXPECT_NEAR(sum.ResistorsKWh, e.ResistorsKWh, 1e-9 * e.DrawnKWh);
+        EXPECT_NEAR(sum.CopperKWh, e.CopperKWh, 1e-9 * e.DrawnKWh);
+        // Tractive work is done only on the way, so the sections hold all of it.
+        EXPECT_NEAR(sum.TractionKWh, e.TractionKWh, 1e-3 * e.DrawnKWh);
     }
 }
 
