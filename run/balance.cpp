@@ -189,6 +189,7 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
     driver.Settings.BrakeAtM = 0.0;  // brake at once
     driver.Phase = DriverPhase::Power;
     driver.StartHold = false;  // moving: the brakes are off
+    WheelLocks locks;
     while (state.TimeS - startTime < maxTimeS) {
         DriveStep(driver, copy, state, route, dt);
         if (driver.Phase == DriverPhase::Stopped) {
@@ -196,7 +197,10 @@ StopResult StopTest(const Train& train, const MotionState& motion, const Route& 
             break;
         }
         StepTrain(copy, state, route, track, dt);
+        locks.Note(copy, state);
     }
+    result.LockedVehicles = locks.Vehicles();
+    result.LockedBelowKmh = locks.BelowKmh();
     result.DistanceM = state.DistanceM - startDistance;
     result.TimeS = state.TimeS - startTime;
     return result;

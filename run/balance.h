@@ -30,6 +30,8 @@ struct StopResult {
     double DistanceM = 0.0;
     double TimeS = 0.0;
     bool Stopped = false;  ///< false: did not stand within the time allowed
+    int LockedVehicles = 0;     ///< vehicles whose wheels locked on the way
+    double LockedBelowKmh = 0.0;  ///< km/h, the highest speed any of them locked at
 };
 
 

@@ -2,11 +2,17 @@
 // the model's movement step for every vehicle, and the leapfrog integration
 // of speed and position (see StepTrain in run.h for the scheme).
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
 
 #include "run/integration.h"
 
 namespace {
+
+// s, the longest piece of a step near a wheel lock or slip.
+constexpr double WheelPieceS = 0.001;
+// Share of the lowest adhesion from which a lock or slip counts as near.
+constexpr double LockNearShare = 0.8;
 
 // Every vehicle's gradient is given over a piece of this length, m.
 constexpr double GeometryPieceM = 1000.0;
@@ -61,31 +67,25 @@ double GradientForce(const TMoverParameters& v, double ladenMass) {
     return ladenMass * Gravity * v.TrackGeometry.GeometryRise / v.TrackGeometry.GeometryLength;
 }
 
-}  // namespace
-
-MotionState StartMotion(const Train& train) {
-    MotionState motion;
-    const std::size_t n = train.Vehicles.size();
-    motion.StartX.reserve(n);
-    for (const VehicleSlot& slot : train.Vehicles) motion.StartX.push_back(slot->Position.X);
-    motion.Speed.assign(n, 0.0);
-    motion.Acceleration.assign(n, 0.0);
-    motion.Traction.assign(n, 0.0);
-    motion.StretchHint.assign(n, 0);
-    motion.WheelsetsCoupled.assign(n, 1);
-    double mass = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double m = LadenMass(*train.Vehicles[i]);
-        motion.Speed[i] = train.Vehicles[i]->Velocity;
-        motion.SpeedMs += m * motion.Speed[i];
-        mass += m;
+// Whether a vehicle's wheels slip or are locked, or could begin to in the
+// next step: its block force or its motor force within LockNearShare of the
+// lowest adhesion the model's scatter can draw (the model tests a lock
+// against 0.9 to 1.1 of the adhesion's mean on every step).
+bool NearWheelLock(const Train& train, const TrackSettings& track) {
+    for (const VehicleSlot& slot : train.Vehicles) {
+        const TMoverParameters& v = *slot;
+        if (v.WheelSlip) return true;
+        if (v.AxleCount == 0) continue;
+        const double adhesion =
+            LadenMass(v) * Gravity * 0.9 * AdhesionBase(v.SpeedKmh, track.RailFriction, false, v.SandingOn);
+        if (v.BrakingForce > 0.0 && v.NBpA * v.ShoeForce > LockNearShare * adhesion / v.AxleCount) return true;
+        if (std::fabs(v.TractiveForce) > LockNearShare * adhesion) return true;
     }
-    if (mass > 0.0) motion.SpeedMs /= mass;
-    motion.RearM = -TrainLength(train);
-    return motion;
+    return false;
 }
 
-void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt) {
+// One piece of a step (see StepTrain): forces, kick and drift.
+void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt) {
     const std::size_t n = train.Vehicles.size();
     if (motion.StretchHint.size() != n) motion.StretchHint.assign(n, 0);
     if (motion.WheelsetsCoupled.size() != n) motion.WheelsetsCoupled.assign(n, 1);
@@ -180,6 +180,40 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
         motion.SpeedMs = speedSum / massSum;
         motion.AccelerationMs2 = accelerationSum / massSum;
     }
+}
+
+}  // namespace
+
+MotionState StartMotion(const Train& train) {
+    MotionState motion;
+    const std::size_t n = train.Vehicles.size();
+    motion.StartX.reserve(n);
+    for (const VehicleSlot& slot : train.Vehicles) motion.StartX.push_back(slot->Position.X);
+    motion.Speed.assign(n, 0.0);
+    motion.Acceleration.assign(n, 0.0);
+    motion.Traction.assign(n, 0.0);
+    motion.StretchHint.assign(n, 0);
+    motion.WheelsetsCoupled.assign(n, 1);
+    double mass = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double m = LadenMass(*train.Vehicles[i]);
+        motion.Speed[i] = train.Vehicles[i]->Velocity;
+        motion.SpeedMs += m * motion.Speed[i];
+        mass += m;
+    }
+    if (mass > 0.0) motion.SpeedMs /= mass;
+    motion.RearM = -TrainLength(train);
+    return motion;
+}
+
+void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt) {
+    // Near a wheel lock or slip the model ends one only where the wheels have
+    // come within 0.1 rev/s of the rail's at the start of a step, which a long
+    // step skips past: the step is taken in pieces of at most WheelPieceS, so
+    // that when wheels lock or grip again does not depend on the step.
+    const int pieces =
+        NearWheelLock(train, track) ? std::max(1, TruncateToInt<int>(std::ceil(dt / WheelPieceS - 1e-9))) : 1;
+    for (int k = 0; k < pieces; ++k) AdvanceTrain(train, motion, route, track, dt / pieces);
     // Whole steps times dt: no rounding drift over a long run.
     ++motion.Steps;
     motion.TimeS = static_cast<double>(motion.Steps) * dt;
@@ -202,6 +236,22 @@ EnergyParts EnergyPartsBetween(const EnergyCounters& from, const EnergyCounters&
 EnergyParts EnergyPartsOf(const MotionState& motion, const MotionState* since) {
     return EnergyPartsBetween(since ? EnergyCountersOf(*since) : EnergyCounters{}, EnergyCountersOf(motion));
 }
+
+void WheelLocks::Note(const Train& train, const MotionState& motion) {
+    if (FromKmh.size() != train.Vehicles.size()) FromKmh.assign(train.Vehicles.size(), 0.0);
+    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
+        const TMoverParameters& v = *train.Vehicles[i];
+        if (v.WheelSlip && v.BrakingForce > 0.0 && v.TractiveForce == 0.0) {
+            FromKmh[i] = std::max(FromKmh[i], std::fabs(motion.Speed[i]) * 3.6);
+        }
+    }
+}
+
+int WheelLocks::Vehicles() const {
+    return static_cast<int>(std::count_if(FromKmh.begin(), FromKmh.end(), [](double v) { return v > 0.0; }));
+}
+
+double WheelLocks::BelowKmh() const { return FromKmh.empty() ? 0.0 : *std::max_element(FromKmh.begin(), FromKmh.end()); }
 
 double RotatingMassKg(const TMoverParameters& v) {
     if (!(v.WheelDia > 0.0) || !(v.AIM > 0.0)) return 0.0;

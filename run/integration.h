@@ -116,6 +116,20 @@ MotionState StartMotion(const Train& train);
 /// forwards and a kick never reverses a vehicle; it stands at 0.
 void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt);
 
+/// Which vehicles' wheels their brakes have locked, and from what speed:
+/// each vehicle's highest speed (km/h) at which they were locked, 0 where
+/// they never were.
+struct WheelLocks {
+    std::vector<double> FromKmh;
+    /// Notes the present state: locked wheels are slipping ones under a
+    /// brake force and no tractive force.
+    void Note(const Train& train, const MotionState& motion);
+    /// Vehicles whose wheels locked.
+    int Vehicles() const;
+    /// km/h, the highest speed any locked at.
+    double BelowKmh() const;
+};
+
 /// The work of the tractive force and where it went, J: the train's kinetic
 /// energy (its translation, and the turning of the wheelsets that turn with
 /// it), its potential energy above the start, and the work against running

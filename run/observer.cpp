@@ -25,6 +25,7 @@ void RunObserver::Observe(const Train& train, const MotionState& motion, const R
     Marks(speedKmh, time, distance);
     Gradients(route, distance);
     Couplers(train, motion);
+    locks_.Note(train, motion);
     if (!routeTime_ && route.LengthM > 0.0 && distance >= route.LengthM) routeTime_ = time;
     // The first motion: the front leaves its place (the couplers' play at a
     // stand is no departure); it began when the front last stood.
@@ -150,4 +151,6 @@ void RunObserver::Fill(RunSummary& s, const MotionState& motion) const {
     if (s.RouteTimeS) *s.RouteTimeS -= departure;
     s.MaxTension = maxTension_;
     s.MaxCompression = maxCompression_;
+    s.LockedVehicles = locks_.Vehicles();
+    s.LockedBelowKmh = locks_.BelowKmh();
 }

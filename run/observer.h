@@ -147,4 +147,5 @@ private:
     std::optional<SectionStart> sectionStart_ = SectionStart{};  ///< none while standing at a stop
     std::deque<std::pair<double, double>> recentTraction_;  ///< (s, N), falling values
     double topSpeedKmh_ = 0.0;
+    WheelLocks locks_;
 };

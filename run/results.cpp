@@ -89,6 +89,8 @@ void StopJson(JsonWriter& w, const char* key, const std::optional<StopResult>& s
     w.Number("distance_m", stop->DistanceM);
     w.Number("time_s", stop->TimeS);
     w.Flag("stopped", stop->Stopped);
+    w.Whole("locked_vehicles", stop->LockedVehicles);
+    w.Number("locked_below_kmh", stop->LockedBelowKmh);
     w.EndObject();
 }
 
@@ -113,13 +115,20 @@ const char* BalanceWord(BalanceResult::Kind kind) {
     return "";
 }
 
+// "the wheels of 10 vehicles locked below 42 km/h", after lead; empty when none did.
+std::string LockWords(int vehicles, double belowKmh, const char* lead) {
+    if (vehicles <= 0) return std::string();
+    return std::string(lead) + "the wheels of " + std::to_string(vehicles) + (vehicles == 1 ? " vehicle" : " vehicles") +
+           " locked below " + Fixed(std::ceil(belowKmh), 0) + " km/h";
+}
+
 std::string StopLine(const char* what, const StopResult& stop) {
     if (!stop.Stopped) {
         return std::string(what) + " from " + Fixed(stop.FromSpeedKmh, 1) + " km/h: still moving after " +
                Duration(stop.TimeS) + " and " + Fixed(stop.DistanceM, 0) + " m\n";
     }
     return std::string(what) + " from " + Fixed(stop.FromSpeedKmh, 1) + " km/h: " + Fixed(stop.DistanceM, 0) +
-           " m in " + Duration(stop.TimeS) + "\n";
+           " m in " + Duration(stop.TimeS) + LockWords(stop.LockedVehicles, stop.LockedBelowKmh, "; ") + "\n";
 }
 
 }  // namespace
@@ -278,6 +287,7 @@ std::string SummaryText(const RunSummary& s) {
         text += peakLine("Largest coupler tension", s.MaxTension);
         text += peakLine("Largest coupler compression", s.MaxCompression);
     }
+    if (s.LockedVehicles > 0) text += "Wheels locked: " + LockWords(s.LockedVehicles, s.LockedBelowKmh, "") + "\n";
     if (s.BrakeStop) text += StopLine("Stopping with the full brake", *s.BrakeStop);
     if (s.StopTest) text += StopLine("Stopping distance with a full brake application", *s.StopTest);
     const EnergyParts& e = s.Energy;
@@ -366,6 +376,8 @@ std::string SummaryJson(const RunSummary& s) {
     w.Number("line_energy_kwh", s.LineEnergyKWh);
     w.Number("traction_work_kwh", s.TractionWorkKWh);
     EnergyJson(w, "energy", s.Energy);
+    w.Whole("locked_vehicles", s.LockedVehicles);
+    w.Number("locked_below_kmh", s.LockedBelowKmh);
     w.Flag("rotating_masses", s.RotatingMasses);
     w.Number("mass_factor", s.MassFactor);
     JsonList(w, "vehicle_mass_factors", s.VehicleMassFactors, [&w](const auto& f) {

@@ -222,6 +222,8 @@ void TrainRun::Step() {
     }
     if (driver_.Phase == DriverPhase::Stopped) {
         brakeStop_->Stopped = true;
+        brakeStop_->LockedVehicles = brakeLocks_.Vehicles();
+        brakeStop_->LockedBelowKmh = brakeLocks_.BelowKmh();
         brakeStop_->DistanceM = motion_.DistanceM - brakeStartDistance_;
         brakeStop_->TimeS = motion_.TimeS - brakeStartTime_;
         EndRun(RunEnd::Stopped, Format("stood after the brake application at %.1f m", brakeStartDistance_));
@@ -247,6 +249,7 @@ void TrainRun::Step() {
     const double limitKmh =
         std::min(driver_.LookAhead.LimitOver(route_, motion_.RearM, distance), driver_.TrainVmaxKmh);
     observer_.Observe(train_, motion_, route_, driver_, before, limitKmh, dt);
+    if (brakeStop_) brakeLocks_.Note(train_, motion_);
     if (steps_ % sampleEvery_ == 0) Record();
 
     // Standing while the driver wants to go (switching on or powering): the

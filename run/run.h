@@ -184,6 +184,8 @@ struct RunSummary {
     double PotentialEnergyKWh = 0.0;     ///< at the end, above the start
     std::optional<StopResult> BrakeStop; ///< the run's own brake application
     std::optional<StopResult> StopTest;  ///< a full brake from the run's last speed, on a copy
+    int LockedVehicles = 0;              ///< vehicles whose wheels their brakes locked during the run
+    double LockedBelowKmh = 0.0;         ///< km/h, the highest speed any of them locked at
     double LineEnergyKWh = 0.0;
     double TractionWorkKWh = 0.0;
     EnergyParts Energy;                  ///< where the energy drawn went
@@ -240,6 +242,7 @@ private:
     RunObserver observer_;
     mutable std::map<double, BalanceResult> balanceCache_;
     std::optional<StopResult> brakeStop_;
+    WheelLocks brakeLocks_;  ///< during the run's own brake application
     std::vector<std::string> notes_;
     double brakeStartDistance_ = 0.0;
     double brakeStartTime_ = 0.0;

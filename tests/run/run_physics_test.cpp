@@ -368,3 +368,55 @@ TEST(RunPhysics, TheEnergyDrawnIsAccountedForPartByPart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunPhysics, AFullBrakeApplicationIsTheSameAtAnyStepWheelLocksIncluded) {
+    const auto loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    ASSERT_TRUE(loco && wagon);
+    std::vector<const TMoverParameters*> records{loco.get()};
+    for (int i = 0; i < 10; ++i) records.push_back(wagon.get());
+    // The empty wagons' blocks hold more than their wheels' adhesion at low
+    // speed, so their wheels lock on the way down from 80 km/h.
+    struct Stop {
+        StopResult result;
+        int lockedInSeries = 0;  // the most vehicles the series counts as locked at once
+    };
+    auto brake = [&](double dt, bool rotating) {
+        Train train = AssembleTrain(records);
+        RunSettings settings;
+        settings.Dt = dt;
+        settings.SampleIntervalS = dt;
+        settings.Driving.TargetSpeedKmh = 80.0;
+        settings.Driving.BrakeAtM = 3000.0;
+        settings.Track.RotatingMasses = rotating;
+        EXPECT_EQ(CheckRunSettings(settings, train, DefaultRoute()), "");
+        Stop stop;
+        TrainRun run(std::move(train), DefaultRoute(), settings, [&stop](const RunSample& row) {
+            stop.lockedInSeries = std::max(stop.lockedInSeries, row.LockedVehicles);
+        });
+        while (run.Advance(20000)) {
+        }
+        const RunSummary s = run.Summarise();
+        EXPECT_EQ(s.End, RunEnd::Stopped) << s.EndMessage;
+        if (s.BrakeStop) stop.result = *s.BrakeStop;
+        return stop;
+    };
+    for (const bool rotating : {true, false}) {
+        SCOPED_TRACE(rotating ? "rotating masses" : "without rotating masses");
+        const Stop coarse = brake(DefaultTimeStep, rotating);
+        const Stop fine = brake(0.001, rotating);
+        ASSERT_TRUE(coarse.result.Stopped && fine.result.Stopped);
+        EXPECT_NEAR(coarse.result.FromSpeedKmh, 80.0, 1.5);
+        EXPECT_NEAR(coarse.result.DistanceM, fine.result.DistanceM, 0.01 * fine.result.DistanceM);
+        EXPECT_NEAR(coarse.result.TimeS, fine.result.TimeS, 0.01 * fine.result.TimeS);
+        EXPECT_EQ(coarse.result.LockedVehicles, 10);  // every wagon, never the locomotive
+        EXPECT_GT(coarse.lockedInSeries, 0);
+        // Stopping from 80 km/h at a mean 0.8 to 1 m/s²: 250 to 310 m.
+        EXPECT_GT(coarse.result.DistanceM, 230.0);
+        EXPECT_LT(coarse.result.DistanceM, 330.0);
+    }
+}
+
+}  // namespace
