@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeySequence>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -346,6 +347,12 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     BrakeAt->setSuffix(QStringLiteral(" m"));
     BrakeAt->setSpecialValueText(tr("none"));
     BrakeAt->setToolTip(tr("Shut off and apply the full brake here; the run ends when the train stands"));
+    Driving = new QComboBox(this);
+    Driving->setObjectName(QStringLiteral("Driving"));
+    Driving->addItem(tr("careful"));
+    Driving->addItem(tr("fastest"));
+    Driving->setToolTip(tr("careful: a notch a second, cruising on a running position within 1 km/h below the target; "
+                           "fastest: the minimum running time"));
     Stops = new QLineEdit(this);
     Stops->setObjectName(QStringLiteral("Stops"));
     Stops->setPlaceholderText(tr("stops: m[:s], e.g. 3000:45, 7000"));
@@ -378,6 +385,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     settingsRow->addWidget(TargetSpeed);
     settingsRow->addWidget(new QLabel(tr("Brake at"), this));
     settingsRow->addWidget(BrakeAt);
+    settingsRow->addWidget(Driving);
     settingsRow->addWidget(Stops, 1);
     settingsRow->addWidget(RunButton);
     auto* runRow = new QHBoxLayout;
@@ -449,6 +457,7 @@ TRunWindow::~TRunWindow() = default;
 
 bool TRunWindow::SettingsFromFields(RunSettings& settings, QString& error) const {
     settings.Driving.TargetSpeedKmh = TargetSpeed->value();
+    settings.Driving.Style = Driving->currentIndex() == 1 ? DrivingStyle::Fastest : DrivingStyle::Careful;
     settings.Driving.BrakeAtM = BrakeAt->value() < 0.0 ? -1.0 : BrakeAt->value();
     const QStringList stops = Stops->text().split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
     for (const QString& text : stops) {
@@ -596,7 +605,8 @@ void TRunWindow::ChooseRoute() {
 }
 
 std::vector<QWidget*> TRunWindow::ModelControls() const {
-    return {RouteButton, RunButton, Stops, TargetSpeed, BrakeAt, SaveDiagramsButton, SaveSeriesButton, SaveSummaryButton};
+    return {RouteButton, RunButton, Stops, TargetSpeed, BrakeAt, Driving, SaveDiagramsButton, SaveSeriesButton,
+            SaveSummaryButton};
 }
 
 std::vector<std::string> TRunWindow::Inputs() const {

@@ -26,6 +26,7 @@
 #include "run/run.h"
 
 class QCloseEvent;
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -129,6 +130,7 @@ public:
     QPushButton* RouteButton = nullptr;    ///< "Route…": pick a route file and run again
     QDoubleSpinBox* TargetSpeed = nullptr; ///< km/h; its minimum, 0, reads "Vmax": the train's lowest
     QDoubleSpinBox* BrakeAt = nullptr;     ///< m; its minimum reads "none"
+    QComboBox* Driving = nullptr;          ///< the driving style: careful (first) or fastest
     QLineEdit* Stops = nullptr;            ///< "3000:45, 7000": m[:s] apart by commas or blanks
     QPushButton* RunButton = nullptr;      ///< runs again with the settings above
     QPushButton* CancelButton = nullptr;   ///< cancels the run under way

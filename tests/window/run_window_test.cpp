@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
@@ -305,6 +306,14 @@ TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
     while (run.Advance(10000)) {
     }
     EXPECT_EQ(ReadAllOf(dir.filePath(QStringLiteral("run.csv"))).toStdString(), expected);
+
+    // The driving style: careful at first, fastest when chosen.
+    EXPECT_TRUE(summary.contains(QStringLiteral("Driving: careful"))) << summary.toStdString();
+    window->Driving->setCurrentIndex(1);
+    window->RunButton->click();
+    WaitForRun(window);
+    EXPECT_TRUE(window->SummaryView->toPlainText().contains(QStringLiteral("Driving: fastest")))
+        << window->SummaryView->toPlainText().toStdString();
 }
 
 }  // namespace
