@@ -1,6 +1,7 @@
 // The outputs of a run: the time series as CSV, the summary in readable
 // lines and as JSON.
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 #include "run/results.h"
@@ -12,6 +13,8 @@ namespace {
 std::string Fixed(double x, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    // A rounding of nearly nothing below 0 reads as 0, not "-0.0".
+    if (text[0] == '-' && std::strspn(text + 1, "0.") == std::strlen(text + 1)) return text + 1;
     return text;
 }
 
