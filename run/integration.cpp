@@ -71,17 +71,30 @@ double GradientForce(const TMoverParameters& v, double ladenMass) {
 // next step: its block force or its motor force within LockNearShare of the
 // lowest adhesion the model's scatter can draw (the model tests a lock
 // against 0.9 to 1.1 of the adhesion's mean on every step).
-bool NearWheelLock(const Train& train, const TrackSettings& track) {
-    for (const VehicleSlot& slot : train.Vehicles) {
-        const TMoverParameters& v = *slot;
+bool NearWheelLock(const Train& train, const MotionState& motion, const TrackSettings& track) {
+    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
+        const TMoverParameters& v = *train.Vehicles[i];
         if (v.WheelSlip) return true;
-        if (v.AxleCount == 0) continue;
-        const double adhesion =
-            LadenMass(v) * Gravity * 0.9 * AdhesionBase(v.SpeedKmh, track.RailFriction, false, v.SandingOn);
+        if (v.AxleCount == 0 || (v.BrakingForce <= 0.0 && v.TractiveForce == 0.0)) continue;
+        const double adhesion = motion.MassKg[i] * Gravity * 0.9 *
+                                AdhesionBase(v.SpeedKmh, track.RailFriction, false, v.SandingOn);
         if (v.BrakingForce > 0.0 && v.NBpA * v.ShoeForce > LockNearShare * adhesion / v.AxleCount) return true;
         if (std::fabs(v.TractiveForce) > LockNearShare * adhesion) return true;
     }
     return false;
+}
+
+// The per-vehicle masses a step uses, worked out once: the laden mass and
+// the wheelsets' rotating mass do not change during a run.
+void KnowMasses(const Train& train, MotionState& motion) {
+    const std::size_t n = train.Vehicles.size();
+    if (motion.MassKg.size() == n) return;
+    motion.MassKg.clear();
+    motion.RotatingKg.clear();
+    for (const VehicleSlot& slot : train.Vehicles) {
+        motion.MassKg.push_back(LadenMass(*slot));
+        motion.RotatingKg.push_back(RotatingMassKg(*slot));
+    }
 }
 
 // One piece of a step (see StepTrain): forces, kick and drift.
@@ -105,12 +118,12 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
     motion.PowerDrawnW = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         TMoverParameters& v = *train.Vehicles[i];
-        const double mass = LadenMass(v);
+        const double mass = motion.MassKg[i];
         // The wheelsets turn with the train unless they slip or are locked;
         // when they part from it, their turning energy goes to the blocks
         // (locked) or the rail (slipping), and comes back when they grip.
         const bool coupled = !v.WheelSlip;
-        const double rotating = track.RotatingMasses ? RotatingMassKg(v) : 0.0;
+        const double rotating = track.RotatingMasses ? motion.RotatingKg[i] : 0.0;
         if (coupled != (motion.WheelsetsCoupled[i] != 0)) {
             const double turning = 0.5 * rotating * motion.Speed[i] * motion.Speed[i];
             const double given = coupled ? -turning : turning;
@@ -211,8 +224,9 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
     // come within 0.1 rev/s of the rail's at the start of a step, which a long
     // step skips past: the step is taken in pieces of at most WheelPieceS, so
     // that when wheels lock or grip again does not depend on the step.
+    KnowMasses(train, motion);
     const int pieces =
-        NearWheelLock(train, track) ? std::max(1, TruncateToInt<int>(std::ceil(dt / WheelPieceS - 1e-9))) : 1;
+        NearWheelLock(train, motion, track) ? std::max(1, TruncateToInt<int>(std::ceil(dt / WheelPieceS - 1e-9))) : 1;
     for (int k = 0; k < pieces; ++k) AdvanceTrain(train, motion, route, track, dt / pieces);
     // Whole steps times dt: no rounding drift over a long run.
     ++motion.Steps;

@@ -15,6 +15,8 @@ struct MotionState {
     std::vector<double> Acceleration;  ///< m/s², each vehicle's acceleration in the last step
     std::vector<double> Traction;      ///< N, each vehicle's tractive force in the last step (adhesion-limited)
     std::vector<std::size_t> StretchHint;  ///< each vehicle's route stretch in the last step, where the next search starts
+    std::vector<double> MassKg;        ///< kg, each vehicle's laden mass (worked out on the first step)
+    std::vector<double> RotatingKg;    ///< kg, each vehicle's RotatingMassKg (worked out on the first step)
     std::int64_t Steps = 0;            ///< steps taken
     double TimeS = 0.0;                ///< s of simulated time: Steps · dt
     // The train as a whole, kept up to date by StepTrain.

@@ -116,7 +116,10 @@ const RouteStretch& Route::At(double distanceM) const {
 }
 
 const RouteStretch& Route::At(double distanceM, std::size_t& hint) const {
-    if (hint >= Stretches.size() || Stretches[hint].StartM > distanceM) {
+    if (hint >= Stretches.size()) hint = 0;
+    if (Stretches[hint].StartM > distanceM) {
+        // Before the first stretch lies on it; behind the hint, search.
+        if (hint == 0) return Stretches.front();
         hint = static_cast<std::size_t>(&At(distanceM) - Stretches.data());
         return Stretches[hint];
     }
