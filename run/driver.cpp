@@ -15,38 +15,6 @@
 
 namespace {
 
-// km/h the driver aims below a lower limit ahead, so that the front enters it
-// at or below the limit.
-constexpr double LimitMarginKmh = 1.0;
-// s of reaction: a point ahead is braked for this much earlier.
-constexpr double ReactionS = 1.0;
-// km/h above the aim at which power goes off at once, within the overspeed
-// tolerance; between half the tolerance and this the driver notches back
-// while the train still gains speed.
-constexpr double ShutOffAboveKmh = 0.8;
-// s the driver looks ahead at the present acceleration when nearing the aim.
-constexpr double AnticipationS = 2.0;
-// m/s²: below this the brake is taken as still building up.
-constexpr double MinFollowedBrakingMs2 = 0.05;
-// m: the driver aims this far short of a stop, within its tolerance.
-constexpr double StopAimShortM = 0.5;
-// km/h: the highest speed for drawing up to a stop the train stood short of.
-constexpr double CreepSpeedKmh = 10.0;
-// km/h below the aim at which the brakes holding a descent are let go.
-constexpr double DescentReleaseBelowKmh = 2.0;
-// km/h below the aim that the brakes holding a descent aim at.
-constexpr double DescentAimBelowKmh = 0.5;
-// Holding a descent: brake demand per km/h of speed error, and its
-// integral per km/h·s, so the cylinders settle on the pressure that holds.
-constexpr double DescentGainPerKmh = 0.3;
-constexpr double DescentIntegralPerKmhS = 0.05;
-// s after a blocked notch before the next position is looked at again.
-constexpr double NotchRecheckS = 0.2;
-// m: restarts from a stand within this distance of each other count as one place.
-constexpr double RestartPlaceM = 5.0;
-// Restarts at one place after which the train counts as stalled there.
-constexpr int MaxRestartsHere = 3;
-
 std::string Format(const char* format, double a, double b = 0.0, double c = 0.0) {
     char text[200];
     std::snprintf(text, sizeof text, format, a, b, c);
@@ -286,11 +254,13 @@ double ServiceShare(const DriverSettings& settings) {
 double PlannedBrakingM(const Driver& driver, double fromKmh, double toKmh, double steepestDescent, double fillLeftS) {
     return BrakingDistanceM(driver.Braking, fromKmh, toKmh, steepestDescent, fillLeftS) /
                ServiceShare(driver.Settings) +
-           fromKmh / 3.6 * ReactionS;
+           fromKmh / 3.6 * driver.Settings.ReactionS;
 }
 
 // The aim below a lower limit ahead.
-double AimBelow(double limitKmh) { return std::max(limitKmh - LimitMarginKmh, limitKmh / 2.0); }
+double AimBelow(const DriverSettings& settings, double limitKmh) {
+    return std::max(limitKmh - settings.LimitMarginKmh, limitKmh / 2.0);
+}
 
 // The most pressing point ahead: the one whose braking must start first
 // (least distance to spare). Points: every lower limit ahead within reach and
@@ -308,22 +278,23 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
             chosen = p;
         }
     };
-    // Reach: what the weakest braking considered (0.05 m/s²) needs from here.
+    // Reach: what the weakest braking considered needs from here.
     const double v = speedKmh / 3.6;
-    const double reach = v * v / (2.0 * 0.05) + v * (fillLeftS + ReactionS);
+    const double reach =
+        v * v / (2.0 * driver.Settings.LookAheadBrakingMs2) + v * (fillLeftS + driver.Settings.ReactionS);
     const std::size_t here = StretchIndex(route, frontM);
     // Each lower limit ahead, with the steepest descent from here to it and on it.
     for (const std::size_t drop : driver.LookAhead.LimitDropsWithin(route, frontM, frontM + reach)) {
         if (drop <= here) continue;
         const RouteStretch& s = route.Stretches[drop];
-        consider(PointAhead{s.StartM, AimBelow(s.SpeedLimitKmh), false}, driver.LookAhead.SteepestOver(here, drop));
+        consider(PointAhead{s.StartM, AimBelow(driver.Settings, s.SpeedLimitKmh), false}, driver.LookAhead.SteepestOver(here, drop));
     }
     const std::vector<RouteStop>& stops = driver.Settings.Stops;
     if (driver.NextStop < stops.size()) {
         const RouteStop& stop = stops[driver.NextStop];
         // The stretches from here to the last one that starts before the stop.
         const std::size_t last = std::max(here, StretchIndex(route, std::nextafter(stop.PositionM, -1.0e300)));
-        consider(PointAhead{stop.PositionM - StopAimShortM, 0.0, true}, driver.LookAhead.SteepestOver(here, last));
+        consider(PointAhead{stop.PositionM - driver.Settings.StopAimShortM, 0.0, true}, driver.LookAhead.SteepestOver(here, last));
     }
     return chosen;
 }
@@ -418,7 +389,7 @@ void Accelerate(Driver& driver, Train& train, const MotionState& motion, const R
     if (now < driver.NextBlockCheckS) return;
     const NotchBlock block = NextPositionBlock(driver, train, route, speedKmh);
     // Blocked: looked at again a notch delay later, not every step.
-    if (block != NotchBlock::None) driver.NextBlockCheckS = now + NotchRecheckS;
+    if (block != NotchBlock::None) driver.NextBlockCheckS = now + driver.Settings.NotchRecheckS;
     if (block == NotchBlock::None) {
         int main = 0;
         int secondary = 0;
@@ -448,7 +419,7 @@ void Accelerate(Driver& driver, Train& train, const MotionState& motion, const R
 // (no starting resistance); on a resistor position he goes on to the next
 // running one while the train loses speed and back to the one below while
 // it gains. Nearing the aim while still gaining, back one running position
-// per notch delay; more than ShutOffAboveKmh above it, power off at once.
+// per notch delay; more than driver.Settings.ShutOffAboveKmh above it, power off at once.
 // True when cruising (no notching up wanted).
 bool Cruise(Driver& driver, Train& train, const MotionState& motion, double speedKmh, double aim) {
     TMoverParameters& driving = *train.Vehicles.front();
@@ -456,13 +427,13 @@ bool Cruise(Driver& driver, Train& train, const MotionState& motion, double spee
     const bool notchDue = now - driver.LastNotchS >= NotchDelay(driver.Settings);
     const double band = driver.Settings.Style == DrivingStyle::Fastest ? driver.Settings.FastestBandKmh
                                                                        : driver.Settings.HoldBandKmh;
-    if (speedKmh > aim + ShutOffAboveKmh) {
+    if (speedKmh > aim + driver.Settings.ShutOffAboveKmh) {
         driver.Doing = Behaviour::Cruise;
         PowerOff(driving);
         return true;
     }
-    // Where the speed will be in AnticipationS at the present acceleration.
-    const double ahead = speedKmh + 3.6 * motion.AccelerationMs2 * AnticipationS;
+    // Where the speed will be in driver.Settings.AnticipationS at the present acceleration.
+    const double ahead = speedKmh + 3.6 * motion.AccelerationMs2 * driver.Settings.AnticipationS;
     if (ahead > aim + OverspeedToleranceKmh / 2.0 && motion.AccelerationMs2 > 0.0) {
         driver.Doing = Behaviour::Cruise;
         if (notchDue && NotchBackToRunning(driving)) driver.LastNotchS = now;
@@ -509,7 +480,7 @@ void BrakeForPoint(Driver& driver, Train& train, const MotionState& motion) {
             return;
         }
     }
-    if (braking < MinFollowedBrakingMs2 || fill < 0.05) {
+    if (braking < driver.Settings.MinFollowedBrakingMs2 || fill < driver.Settings.ReleasedShare) {
         driver.BrakeDemand = 1.0;  // the brake is still building up
         return;
     }
@@ -529,7 +500,7 @@ bool GravityRunsAway(const Driver& driver, double downhillN, double aimKmh) {
 // (the pull downhill less the running resistance, over the train's full
 // brake force there) plus a proportional and an integral part of the speed
 // error, so the slow cylinders settle on the pressure that holds. Below the
-// aim by DescentReleaseBelowKmh the brakes are let go.
+// aim by driver.Settings.DescentReleaseBelowKmh the brakes are let go.
 void HoldOnDescent(Driver& driver, Train& train, const MotionState& motion, double downhillN, double speedKmh,
                    double aim, double dt) {
     PowerOff(*train.Vehicles.front());
@@ -544,14 +515,16 @@ void HoldOnDescent(Driver& driver, Train& train, const MotionState& motion, doub
     // the holding pressure, counted in the error so the brake comes in in time.
     const double fillTimeS = std::max(0.0, holding - BrakeFill(train)) * driver.Settings.BrakeFillTimeS;
     const double error =
-        speedKmh + 3.6 * std::max(motion.AccelerationMs2, 0.0) * fillTimeS - (aim - DescentAimBelowKmh);
-    if (speedKmh < aim - DescentReleaseBelowKmh && motion.AccelerationMs2 < 0.1) {
+        speedKmh + 3.6 * std::max(motion.AccelerationMs2, 0.0) * fillTimeS - (aim - driver.Settings.DescentAimBelowKmh);
+    if (speedKmh < aim - driver.Settings.DescentReleaseBelowKmh &&
+        motion.AccelerationMs2 < driver.Settings.DescentReleaseGainMs2) {
         driver.HoldIntegral = 0.0;
         driver.BrakeDemand = 0.0;
         return;
     }
-    driver.HoldIntegral = std::clamp(driver.HoldIntegral + DescentIntegralPerKmhS * error * dt, -0.5, 0.5);
-    driver.BrakeDemand = std::clamp(std::max(holding, 0.0) + DescentGainPerKmh * error + driver.HoldIntegral, 0.0, 1.0);
+    const double most = driver.Settings.DescentIntegralMost;
+    driver.HoldIntegral = std::clamp(driver.HoldIntegral + driver.Settings.DescentIntegralPerKmhS * error * dt, -most, most);
+    driver.BrakeDemand = std::clamp(std::max(holding, 0.0) + driver.Settings.DescentGainPerKmh * error + driver.HoldIntegral, 0.0, 1.0);
 }
 
 // What the locomotives can give standing where the train stands, and what
@@ -682,7 +655,7 @@ bool ReleaseAndStart(Driver& driver, Train& train, const MotionState& motion, co
 // Where the train came to a stand after moving: at the next stop, the dwell;
 // short of it or after braking, a new start (it draws up to the stop); under
 // power with the brakes off, a stall where the locomotives cannot move it
-// here, else a new start, and a stall after MaxRestartsHere at one place.
+// here, else a new start, and a stall after driver.Settings.MaxRestartsHere at one place.
 // True when the driver has nothing else to do this step.
 bool CameToAStand(Driver& driver, Train& train, const MotionState& motion, const Route& route) {
     TMoverParameters& driving = *train.Vehicles.front();
@@ -700,7 +673,7 @@ bool CameToAStand(Driver& driver, Train& train, const MotionState& motion, const
         return true;
     }
     driver.StartHold = true;
-    if (std::fabs(front - driver.RestartAtM) <= RestartPlaceM) {
+    if (std::fabs(front - driver.RestartAtM) <= driver.Settings.RestartPlaceM) {
         ++driver.RestartsHere;
     } else {
         driver.RestartAtM = front;
@@ -711,7 +684,7 @@ bool CameToAStand(Driver& driver, Train& train, const MotionState& motion, const
         Stall(driver, train, std::move(why));
         return true;
     }
-    if (driver.RestartsHere > MaxRestartsHere) {
+    if (driver.RestartsHere > driver.Settings.MaxRestartsHere) {
         Stall(driver, train,
               Format("the train came to a stand here %.0f times under power", driver.RestartsHere) +
                   " although the locomotives could move it: " + "the driver cannot keep it going");
@@ -756,14 +729,15 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
     const std::vector<RouteStop>& stops = driver.Settings.Stops;
     if (driver.NextStop < stops.size()) {
         const double left = stops[driver.NextStop].PositionM - front;
-        if (left < 200.0) aim = std::min(aim, std::max(3.0, std::min(CreepSpeedKmh, left / 10.0)));
+        const DriverSettings& s = driver.Settings;
+        if (left < s.CreepFromM) aim = std::min(aim, std::max(s.CreepLowestKmh, std::min(s.CreepSpeedKmh, left * s.CreepKmhPerM)));
     }
     if (driver.StartHold) {
         if (ReleaseAndStart(driver, train, motion, route, speedKmh)) return;
     }
 
     if (driver.BrakingAhead && !driver.AheadIsStop &&
-        (front >= driver.AheadM || speedKmh <= driver.AheadKmh - LimitMarginKmh)) {
+        (front >= driver.AheadM || speedKmh <= driver.AheadKmh - driver.Settings.LimitMarginKmh)) {
         driver.BrakingAhead = false;  // the lower limit is reached
     }
     if (!driver.BrakingAhead) {
@@ -784,7 +758,7 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
     // Gravity alone would take the train past the aim: no power, the brakes hold.
     const double downhill = -GradientPullN(train, route, motion);
     const bool runsAway = GravityRunsAway(driver, downhill, aim);
-    if (runsAway || (PowerIsOff(driving) && driver.BrakeDemand > 0.0 && speedKmh > aim - DescentReleaseBelowKmh)) {
+    if (runsAway || (PowerIsOff(driving) && driver.BrakeDemand > 0.0 && speedKmh > aim - driver.Settings.DescentReleaseBelowKmh)) {
         HoldOnDescent(driver, train, motion, downhill, speedKmh, aim, dt);
         if (driver.BrakeDemand > 0.0 || runsAway) return;
     }
@@ -973,11 +947,11 @@ std::vector<BrakingCurve> PlannedBrakingCurves(const Driver& driver, const Route
         const RouteStretch& s = route.Stretches[i];
         if (s.StartM > endM) break;
         const double before = route.Stretches[i - 1].SpeedLimitKmh;
-        if (s.SpeedLimitKmh < before) curveTo(s.StartM, AimBelow(s.SpeedLimitKmh), before, false);
+        if (s.SpeedLimitKmh < before) curveTo(s.StartM, AimBelow(driver.Settings, s.SpeedLimitKmh), before, false);
     }
     for (const RouteStop& stop : driver.Settings.Stops) {
         if (stop.PositionM > endM) break;
-        curveTo(stop.PositionM - StopAimShortM, 0.0, route.LimitOver(stop.PositionM, stop.PositionM), true);
+        curveTo(stop.PositionM - driver.Settings.StopAimShortM, 0.0, route.LimitOver(stop.PositionM, stop.PositionM), true);
     }
     return curves;
 }

@@ -85,6 +85,52 @@ struct DriverSettings {
     /// Sanding on every powered vehicle while wheels slip and while the
     /// driver needs more than the dry rail gives.
     bool SandOnSlip = true;
+
+    // Braking ahead.
+    /// km/h the driver aims below a lower limit ahead, so that the front enters it at or below the limit.
+    double LimitMarginKmh = 1.0;
+    /// s of reaction: a point ahead is braked for this much earlier.
+    double ReactionS = 1.0;
+    /// m/s², the weakest braking the look-ahead considers: points beyond what it needs are not looked at.
+    double LookAheadBrakingMs2 = 0.05;
+    /// m/s²: below this the brake is taken as still building up, and the driver asks for all of it.
+    double MinFollowedBrakingMs2 = 0.05;
+    /// m: the driver aims this far short of a stop, within its tolerance.
+    double StopAimShortM = 0.5;
+    // Drawing up to a stop.
+    /// m before a stop from which the driver draws up slowly.
+    double CreepFromM = 200.0;
+    /// km/h per m left to the stop while drawing up (10 km/h at 100 m) ...
+    double CreepKmhPerM = 0.1;
+    /// ... at most this, km/h ...
+    double CreepSpeedKmh = 10.0;
+    /// ... and at least this, km/h, so the train gets there.
+    double CreepLowestKmh = 3.0;
+    // Holding the target.
+    /// km/h above the aim at which power goes off at once, within the overspeed tolerance.
+    double ShutOffAboveKmh = 0.8;
+    /// s the driver looks ahead at the present acceleration when nearing the aim.
+    double AnticipationS = 2.0;
+    // Holding a descent with the brakes.
+    /// km/h below the aim at which the brakes holding a descent are let go ...
+    double DescentReleaseBelowKmh = 2.0;
+    /// ... while the train gains less than this, m/s².
+    double DescentReleaseGainMs2 = 0.1;
+    /// km/h below the aim that the brakes holding a descent aim at.
+    double DescentAimBelowKmh = 0.5;
+    /// Brake demand per km/h of speed error: the proportional part.
+    double DescentGainPerKmh = 0.3;
+    /// Brake demand per km/h·s of speed error: the integral part, which finds the pressure that holds ...
+    double DescentIntegralPerKmhS = 0.05;
+    /// ... and at most this much of the demand, either way.
+    double DescentIntegralMost = 0.5;
+    // Notching and stalls.
+    /// s after a blocked notch before the next position is looked at again.
+    double NotchRecheckS = 0.2;
+    /// m: restarts from a stand within this distance of each other count as one place.
+    double RestartPlaceM = 5.0;
+    /// Restarts at one place after which the train counts as stalled there.
+    int MaxRestartsHere = 3;
 };
 
 /// m: a stop is made when the front stands within this of its position.

@@ -114,9 +114,16 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
     if (!within(d.ServiceBrakeShare, 0.01, 1.0) || !within(d.AdhesionUseShare, 0.01, 10.0)) {
         return "the driver's service brake share must lie between 0.01 and 1, his adhesion share above 0.01";
     }
-    for (const double value : {d.FastestBandKmh, d.FastNotchDelayS, d.SlipNotchBackS, d.AfterSlipS, d.SandAfterSlipS,
-                               d.NeedAccelerationMs2}) {
+    for (const double value :
+         {d.FastestBandKmh, d.FastNotchDelayS, d.SlipNotchBackS, d.AfterSlipS, d.SandAfterSlipS, d.NeedAccelerationMs2,
+          d.LimitMarginKmh, d.ReactionS, d.MinFollowedBrakingMs2, d.StopAimShortM, d.CreepFromM, d.CreepKmhPerM,
+          d.CreepSpeedKmh, d.CreepLowestKmh, d.ShutOffAboveKmh, d.AnticipationS, d.DescentReleaseBelowKmh,
+          d.DescentReleaseGainMs2, d.DescentAimBelowKmh, d.DescentGainPerKmh, d.DescentIntegralPerKmhS,
+          d.DescentIntegralMost, d.NotchRecheckS, d.RestartPlaceM}) {
         if (!std::isfinite(value) || value < 0.0) return "the driver's times, bands and rates must be 0 or more";
+    }
+    if (!(d.LookAheadBrakingMs2 > 0.0) || !std::isfinite(d.LookAheadBrakingMs2) || d.MaxRestartsHere < 0) {
+        return "the driver's look-ahead needs a braking above 0 m/s², and restarts of 0 or more";
     }
     if (!(d.BrakeFillTimeS > 0.0) || !(d.BrakeReleaseTimeS > 0.0) || !std::isfinite(d.BrakeFillTimeS) ||
         !std::isfinite(d.BrakeReleaseTimeS)) {
