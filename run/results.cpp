@@ -138,8 +138,13 @@ std::string StopLine(const char* what, const StopResult& stop) {
 
 std::string ProgressText(const TrainRun& run, double wallSeconds) {
     const MotionState& motion = run.Motion();
-    std::string text = Clock(motion.TimeS) + " simulated, " + Fixed(motion.DistanceM / 1000.0, 1) + " km, " +
-                       Fixed(std::floor(run.Progress() * 100.0), 0) + " % done";
+    std::string text = Clock(motion.TimeS) + " simulated, " + Fixed(motion.DistanceM / 1000.0, 1) + " km, ";
+    // A run that ended short of what was asked says how, not "100 % done".
+    if (run.Finished() && !RunCompleted(run.End())) {
+        text += std::string("ended: ") + RunEndWords(run.End());
+    } else {
+        text += Fixed(std::floor(run.Progress() * 100.0), 0) + " % done";
+    }
     if (wallSeconds > 0.0) text += ", " + Thousands(motion.TimeS / wallSeconds) + " simulated s per s";
     return text;
 }
@@ -157,6 +162,23 @@ const char* RunEndWord(RunEnd end) {
     case RunEnd::NotFinite: return "not_finite";
     case RunEnd::SpeedNotReached: return "speed_not_reached";
     case RunEnd::Overspeed: return "overspeed";
+    }
+    return "";
+}
+
+const char* RunEndWords(RunEnd end) {
+    switch (end) {
+    case RunEnd::Running: return "running";
+    case RunEnd::ReachedSpeed: return "reached the end speed";
+    case RunEnd::ReachedDistance: return "ran the distance";
+    case RunEnd::ReachedTime: return "ran the time";
+    case RunEnd::Stopped: return "stood at the brake point";
+    case RunEnd::CannotStart: return "cannot start";
+    case RunEnd::Stalled: return "stalled";
+    case RunEnd::NoControl: return "no main controller";
+    case RunEnd::NotFinite: return "the model gave no number";
+    case RunEnd::SpeedNotReached: return "end speed not reached";
+    case RunEnd::Overspeed: return "ran away above the limit";
     }
     return "";
 }
@@ -252,8 +274,12 @@ std::string SummaryText(const RunSummary& s) {
                 std::to_string(s.GradientsRunOn) + " gradients run on\n";
     }
     if (s.RouteLengthM > 0.0) {
+        // A run that went as asked but ended short of the route's end (a
+        // distance, a time, a speed, the brake point) did not run it.
+        const std::string none = RunCompleted(s.End) ? "the run ended at " + Fixed(s.DistanceM, 0) + " m, before its end"
+                                                     : std::string("not completed");
         text += "Running time over the route (" + Fixed(s.RouteLengthM, 0) + " m): " +
-                (s.RouteTimeS ? Duration(*s.RouteTimeS) : std::string("not completed")) + "\n";
+                (s.RouteTimeS ? Duration(*s.RouteTimeS) : none) + "\n";
     }
     text += "Top speed: " + Fixed(s.TopSpeedKmh, 1) + " km/h\n";
     if (s.Overspeeds.empty()) {

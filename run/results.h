@@ -25,7 +25,9 @@ std::string SummaryJson(const RunSummary& summary);
 /// A run in progress in words: "0:12:05 simulated, 14.3 km, 23 % done, 1,350
 /// simulated s per s" (the last part only when wallSeconds is above 0).
 std::string ProgressText(const TrainRun& run, double wallSeconds);
-/// "reached 80 km/h", "cannot start", ... for an end.
+/// The JSON's word for an end: "reached_speed", "cannot_start", ...
 const char* RunEndWord(RunEnd end);
+/// How a run ended in a user's words: "stalled", "ran the distance", ...
+const char* RunEndWords(RunEnd end);
 /// "careful", "fastest".
 const char* DrivingStyleWord(DrivingStyle style);

@@ -207,6 +207,8 @@ public:
     /// Runs up to steps time steps; false once the run has ended.
     bool Advance(std::int64_t steps);
     bool Finished() const { return end_ != RunEnd::Running; }
+    /// How the run ended; Running while it goes.
+    RunEnd End() const { return end_; }
     /// 0..1, the larger of the time, distance and speed fractions reached.
     double Progress() const;
     /// m where the run ends by distance; infinite when it ends only by time.

@@ -79,6 +79,21 @@ TEST(RunOutputs, ATrainOnADeadLineEndsAfterTheStatedTime) {
     const RunSummary summary = RunToEnd(run);
     EXPECT_EQ(summary.End, RunEnd::CannotStart) << summary.EndMessage;
     EXPECT_NEAR(summary.TimeS, 20.0, 0.1);
+    // The progress says how it ended, not "100 % done".
+    EXPECT_NE(ProgressText(run, 0.0).find("ended: cannot start"), std::string::npos) << ProgressText(run, 0.0);
+}
+
+TEST(RunOutputs, ARunEndedAsAskedShortOfTheRoutesEndSaysWhereNotNotCompleted) {
+    const Sample sample;
+    RunSettings settings;
+    settings.Driving.BrakeAtM = 1500.0;
+    TrainRun run(AssembleTrain(sample.Records(3)), DefaultRoute(), settings);
+    const RunSummary summary = RunToEnd(run);
+    ASSERT_EQ(summary.End, RunEnd::Stopped) << summary.EndMessage;
+    const std::string text = SummaryText(summary);
+    EXPECT_NE(text.find("Running time over the route (10000 m): the run ended at "), std::string::npos) << text;
+    EXPECT_EQ(text.find("not completed"), std::string::npos) << text;
+    EXPECT_NE(ProgressText(run, 0.0).find("100 % done"), std::string::npos) << ProgressText(run, 0.0);
 }
 
 TEST(RunOutputs, AVehicleThatYieldsNaNStopsTheRunWithAMessage) {
