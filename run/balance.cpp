@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "run/balance.h"
+#include "run/pull.h"
 
 namespace {
 

@@ -197,28 +197,6 @@ struct Driver {
     std::string StallReason;     ///< why the train cannot move, in figures, once Stalled
 };
 
-/// The lowest adhesion the model's scatter gives, as a share of its mean:
-/// ScatteredAdhesion never gives less than 0.9 of the base.
-inline constexpr double LowestAdhesionShare = 0.9;
-/// Force (N, its size) and motor current (A, one branch) a vehicle gives at
-/// controller positions, worked out on copy in its present state (wheel
-/// speed) through the model's ComputeTractiveForce at lineVoltage, with the
-/// main switch on, the direction forward and the relay reset; random faults
-/// are kept out.
-struct PositionPull {
-    double ForceN = 0.0;
-    double CurrentA = 0.0;
-};
-PositionPull PullAtPositions(TMoverParameters& copy, int main, int secondary, double lineVoltage);
-/// The adhesion the driver counts on for a vehicle at a speed, N: the lowest
-/// of the model's scatter, on the dry rail or sanded,
-///   A = AdhesionUseShare · 0.9 · AdhesionBase(v, f, no slip, sanding) · m · g.
-double UsableAdhesionN(const TMoverParameters& v, const DriverSettings& settings, double railFriction,
-                       double speedKmh, bool sanding);
-/// The largest current the driver takes below a relay threshold, A:
-/// (1 − RelayMarginShare) · relayCurrent; infinite without a threshold.
-double RelayMarginA(const DriverSettings& settings, double relayCurrent);
-
 /// The target speed in effect, km/h: the setting (clamped to the train's
 /// lowest Vmax) and the lowest speed limit under the train, rearM..frontM.
 double TargetSpeedKmh(const Driver& driver, const Train& train, const Route& route, double rearM, double frontM);
