@@ -75,16 +75,23 @@ std::string WhyItCannotMove(const Driver& driver, const Train& train, const Rout
     const double need = ForceNeededToMoveN(train, route);
     const StandingPull most = MostPullAtStand(driver, train, route);
     if (most.ForceN >= need) return std::string();
+    // Where the need comes from when it is not the gradient: the running
+    // resistance of the last step (starting resistance at a stand, air drag
+    // at the speed the train had).
+    double resistance = 0.0;
+    for (const VehicleSlot& slot : train.Vehicles) resistance += slot->ResistanceForce;
+    const std::string needs =
+        Format("the train needs %.0f kN", need / 1000.0) +
+        (resistance > need / 2.0 ? Format(" (%.0f kN of it running resistance)", resistance / 1000.0) : std::string());
     if (most.AdhesionLimits) {
-        return Format("the locomotives' adhesion gives at most %.0f kN, the train needs %.0f kN", most.ForceN / 1000.0,
-                      need / 1000.0);
+        return Format("the locomotives' adhesion gives at most %.0f kN, ", most.ForceN / 1000.0) + needs;
     }
     if (most.RelayMarginA > 0.0) {
-        return Format("the locomotives give at most %.0f kN within the overload relay's margin (%.0f A), the train "
-                      "needs %.0f kN",
-                      most.ForceN / 1000.0, most.RelayMarginA, need / 1000.0);
+        return Format("the locomotives give at most %.0f kN within the overload relay's margin (%.0f A), ",
+                      most.ForceN / 1000.0, most.RelayMarginA) +
+               needs;
     }
-    return Format("the locomotives give at most %.0f kN, the train needs %.0f kN", most.ForceN / 1000.0, need / 1000.0);
+    return Format("the locomotives give at most %.0f kN, ", most.ForceN / 1000.0) + needs;
 }
 
 PositionPull PullAtPositions(TMoverParameters& copy, int main, int secondary, double lineVoltage) {

@@ -102,6 +102,13 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
     }
     const DriverSettings& d = s.Driving;
     if (!std::isfinite(d.TargetSpeedKmh) || d.TargetSpeedKmh < 0.0) return "the target speed must be 0 km/h or more";
+    // The driver holds a band below the target and notches only below it:
+    // a target within the band and a km/h leaves him nothing to move in.
+    const double band = d.Style == DrivingStyle::Fastest ? d.FastestBandKmh : d.HoldBandKmh;
+    if (d.TargetSpeedKmh > 0.0 && d.TargetSpeedKmh < band + 1.0) {
+        return Format("a target speed of %g km/h is too low for the driver, who holds up to ", d.TargetSpeedKmh) +
+               Format("%g km/h below it: at least %g km/h", band, band + 1.0);
+    }
     if (!std::isfinite(d.HoldBandKmh) || d.HoldBandKmh < 0.0) return "the hold band must be 0 km/h or more";
     if (!std::isfinite(d.NotchCurrentA) || !std::isfinite(d.NotchDelayS) || d.NotchDelayS < 0.0) {
         return "the notching rule needs numbers (a notch delay of 0 s or more)";

@@ -127,6 +127,7 @@ std::string UnrunnableValue(const TMoverParameters& v, bool frontCoupled, bool r
     const double mass = LadenMass(v);
     std::vector<Rule> rules = {
         {!(mass > 0.0) || !std::isfinite(mass), "M=" + Value(v.Mass), "the mass must be above 0 kg"},
+        {!(mass >= MinRunMassKg), "M=" + Value(v.Mass), "the mass must be at least 1 kg"},
         {!(v.WheelDia > 0.0) || !std::isfinite(v.WheelDia), "D=" + Value(v.WheelDia),
          "the wheel diameter must be above 0 m"},
         {!(v.Dimensions.Length > 0.0) || !std::isfinite(v.Dimensions.Length), "L=" + Value(v.Dimensions.Length),
@@ -192,7 +193,11 @@ std::string TrainRunProblem(const Train& train) {
     const std::size_t n = train.Vehicles.size();
     for (std::size_t i = 0; i < n; ++i) {
         const TMoverParameters& v = *train.Vehicles[i];
-        const std::string problem = UnrunnableValue(v, i > 0, i + 1 < n);
+        std::string problem = UnrunnableValue(v, i > 0, i + 1 < n);
+        // The driving vehicle sets the train's top speed with the others.
+        if (problem.empty() && i == 0 && (!(v.Vmax > 0.0) || !std::isfinite(v.Vmax))) {
+            problem = "Vmax=" + Value(v.Vmax) + ": the driving vehicle's top speed must be above 0 km/h for a run";
+        }
         if (problem.empty()) continue;
         const std::string name = v.CharacteristicsPath.empty() ? v.TypeName : v.CharacteristicsPath;
         return name + " (vehicle " + std::to_string(i + 1) + "): " + problem;

@@ -33,8 +33,11 @@ double TrainMass(const Train& train);
 double TrainLength(const Train& train);
 
 
+/// kg, the least mass a vehicle of a run has.
+inline constexpr double MinRunMassKg = 1.0;
 /// A value of a vehicle that a run cannot use (a mass, wheel diameter,
-/// length, coupler stiffness or spring range that is not positive; a
+/// length, coupler stiffness or spring range that is not positive, a mass
+/// below MinRunMassKg, a driving vehicle's Vmax that is not positive; a
 /// negative air drag, force limit, damping, resistance or motor-table value),
 /// as "FILE (vehicle N): KEY=VALUE: why"; or a coupled pair whose springs
 /// no step of MinTimeStep or more can follow; empty when the train can run.

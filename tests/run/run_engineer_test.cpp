@@ -444,6 +444,11 @@ TEST(RunEngineer, VehiclesARunCannotUseAreRefusedByFileKeyAndValue) {
          "RList row 3 resistance -2"},
         {"negative motor table", true, [](TMoverParameters& v) { v.MotorParamTable[0].TorqueCoef = -0.5; },
          "MotorParamTable row 0"},
+        {"a driving vehicle without a top speed", true, [](TMoverParameters& v) { v.Vmax = 0.0; },
+         "Vmax=0: the driving vehicle's top speed must be above 0 km/h"},
+        {"a negative top speed", true, [](TMoverParameters& v) { v.Vmax = -50.0; }, "Vmax=-50"},
+        {"a mass too small to run", true, [](TMoverParameters& v) { v.Mass = 5e-324; },
+         "the mass must be at least 1 kg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,6 +462,10 @@ TEST(RunEngineer, VehiclesARunCannotUseAreRefusedByFileKeyAndValue) {
                   std::string::npos)
             << problem;
     }
+    // A wagon without a top speed has none of its own: the others' holds.
+    TMoverParameters free = *s.wagon;
+    free.Vmax = 0.0;
+    EXPECT_EQ(TrainRunProblem(AssembleTrain(s.Train(s.loco.get(), 1, &free))), "");
     // The couplers at the train's two ends meet nothing: they are not asked.
     TMoverParameters last = *s.wagon;
     last.CouplerPair[1].kC = -1.0;

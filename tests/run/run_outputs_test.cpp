@@ -54,6 +54,9 @@ TEST(RunOutputs, RefusesTimeStepsAndSettingsThatCannotRun) {
         {"NaN target", [](RunSettings& s) { s.Driving.TargetSpeedKmh = std::nan(""); }, "target"},
         {"brake fill time 0", [](RunSettings& s) { s.Driving.BrakeFillTimeS = 0.0; }, "fill"},
         {"speed mark 0", [](RunSettings& s) { s.SpeedMarksKmh = {0.0}; }, "marks"},
+        {"a target within the driver's band", [](RunSettings& s) { s.Driving.TargetSpeedKmh = 1.5; },
+         "a target speed of 1.5 km/h is too low for the driver, who holds up to 1 km/h below it: at least 2 km/h"},
+        {"a relay margin of all of it", [](RunSettings& s) { s.Driving.RelayMarginShare = 1.0; }, "relay margin"},
     };
     EXPECT_EQ(CheckRunSettings(RunSettings{}, train, DefaultRoute()), "");
     for (const Case& c : cases) {
