@@ -8,6 +8,8 @@
 //                                             (--bare: the window's exact picture)
 //   rolvega-cli curves FILE... -o OUT.csv     every point of that plot run
 //   rolvega-cli run FILE... -o OUT.csv        the train run along a route (run --help)
+//   rolvega-cli rating LOCO... --wagon W --gradients F:T:S
+//                                             the tonnage rating (rating --help)
 //   rolvega-cli diff OLD.chk NEW.chk          what an edit changed: members and curves
 //                [--format json]
 //   (-o - writes to standard output; the plot there, or to a device, as PNG)
@@ -28,6 +30,7 @@
 #include "chart/plot_export.h"
 #include "cli/commands.h"
 #include "cli/diff_command.h"
+#include "cli/rating_command.h"
 #include "cli/run_command.h"
 #include "mover/mover.h"
 #include "options/options.h"
@@ -59,6 +62,9 @@ const char* const Description =
     "                       Run the train along a route and print its summary; the time series as CSV,\n"
     "                       with --chart its charts as PNG, SVG or PDF, with --summary-json the summary\n"
     "                       as JSON (rolvega-cli run --help).\n"
+    "  rating LOCO... --wagon WAGON --gradients FROM:TO:STEP\n"
+    "                       The tonnage rating: per gradient the heaviest train of the wagon that the\n"
+    "                       locomotives start and haul, each proven by two runs (rating --help).\n"
     "  diff OLD NEW         Load both files and print what the edit changed: every member of the\n"
     "                       vehicle record that differs (old and new value, unit), then per curve of\n"
     "                       the plot run the largest change of force and its speed, and the curves\n"
@@ -107,7 +113,7 @@ const std::vector<OptionSpec>& CliOptions() {
 }
 
 const OperandHelp CliOperands[] = {
-    {"COMMAND", "check, dump, plot, curves, run or diff."},
+    {"COMMAND", "check, dump, plot, curves, run, rating or diff."},
     {"FILE...", "Characteristics files (*.chk)."},
 };
 
@@ -171,7 +177,7 @@ std::optional<std::int32_t> ParseScale(const std::string& text) {
 // What is wrong with the command line, or nothing; request then holds what it asks for.
 std::string CheckCommandLine(const CommandLine& line, Request& request) {
     const std::string& command = line.Command;
-    if (command.empty()) return "no command given (check, dump, plot, curves, run or diff)";
+    if (command.empty()) return "no command given (check, dump, plot, curves, run, rating or diff)";
     const std::vector<std::string>& files = line.Files;
     request.Files = files;
     if (command == "check") {
@@ -185,7 +191,7 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
     } else if (command == "diff") {
         request.Kind = Command::Diff;
     } else {
-        return "unknown command '" + command + "' (check, dump, plot, curves, run or diff)";
+        return "unknown command '" + command + "' (check, dump, plot, curves, run, rating or diff)";
     }
     const bool isPlot = request.Kind == Command::Plot;
     const bool isCurves = request.Kind == Command::Curves;
@@ -288,6 +294,7 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
     // "run" has options of its own.
     if (IsRunCommand(arguments)) return RunRunCommand(std::span(arguments).subspan(1));
+    if (IsRatingCommand(arguments)) return RunRatingCommand(std::span(arguments).subspan(1));
 
     CommandLine line;
     std::string error;

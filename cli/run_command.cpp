@@ -174,19 +174,6 @@ struct RunRequest {
     RunOutput Outputs[RunOutputCount] = {{"output", {}}, {"chart", {}}, {"summary-json", {}}};  ///< CSV, chart, summary
 };
 
-// A finite number above 0 (above or at 0 when zeroAllowed), in C syntax,
-// blanks around it allowed.
-std::optional<double> Positive(std::string_view text, bool zeroAllowed = false) {
-    const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \t\n\v\f\r") + 1 - first);
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-    double value = 0.0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (failure != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (!std::isfinite(value) || value < 0.0 || (!zeroAllowed && value == 0.0)) return std::nullopt;
-    return value;
-}
 
 // What is wrong with the command line, or nothing; request then holds what it asks for.
 std::string CheckRunLine(const RunLine& line, RunRequest& request) {
@@ -219,7 +206,7 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request) {
     };
     for (const NumberOption& n : numbers) {
         if (!n.option.Given) continue;
-        const std::optional<double> value = Positive(n.option.Text, n.zeroAllowed);
+        const std::optional<double> value = PositiveNumber(n.option.Text, n.zeroAllowed);
         if (!value) return std::string("--") + n.name + " needs " + n.what + ", not '" + n.option.Text + "'";
         n.value = *value;
     }

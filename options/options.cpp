@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -224,4 +226,21 @@ int UsageError(std::string_view program, std::string_view message) {
 int PrintInformation(std::string_view text) {
     Print(stdout, text);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+std::optional<double> OptionNumber(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(" \t\n\v\f\r") + 1 - first);
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
+    double value = 0.0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (failure != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<double> PositiveNumber(std::string_view text, bool zeroAllowed) {
+    const std::optional<double> value = OptionNumber(text);
+    if (!value || *value < 0.0 || (!zeroAllowed && *value == 0.0)) return std::nullopt;
+    return value;
 }

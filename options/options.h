@@ -18,6 +18,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,6 +101,12 @@ std::string HelpText(std::string_view usage, std::string_view description, std::
 /// "PROGRAM: MESSAGE" and "Try 'PROGRAM --help' for the usage." on standard
 /// error, the message shown as ShownText (text/utf8.h); returns ExitUsage.
 int UsageError(std::string_view program, std::string_view message);
+
+/// An option's number: a finite real in C syntax ("2.5", "-10", "1e3"),
+/// blanks around it allowed; nothing for any other text.
+std::optional<double> OptionNumber(std::string_view text);
+/// The same, above 0 (at or above 0 when zeroAllowed).
+std::optional<double> PositiveNumber(std::string_view text, bool zeroAllowed = false);
 
 /// The help or the version on standard output: 0 when it was written, 1 when not.
 int PrintInformation(std::string_view text);

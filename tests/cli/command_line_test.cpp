@@ -238,6 +238,7 @@ TEST(CommandLineBytes, HelpAndVersionGoToStandardOutputWithExit0) {
         {Cli, {"--help"}, "Usage: rolvega-cli [options] COMMAND FILE...\n"},
         {Cli, {"check", "-h"}, "Usage: rolvega-cli [options] COMMAND FILE...\n"},
         {Cli, {"run", "--help"}, "Usage: rolvega-cli run [options] FILE... -o OUT.csv\n"},
+        {Cli, {"rating", "--help"}, "Usage: rolvega-cli rating [options] LOCO.chk... --wagon WAGON.chk"},
         {Window, {"--help"}, "Usage: rolvega [options] [FILE.chk...]\n"},
         {Cli, {"--version"}, "rolvega-cli "},
         {Window, {"-v"}, "rolvega "},

@@ -528,3 +528,57 @@ TEST(RunCli, ARunStoppedBySignalLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tonnage rating on the command line: the table of the sample
+// locomotive with loaded wagons on a steep climb, checked by hand, its CSV
+// and JSON, and wrong command lines.
+TEST(RatingCli, RatesTheSampleLocomotiveAndTellsWhatLimitsIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString csv = dir.filePath(QStringLiteral("rating.csv"));
+    const QStringList base{QStringLiteral("rating"), Example("loco_ep3000.chk"), QStringLiteral("--wagon"),
+                           Example("wagon_freight.chk"), QStringLiteral("--wagon-load"), QStringLiteral("58"),
+                           QStringLiteral("--gradients"), QStringLiteral("40:40:1"), QStringLiteral("--length"),
+                           QStringLiteral("50")};
+    // By hand: eight wagons of 80 t and the 80 t locomotive need
+    // 720 t · 9.81 · (40 + 2.5) ‰ = 300 kN to start, nine 334 kN; the
+    // locomotive gives 309 kN within its relay's margin.
+    const ProcessRun text = RunCli(base + QStringList{QStringLiteral("-o"), csv});
+    ASSERT_FALSE(text.Crashed);
+    EXPECT_EQ(text.Exit, 0) << text.Err.toStdString();
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("40 per mille:   8 wagons,     640 t trailing, limited by relay current")))
+        << text.Out.toStdString();
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("one more: 9 wagons: cannot start"))) << text.Out.toStdString();
+    EXPECT_TRUE(text.Out.contains(QStringLiteral("the train needs 334 kN"))) << text.Out.toStdString();
+    const QByteArray table = ReadAll(csv);
+    EXPECT_TRUE(table.startsWith("gradient_permille,wagons,trailing_t,limit,rated_run,one_more_run\n40,8,640,relay current,"))
+        << table.toStdString();
+    const ProcessRun json = RunCli(base + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
+    EXPECT_EQ(json.Exit, 0);
+    EXPECT_TRUE(json.Out.contains(QStringLiteral("\"wagons\": 8,"))) << json.Out.toStdString();
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* phrase;
+    };
+    const Case cases[] = {
+        {"no wagon", {QStringLiteral("--gradients"), QStringLiteral("0:10:5")}, "--wagon"},
+        {"two numbers for the gradients",
+         {QStringLiteral("--wagon"), Example("wagon_freight.chk"), QStringLiteral("--gradients"), QStringLiteral("0:10")},
+         "FROM:TO:STEP"},
+        {"a load the wagon does not take",
+         {QStringLiteral("--wagon"), Example("wagon_freight.chk"), QStringLiteral("--wagon-load"), QStringLiteral("100"),
+          QStringLiteral("--gradients"), QStringLiteral("0:10:5")},
+         "the wagon takes at most 63 (tonns)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessRun run = RunCli(QStringList{QStringLiteral("rating"), Example("loco_ep3000.chk")} + c.arguments);
+        EXPECT_EQ(run.Exit, 2);
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.phrase))) << run.Err.toStdString();
+    }
+}
+
+}  // namespace

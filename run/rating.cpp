@@ -1,0 +1,191 @@
+// The tonnage rating: runs of the locomotives with more and more wagons on
+// each gradient, the heaviest that completes proven against one more.
+#include "run/rating.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "run/run.h"
+
+namespace {
+
+std::string Format(const char* format, double a, double b = 0.0) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// The weakest coupler strength of the train where the files give one, N; infinite where none does.
+double WeakestCouplerN(const Train& train) {
+    double weakest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < train.Vehicles.size(); ++i) {
+        for (const double fmax : {train.Vehicles[i]->CouplerPair[1].FmaxC, train.Vehicles[i + 1]->CouplerPair[0].FmaxC}) {
+            if (fmax > 0.0) weakest = std::min(weakest, fmax);
+        }
+    }
+    return weakest;
+}
+
+// A run of the locomotives and n wagons from rest over the length on the gradient.
+RatingRun RunWith(std::span<const TMoverParameters* const> locomotives, const TMoverParameters& wagon, int wagons,
+                  double gradientPermille, const RatingSettings& settings, std::string& limit) {
+    std::vector<const TMoverParameters*> records(locomotives.begin(), locomotives.end());
+    records.insert(records.end(), static_cast<std::size_t>(wagons), &wagon);
+    Train train = AssembleTrain(records);
+    const double strength = WeakestCouplerN(train);
+    Route route;
+    route.Name = Format("%g \u2030 over %g m", gradientPermille, settings.LengthM);
+    route.Stretches = {RouteStretch{0.0, gradientPermille, LowestVmaxKmh(train), DefaultLineVoltageV}};
+    route.LengthM = settings.LengthM;
+    RunSettings run;
+    run.Dt = AutomaticTimeStep(train);
+    run.Driving.Style = settings.Style;
+    RatingRun result;
+    result.Wagons = wagons;
+    if (const std::string problem = CheckRunSettings(run, train, route); !problem.empty()) {
+        result.How = problem;
+        limit = "the time step";
+        return result;
+    }
+    TrainRun trainRun(std::move(train), route, run);
+    bool reachedMin = settings.MinSpeedKmh <= 0.0;
+    double lowest = std::numeric_limits<double>::infinity();
+    bool tooSlow = false;
+    bool torn = false;
+    while (trainRun.Advance(100)) {
+        const double speed = trainRun.Motion().SpeedMs * 3.6;
+        if (!reachedMin && speed >= settings.MinSpeedKmh) reachedMin = true;
+        if (reachedMin && settings.MinSpeedKmh > 0.0) lowest = std::min(lowest, speed);
+        if (reachedMin && settings.MinSpeedKmh > 0.0 && speed < settings.MinSpeedKmh - 1e-9) {
+            tooSlow = true;
+            break;
+        }
+        for (std::size_t i = 0; i + 1 < trainRun.CurrentTrain().Vehicles.size(); ++i) {
+            result.MaxTensionN = std::max(result.MaxTensionN, CouplerForce(trainRun.CurrentTrain(), i));
+        }
+        if (result.MaxTensionN > strength) {
+            torn = true;
+            break;
+        }
+    }
+    const RunSummary summary = trainRun.Summarise();
+    result.TimeS = summary.TimeS;
+    result.DistanceM = summary.DistanceM;
+    result.LowestSpeedKmh = std::isfinite(lowest) ? lowest : 0.0;
+    if (torn) {
+        result.How = Format("a coupler pulled with %.0f kN, more than the weakest coupler's %.0f kN", result.MaxTensionN / 1000.0,
+                            strength / 1000.0) +
+                     Format(" at %.0f m", summary.DistanceM);
+        limit = "coupler strength";
+    } else if (tooSlow) {
+        result.How = Format("fell below %g km/h at %.0f m", settings.MinSpeedKmh, summary.DistanceM);
+        limit = "minimum speed";
+    } else if (!RunCompleted(summary.End)) {
+        result.How = summary.EndMessage;
+        const std::string& m = summary.EndMessage;
+        limit = m.find("adhesion") != std::string::npos ? "adhesion"
+                : m.find("relay") != std::string::npos  ? "relay current"
+                                                        : "tractive force";
+        if (!reachedMin && summary.End == RunEnd::ReachedDistance) limit = "minimum speed";
+    } else if (!reachedMin) {
+        result.How = Format("did not reach %g km/h in %.0f m", settings.MinSpeedKmh, settings.LengthM);
+        limit = "minimum speed";
+    } else {
+        result.Completed = true;
+        result.How = Format("ran %.0f m in %.1f s", summary.DistanceM, summary.TimeS);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::vector<double> RatingGradients(const RatingSettings& s) {
+    std::vector<double> gradients;
+    if (!(s.StepPermille > 0.0)) return gradients;
+    for (int k = 0;; ++k) {
+        const double g = s.FromPermille + k * s.StepPermille;
+        if (g > s.ToPermille + 1e-9 * std::max(1.0, std::fabs(s.ToPermille))) break;
+        gradients.push_back(std::round(g * 1e9) / 1e9);
+    }
+    return gradients;
+}
+
+std::string CheckRatingSettings(const RatingSettings& s) {
+    const auto finite = [](double x) { return std::isfinite(x); };
+    if (!finite(s.FromPermille) || !finite(s.ToPermille) || !finite(s.StepPermille) || !(s.StepPermille > 0.0)) {
+        return "the gradients need numbers FROM:TO:STEP with a step above 0";
+    }
+    if (s.ToPermille < s.FromPermille) return "the gradients run from FROM up to TO: TO must not be below FROM";
+    if (std::fabs(s.FromPermille) > MaxGradientPermille || std::fabs(s.ToPermille) > MaxGradientPermille) {
+        return Format("gradients lie within \u00b1%g \u2030", MaxGradientPermille);
+    }
+    if (RatingGradients(s).size() > 201) return "at most 201 gradients are rated at once";
+    if (!finite(s.LengthM) || !(s.LengthM > 0.0) || s.LengthM > MaxRunDistanceM) {
+        return Format("the length must lie above 0 m and at most %g m", MaxRunDistanceM);
+    }
+    if (!finite(s.MinSpeedKmh) || s.MinSpeedKmh < 0.0) return "the minimum speed must be 0 km/h or more";
+    if (s.MaxWagons < 1) return "at least one wagon is tried";
+    return std::string();
+}
+
+std::vector<RatingCell> RateTonnage(std::span<const TMoverParameters* const> locomotives, const TMoverParameters& wagon,
+                                    const RatingSettings& settings) {
+    std::vector<RatingCell> cells;
+    const double wagonTonnes = LadenMass(wagon) / 1000.0;
+    for (const double gradient : RatingGradients(settings)) {
+        RatingCell cell;
+        cell.GradientPermille = gradient;
+        std::string limit;
+        // Doubling to the first wagon count that fails, then halving between.
+        int good = 0;
+        std::optional<RatingRun> goodRun;
+        std::optional<RatingRun> badRun;
+        std::string badLimit;
+        int bad = 0;
+        for (int n = 1;; n = std::min(2 * n, settings.MaxWagons)) {
+            RatingRun run = RunWith(locomotives, wagon, n, gradient, settings, limit);
+            if (run.Completed) {
+                good = n;
+                goodRun = run;
+                if (n == settings.MaxWagons) break;
+            } else {
+                bad = n;
+                badRun = run;
+                badLimit = limit;
+                break;
+            }
+        }
+        while (bad > 0 && bad - good > 1) {
+            const int middle = good + (bad - good) / 2;
+            RatingRun run = RunWith(locomotives, wagon, middle, gradient, settings, limit);
+            if (run.Completed) {
+                good = middle;
+                goodRun = run;
+            } else {
+                bad = middle;
+                badRun = run;
+                badLimit = limit;
+            }
+        }
+        // Not one wagon: the locomotives alone prove the rest of the cell.
+        if (good == 0) {
+            std::string alone;
+            RatingRun run = RunWith(locomotives, wagon, 0, gradient, settings, alone);
+            if (run.Completed) {
+                goodRun = run;
+            } else {
+                badRun = run;
+                badLimit = alone;
+            }
+        }
+        cell.Wagons = good;
+        cell.TrailingTonnes = good * wagonTonnes;
+        cell.Rated = goodRun;
+        cell.OneMore = badRun;
+        cell.Limit = bad > 0 ? badLimit : "the most wagons tried";
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
