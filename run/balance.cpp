@@ -47,7 +47,7 @@ FullPower FullPowerAt(std::vector<TMoverParameters>& vehicles, double speedKmh, 
         v.SpeedKmh = speedKmh;
         v.WheelSlip = false;
         v.WheelRps = WheelRevolutions(v);
-        if (v.Power > 0.0 && v.MCPN > 0) steps = std::max(steps, v.MCPN + v.SCPN);
+        if (IsPowered(v)) steps = std::max(steps, v.MCPN + v.SCPN);
     }
     for (int step = 1; step <= steps; ++step) {
         FullPower here;
@@ -56,7 +56,7 @@ FullPower FullPowerAt(std::vector<TMoverParameters>& vehicles, double speedKmh, 
         bool first = true;
         bool allowed = true;
         for (TMoverParameters& v : vehicles) {
-            if (!(v.Power > 0.0 && v.MCPN > 0)) continue;
+            if (!IsPowered(v)) continue;
             const int main = std::min<int>(step, v.MCPN);
             const int secondary = std::max(0, step - v.MCPN);
             const PositionPull pull = PullAtPositions(v, main, secondary, lineVoltage);

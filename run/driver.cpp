@@ -22,8 +22,6 @@ std::string Format(const char* format, double a, double b = 0.0, double c = 0.0)
     return text;
 }
 
-bool IsPowered(const TMoverParameters& v) { return v.Power > 0.0 && v.MCPN > 0; }
-
 // Both controllers back to 0, secondary first.
 void PowerOff(TMoverParameters& driving) {
     if (driving.SecondaryControllerPosition != 0) SendCommand(driving, "ScndCtrl", 0.0);

@@ -15,8 +15,6 @@ std::string Format(const char* format, double a, double b = 0.0, double c = 0.0)
     return text;
 }
 
-bool IsPowered(const TMoverParameters& v) { return v.Power > 0.0 && v.MCPN > 0; }
-
 double RelayMarginA(const Driver& driver, double relayCurrent) { return RelayMarginA(driver.Settings, relayCurrent); }
 
 // What the locomotives can give standing where the train stands, and what

@@ -34,6 +34,8 @@ double UsableAdhesionN(const TMoverParameters& v, const DriverSettings& settings
 /// (1 − RelayMarginShare) · relayCurrent; infinite without a threshold.
 double RelayMarginA(const DriverSettings& settings, double relayCurrent);
 
+/// A vehicle with an engine and a main controller: one the driver's commands power.
+inline bool IsPowered(const TMoverParameters& v) { return v.Power > 0.0 && v.MCPN > 0; }
 /// Whether the vehicle can sand for the driver: it has sand, and he sands.
 bool CanSand(const TMoverParameters& v, const Driver& driver);
 /// The adhesion the driver counts on for a vehicle now (UsableAdhesionN
