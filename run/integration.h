@@ -102,9 +102,10 @@ MotionState StartMotion(const Train& train);
 /// Leapfrog: Velocity holds the speed half a step back, v(n−½); the kick
 ///   v(n+½) = v(n−½) + a·dt,  a = NetForce / m_eff,
 /// then the drift x(n+1) = x(n) + v(n+½)·dt. It is symplectic, so the
-/// coupler springs neither gain nor lose energy from the scheme, stable for
-/// ω·dt < 2 (ω the stiffest coupler's angular frequency, ~30 rad/s for the
-/// sample vehicles, so 0.3 at 0.01 s), and exact for a constant force.
+/// coupler springs neither gain nor lose energy from the scheme, and exact
+/// for a constant force; the couplers' dampers take v(n−½), and the step
+/// that keeps springs and dampers together stable is CouplerStepLimit's
+/// (time_step.h; ω ≈ 30 rad/s for the sample vehicles, ω·dt 0.3 at 0.01 s).
 /// The speed reported at the step's end is v(n+1) = v(n+½) + a·dt/2.
 ///
 /// Rest: the model's NetForce leaves out resistance and brakes at

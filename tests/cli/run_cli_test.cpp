@@ -276,7 +276,7 @@ TEST(RunCli, TheExitStatusSaysHowTheRunEnded) {
          "negative_kc.chk (vehicle 2): kC=-6000"},
         {"a wagon too stiff for the shortest step", QStringList{Example("loco_ep3000.chk"), stiff}, {}, 1, "",
          "vehicle 2 (stiff_kc) are too stiff for a run: their springs (kC, kB) and masses need a time step of at "
-         "most 2e-06 s, and a run takes at least 0.0001 s"},
+         "most 5e-06 s, and a run takes at least 0.0001 s"},
         {"a stop that is not a distance", LocoAndWagons(1), {"--stop", "here:30"}, 2, "", "--stop needs"},
         {"a time step below 0.1 ms", LocoAndWagons(1), {"--dt", "0.00005"}, 2, "", "too short"},
     };

@@ -371,33 +371,47 @@ Train PairOf(double m1, double m2, double k, double beta,
     return TrainOf(records);
 }
 
+// The longest step of a lone pair under the leapfrog with its damper (the
+// kick takes the damper half a step late): the root h of
+//   h²·K/4 + h·C/2 = StepEnergyShare,  K = k·(1/m₁ + 1/m₂), C = c·(1/m₁ + 1/m₂),
+// at most MaxTimeStep.
+double PairLimitByHand(double m1, double m2, double k, double c) {
+    const double s = 1.0 / m1 + 1.0 / m2;
+    const double a = k * s / 4.0;
+    const double b = c * s / 2.0;
+    const double h = a > 0.0 ? (-b + std::sqrt(b * b + 4.0 * a * StepEnergyShare)) / (2.0 * a) : StepEnergyShare / b;
+    return std::min(h, MaxTimeStep);
+}
+
 TEST(RunEngineer, TheTimeStepIsChosenPairByPair) {
     struct Case {
         const char* name;
         double m1, m2, k, beta;
-        double limit;     // s, by hand
         double automatic; // s
     };
-    // Springs: 1/√(2·k·(1/m₁+1/m₂)); damping c = (4·850 kN/2)·β: 2/(2·c·(1/m₁+1/m₂)).
+    // Damping c = (4·850 kN/2)·β.
     const Case cases[] = {
-        {"soft springs: the default step", 50000.0, 50000.0, 5.0e6, 0.0, 1.0 / std::sqrt(2.0 * 5.0e6 * 4e-5), 0.01},
-        {"stiff springs: 0.1 s / 20", 50000.0, 50000.0, 5.0e8, 0.0, 0.005, 0.005},
-        {"strong damping: 0.1 s / 14", 50000.0, 50000.0, 5.0e6, 2.0, 2.0 / (2.0 * 1.7e6 * 2.0 * 4e-5), 0.1 / 14.0},
-        {"a light vehicle behind a heavy one", 100000.0, 10000.0, 1.0e8, 0.0,
-         1.0 / std::sqrt(2.0 * 1.0e8 * (1e-5 + 1e-4)), 0.1 / 15.0},
+        {"soft springs: the default step", 50000.0, 50000.0, 5.0e6, 0.0, 0.01},
+        {"stiff springs: 0.1 s / 16", 50000.0, 50000.0, 2.0e9, 0.0, 0.1 / 16.0},
+        {"strong damping: 0.1 s / 18", 50000.0, 50000.0, 5.0e6, 4.0, 0.1 / 18.0},
+        {"a light vehicle behind a heavy one: 0.1 s / 19", 100000.0, 10000.0, 1.0e9, 0.0, 0.1 / 19.0},
+        // Spring alone 0.0126 s, damper alone 0.016 s: together 0.0086 s.
+        {"a spring and a damper that each allow the default step, together not", 50000.0, 50000.0, 5.0e8,
+         100.0 / (1.7e6 * 4e-5), 0.1 / 12.0},
     };
     std::vector<std::unique_ptr<TMoverParameters>> records;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Train train = PairOf(c.m1, c.m2, c.k, c.beta, records);
         const StepLimit limit = CouplerStepLimit(train);
-        EXPECT_NEAR(limit.LimitS, c.limit, 1e-12);
+        const double byHand = PairLimitByHand(c.m1, c.m2, c.k, 1.7e6 * c.beta);
+        EXPECT_NEAR(limit.LimitS, byHand, 1e-12);
         EXPECT_EQ(limit.FrontVehicle, 0u);
         EXPECT_NEAR(AutomaticTimeStep(train), c.automatic, 1e-15);
         RunSettings settings;
         settings.Dt = AutomaticTimeStep(train);
         EXPECT_EQ(CheckRunSettings(settings, train, DefaultRoute()), "");
-        settings.Dt = 1.01 * c.limit;
+        settings.Dt = 1.01 * byHand;
         if (settings.Dt <= MaxTimeStep) {
             EXPECT_NE(CheckRunSettings(settings, train, DefaultRoute()).find("between vehicle 1 (plain_pulling) and vehicle 2 (plain)"),
                       std::string::npos);
@@ -416,8 +430,15 @@ TEST(RunEngineer, TheTimeStepIsChosenPairByPair) {
         records[static_cast<std::size_t>(i + 1)]->CouplerPair[0].kB =
             records[static_cast<std::size_t>(i + 1)]->CouplerPair[0].kC = i == 0 ? 4.0e7 : 1.0e6;
     }
+    // The chain's highest mode, undamped: the larger root of
+    //   λ² − (k₁·(1/m₁ + 1/m₂) + k₂·(1/m₂ + 1/m₃))·λ + k₁·k₂·(m₁ + m₂ + m₃)/(m₁·m₂·m₃) = 0,
+    // and the step h·√λ = 2·√StepEnergyShare.
     const Train mixed = TrainOf(records);
-    EXPECT_NEAR(CouplerStepLimit(mixed).LimitS, 1.0 / std::sqrt(2.0 * 4.0e7 * 2e-5), 1e-12);
+    const double sum = 4.0e7 * 2e-5 + 1.0e6 * 1.1e-4;
+    const double product = 4.0e7 * 1.0e6 * 210000.0 / (1e5 * 1e5 * 1e4);
+    const double highest = (sum + std::sqrt(sum * sum - 4.0 * product)) / 2.0;
+    EXPECT_NEAR(CouplerStepLimit(mixed).LimitS, 2.0 * std::sqrt(StepEnergyShare / highest), 1e-12);
+    EXPECT_EQ(CouplerStepLimit(mixed).FrontVehicle, 0u);
     EXPECT_EQ(AutomaticTimeStep(mixed), DefaultTimeStep);
     // The sample coach runs at the default step.
     const Samples& s = Sample();
