@@ -102,6 +102,8 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
     const std::size_t n = train.Vehicles.size();
     if (motion.StretchHint.size() != n) motion.StretchHint.assign(n, 0);
     if (motion.WheelsetsCoupled.size() != n) motion.WheelsetsCoupled.assign(n, 1);
+    if (motion.VehicleTractionWorkJ.size() != n) motion.VehicleTractionWorkJ.assign(n, 0.0);
+    if (motion.VehicleLineEnergyJ.size() != n) motion.VehicleLineEnergyJ.assign(n, 0.0);
     // 1., 2. Track under each vehicle; the switchgear follows the controllers.
     for (std::size_t i = 0; i < n; ++i) {
         TMoverParameters& v = *train.Vehicles[i];
@@ -166,19 +168,23 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
         speedSum += mass * speedNow;
         accelerationSum += mass * acceleration;
         motion.TractionWorkJ += traction * dx;
+        motion.VehicleTractionWorkJ[i] += traction * dx;
         motion.RetardingWorkJ += v.RetardingForce * std::fabs(dx);
         motion.BrakeWorkJ += v.BrakingForce * std::fabs(dx);
         // Energy drawn: series motors from the line, U·I of all branches;
         // other engines as the model counts their power.
+        double drawnW = 0.0;
         if (v.EngineType == EngineElectricSeriesMotor) {
             const SeriesMotorPower p = SeriesMotorPowerOf(v);
-            motion.PowerDrawnW += p.DrawnW;
+            drawnW = p.DrawnW;
             motion.ResistorEnergyJ += p.ResistorW * dt;
             motion.CopperEnergyJ += p.CopperW * dt;
             motion.EmfEnergyJ += p.EmfW * dt;
         } else if (v.Power > 0.0 && v.MainSwitchOn && v.DirectionLever != 0) {
-            motion.PowerDrawnW += v.PowerDrawn;
+            drawnW = v.PowerDrawn;
         }
+        motion.PowerDrawnW += drawnW;
+        motion.VehicleLineEnergyJ[i] += drawnW * dt;
     }
     motion.LineEnergyJ += motion.PowerDrawnW * dt;
     if (n > 0) {
@@ -207,6 +213,8 @@ MotionState StartMotion(const Train& train) {
     motion.Traction.assign(n, 0.0);
     motion.StretchHint.assign(n, 0);
     motion.WheelsetsCoupled.assign(n, 1);
+    motion.VehicleTractionWorkJ.assign(n, 0.0);
+    motion.VehicleLineEnergyJ.assign(n, 0.0);
     double mass = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double m = LadenMass(*train.Vehicles[i]);

@@ -39,6 +39,8 @@ struct MotionState {
     /// Each vehicle's wheelsets turn with the train (no slip, no locked
     /// wheels): their inertia then counts in its translation.
     std::vector<char> WheelsetsCoupled;
+    std::vector<double> VehicleTractionWorkJ;  ///< J, each vehicle's share of TractionWorkJ
+    std::vector<double> VehicleLineEnergyJ;    ///< J, each vehicle's share of LineEnergyJ
 };
 
 /// Where the energy drawn went, kWh: the tractive work, the starting

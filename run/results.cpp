@@ -162,6 +162,8 @@ const char* RunEndWord(RunEnd end) {
     case RunEnd::NotFinite: return "not_finite";
     case RunEnd::SpeedNotReached: return "speed_not_reached";
     case RunEnd::Overspeed: return "overspeed";
+    case RunEnd::Unstable: return "numerically_unstable";
+    case RunEnd::WorkAboveEnergy: return "work_above_energy";
     }
     return "";
 }
@@ -179,6 +181,8 @@ const char* RunEndWords(RunEnd end) {
     case RunEnd::NotFinite: return "the model gave no number";
     case RunEnd::SpeedNotReached: return "end speed not reached";
     case RunEnd::Overspeed: return "ran away above the limit";
+    case RunEnd::Unstable: return "numerically unstable";
+    case RunEnd::WorkAboveEnergy: return "more work than energy drawn";
     }
     return "";
 }

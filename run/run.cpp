@@ -199,6 +199,8 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
                                 settings_.Driving.TargetSpeedKmh, vmax));
     }
     sampleEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(settings_.SampleIntervalS / settings_.Dt)));
+    watchEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(WatchIntervalS / settings_.Dt)));
+    startEnergyJ_ = TrainMechanicalEnergy(train_, motion_, route_, settings_.Track);
     // A distance replaces the route's end; a time alone lets the run go past it.
     const RunLimits& limits = settings_.Limits;
     endDistance_ = RunEndDistanceM(limits, route_);
@@ -241,6 +243,7 @@ void TrainRun::Step() {
         brakeStop_->DistanceM = motion_.DistanceM - brakeStartDistance_;
         brakeStop_->TimeS = motion_.TimeS - brakeStartTime_;
         EndRun(RunEnd::Stopped, Format("stood after the brake application at %.1f m", brakeStartDistance_));
+        Watch();
         Record();
         return;
     }
@@ -309,7 +312,75 @@ void TrainRun::Step() {
                           driving.MainControllerPosition) +
                    (driving.MainSwitchOn ? "; " + NeedAndHave() : std::string(" and the main switch open")));
     }
+    if (steps_ % watchEvery_ == 0 || Finished()) Watch();
     if (Finished() && steps_ % sampleEvery_ != 0) Record();
+}
+
+// The watchdog: the work of the tractive forces must equal the kinetic and
+// potential energy gained plus the work against resistance and brakes,
+//   |W_t − (ΔE − E₀) − W_r| ≤ WatchShare·|W_t| + WatchAllowanceJ,
+// (what the couplers' springs hold and their dampers take is within the
+// allowance), and no vehicle whose engine's energy is counted (series motors
+// from the line, other engines by the power the model gives) may do more work
+// than it drew: W_t,i ≤ (1 + WatchShare)·E_i + WatchAllowanceJ. A step too
+// long for the couplers makes their swing grow without bound, and the balance
+// drifts long before a number overflows. A run that has ended for another
+// reason than one asked for keeps its reason.
+void TrainRun::Watch() {
+    if (Finished() && !RunCompleted(end_)) return;
+    const double traction = motion_.TractionWorkJ;
+    const double drift =
+        traction - (TrainMechanicalEnergy(train_, motion_, route_, settings_.Track) - startEnergyJ_) - motion_.RetardingWorkJ;
+    if (!(std::fabs(drift) <= WatchShare * std::fabs(traction) + WatchAllowanceJ)) {
+        const std::string coupler = LivelyCoupler();
+        EndRun(RunEnd::Unstable, Format("the run became numerically unstable at %.1f s", motion_.TimeS) +
+                                     (coupler.empty() ? std::string() : " (" + coupler + ")") +
+                                     ": use a shorter --dt");
+        return;
+    }
+    for (std::size_t i = 0; i < train_.Vehicles.size(); ++i) {
+        const TMoverParameters& v = *train_.Vehicles[i];
+        if (v.EngineType != EngineElectricSeriesMotor && v.EngineType != EngineDumb) continue;
+        const double work = motion_.VehicleTractionWorkJ[i];
+        const double drawn = motion_.VehicleLineEnergyJ[i];
+        if (work <= (1.0 + WatchShare) * drawn + WatchAllowanceJ) continue;
+        EndRun(RunEnd::WorkAboveEnergy,
+               Format("vehicle %.0f", static_cast<double>(i + 1)) + " (" + v.TypeName + ")" +
+                   Format(" did %.1f kWh of work with its tractive force but drew %.1f kWh", work / 3.6e6,
+                          drawn / 3.6e6) +
+                   Format(" by %.1f s: the model's figures for it cannot be trusted (its wheels or motors are "
+                          "beyond what the model supports)",
+                          motion_.TimeS));
+        return;
+    }
+}
+
+// The coupler whose vehicles move most against each other: the largest
+//   ½·μ·(v₁ − v₂)² + ½·|F·g|   (μ the pair's reduced mass, F its force, g its gap),
+// the first that is not a number; "coupler 3, between vehicle 3 and vehicle 4".
+std::string TrainRun::LivelyCoupler() const {
+    double largest = -1.0;
+    std::size_t chosen = 0;
+    for (std::size_t i = 0; i + 1 < train_.Vehicles.size(); ++i) {
+        const TMoverParameters& a = *train_.Vehicles[i];
+        const TMoverParameters& b = *train_.Vehicles[i + 1];
+        const double mu = 1.0 / (1.0 / LadenMass(a) + 1.0 / LadenMass(b));
+        const double dv = motion_.Speed[i] - motion_.Speed[i + 1];
+        const double gap = CouplerGap(a.Position, b.Position, a.Dimensions, b.Dimensions);
+        const double energy = 0.5 * mu * dv * dv + 0.5 * std::fabs(CouplerForce(train_, i) * gap);
+        if (!std::isfinite(energy)) {
+            chosen = i;
+            largest = std::numeric_limits<double>::infinity();
+            break;
+        }
+        if (energy > largest) {
+            largest = energy;
+            chosen = i;
+        }
+    }
+    if (largest < 0.0) return std::string();
+    const std::string n = std::to_string(chosen + 1);
+    return "coupler " + n + ", between vehicle " + n + " and vehicle " + std::to_string(chosen + 2);
 }
 
 RunSample TrainRun::Sample() const {

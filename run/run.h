@@ -92,7 +92,16 @@ enum class RunEnd : std::uint8_t {
     NotFinite,        ///< the model gave a force, speed or position that is not a number
     SpeedNotReached,  ///< came to the end of the distance before the end speed
     Overspeed,        ///< ran more than RunawayKmh above the limit for more than RunawayS
+    Unstable,         ///< the work balance drifted or stopped being finite: the step is too long for the train
+    WorkAboveEnergy,  ///< a vehicle's tractive force did more work than the energy it drew
 };
+
+/// What the run's watchdog allows the work balance to drift, and a vehicle's
+/// tractive work to pass the energy it drew: WatchShare of the work plus
+/// WatchAllowanceJ, checked every WatchIntervalS of simulated time and at the end.
+inline constexpr double WatchShare = 0.01;
+inline constexpr double WatchAllowanceJ = 3.6e6;  ///< J, 1 kWh
+inline constexpr double WatchIntervalS = 1.0;     ///< s
 
 
 /// The run went as asked: it ended at the route's end, a distance, a time, a
@@ -229,6 +238,8 @@ private:
     void Record();
     RunSample Sample() const;
     void EndRun(RunEnd end, std::string message);
+    void Watch();
+    std::string LivelyCoupler() const;
     std::string WhereOnTheRoute(double frontM) const;
     std::string NeedAndHave() const;
     std::string WhyOverspeed(double limitKmh, double speedKmh) const;
@@ -252,6 +263,8 @@ private:
     bool hasMoved_ = false;
     std::int64_t steps_ = 0;
     std::int64_t sampleEvery_ = 1;
+    std::int64_t watchEvery_ = 1;   ///< steps between the watchdog's checks
+    double startEnergyJ_ = 0.0;     ///< J, the train's kinetic and potential energy at the start
     double endDistance_ = 0.0;
     RunEnd end_ = RunEnd::Running;
     std::string endMessage_;

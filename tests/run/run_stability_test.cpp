@@ -148,3 +148,115 @@ TEST(RunStability, EveryPairAndChainStaysBoundedAtTheLimitAndNotAllAtOnePointTwo
 }
 
 }  // namespace
+
+namespace {
+
+struct Outputs {
+    RunSummary summary;
+    std::string csv;
+    std::size_t rows = 0;
+    double lastRowTimeS = -1.0;
+};
+
+// Runs the train at dt as given (past the couplers' limit too: a run takes
+// the settings it is handed) for at most limitS, writing every row as the
+// CLI's series writer does. Without rotating masses, so every vehicle
+// translates with the laden mass the limit is worked out for.
+Outputs RunAt(Train train, double dt, double limitS) {
+    RunSettings settings;
+    settings.Dt = dt;
+    settings.Track.RotatingMasses = false;
+    settings.Limits.TimeS = limitS;
+    Outputs out;
+    const std::size_t couplers = train.Vehicles.size() - 1;
+    out.csv = SeriesCsvHeader(couplers);
+    TrainRun run(std::move(train), DefaultRoute(), settings, [&](const RunSample& row) {
+        AppendSeriesCsvRow(out.csv, row, couplers);
+        ++out.rows;
+        out.lastRowTimeS = row.TimeS;
+    });
+    while (run.Advance(5000)) {
+    }
+    out.summary = run.Summarise();
+    return out;
+}
+
+struct Fleet {
+    std::unique_ptr<TMoverParameters> loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    std::vector<std::unique_ptr<TMoverParameters>> wagons;
+    explicit Fleet(int count) {
+        for (int i = 0; i < count; ++i) wagons.push_back(LoadExample(ROLVEGA_EXAMPLES, "wagon_freight"));
+    }
+    Train Assemble() const {
+        std::vector<const TMoverParameters*> records{loco.get()};
+        for (const auto& w : wagons) records.push_back(w.get());
+        return AssembleTrain(records);
+    }
+};
+
+TEST(RunStability, ARunPastTheLimitEndsAsUnstableNamingThePairWithItsRowsWritten) {
+    // The sample train; and four wagons of which the second and third are
+    // coupled with springs of 1 GN/m, whose pair alone sets the limit.
+    Fleet sample(10);
+    Fleet stiff(4);
+    stiff.wagons[1]->CouplerPair[1].kC = stiff.wagons[1]->CouplerPair[1].kB = 1.0e9;
+    stiff.wagons[2]->CouplerPair[0].kC = stiff.wagons[2]->CouplerPair[0].kB = 1.0e9;
+    struct Case {
+        const char* name;
+        const Fleet& fleet;
+        double dt;            // s; 0: 1.3 times the limit
+        const char* coupler;  // the pair named; empty: any
+    };
+    const Case cases[] = {
+        {"the sample train at 0.02 s", sample, 0.02, ""},
+        {"a stiff pair in the middle at 1.3 times the limit", stiff, 0.0, "(coupler 3, between vehicle 3 and vehicle 4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Train train = c.fleet.Assemble();
+        const StepLimit limit = CouplerStepLimit(train);
+        const double dt = c.dt > 0.0 ? c.dt : 1.3 * limit.LimitS;
+        RunSettings asked;
+        asked.Dt = dt;
+        ASSERT_NE(CheckRunSettings(asked, train, DefaultRoute()).find("too long for the couplers"), std::string::npos);
+
+        const Outputs past = RunAt(c.fleet.Assemble(), dt, 600.0);
+        const RunSummary& s = past.summary;
+        EXPECT_EQ(s.End, RunEnd::Unstable) << s.EndMessage;
+        EXPECT_FALSE(RunCompleted(s.End));
+        EXPECT_EQ(s.EndMessage.rfind("the run became numerically unstable at ", 0), 0u) << s.EndMessage;
+        EXPECT_NE(s.EndMessage.find(std::string(c.coupler) + ": use a shorter --dt"), std::string::npos) << s.EndMessage;
+        EXPECT_LT(s.TimeS, 600.0);
+        // Every output is written up to the end: the rows to the last step, the summary and its JSON.
+        EXPECT_EQ(past.lastRowTimeS, s.TimeS);
+        EXPECT_EQ(std::count(past.csv.begin(), past.csv.end(), '\n'), static_cast<std::ptrdiff_t>(past.rows + 1));
+        EXPECT_NE(SummaryText(s).find(s.EndMessage), std::string::npos);
+        EXPECT_NE(SummaryJson(s).find("\"end\": \"numerically_unstable\""), std::string::npos) << SummaryJson(s);
+
+        // At the step the train takes by itself the same run is not stopped.
+        const Outputs within = RunAt(c.fleet.Assemble(), AutomaticTimeStep(train), 600.0);
+        EXPECT_TRUE(RunCompleted(within.summary.End)) << within.summary.EndMessage;
+    }
+}
+
+// A locomotive whose motors give four times the torque their current and
+// back-EMF stand for (TorqueCoef against EmfCoef): its tractive force does
+// more work than the energy it draws, which the model cannot support.
+TEST(RunStability, AVehicleThatDoesMoreWorkThanItDrawsEndsTheRunNamingIt) {
+    Fleet fleet(2);
+    for (MotorParamRow& row : fleet.loco->MotorParamTable) row.TorqueCoef *= 4.0;
+    const Train train = fleet.Assemble();
+    ASSERT_EQ(TrainRunProblem(train), "");
+    const Outputs out = RunAt(fleet.Assemble(), AutomaticTimeStep(train), 600.0);
+    const RunSummary& s = out.summary;
+    EXPECT_EQ(s.End, RunEnd::WorkAboveEnergy) << s.EndMessage;
+    EXPECT_FALSE(RunCompleted(s.End));
+    EXPECT_EQ(s.EndMessage.rfind("vehicle 1 (loco_ep3000) did ", 0), 0u) << s.EndMessage;
+    EXPECT_EQ(out.lastRowTimeS, s.TimeS);
+    EXPECT_NE(SummaryJson(s).find("\"end\": \"work_above_energy\""), std::string::npos);
+    // The same train with the locomotive's own motors runs its 600 s.
+    for (MotorParamRow& row : fleet.loco->MotorParamTable) row.TorqueCoef /= 4.0;
+    EXPECT_TRUE(RunCompleted(RunAt(fleet.Assemble(), AutomaticTimeStep(train), 600.0).summary.End));
+}
+
+}  // namespace
