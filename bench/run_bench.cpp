@@ -73,6 +73,66 @@ void BM_BareAdvanceStep31(benchmark::State& state) {
 }
 BENCHMARK(BM_BareAdvanceStep31);
 
+// A whole simulated hour of the 31-vehicle train from a stand, on the level
+// at 60 km/h, at the default step and sample interval; every row goes through
+// the CSV's row writer into a buffer emptied at 256 KiB as the CLI's writer
+// empties it, or nowhere. Against each other: the rows' share of a run's CPU
+// (goal: the run with rows at most 1.1 times the one without); against
+// BM_BareStepsOfAnHour31, the same number of bare AdvanceStep calls, the
+// whole run's cost over the model's (goal: at most 1.4 times).
+constexpr double HourS = 3600.0;
+
+void HourRun(benchmark::State& state, bool rows) {
+    const auto loco = run_support::LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = run_support::LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    std::vector<const TMoverParameters*> records{loco.get()};
+    for (int i = 0; i < Wagons; ++i) records.push_back(wagon.get());
+    RunSettings settings;
+    settings.Limits.TimeS = HourS;
+    std::string pending;
+    std::size_t written = 0;
+    for (auto _ : state) {
+        SampleSink sink;
+        if (rows) {
+            sink = [&pending, &written](const RunSample& row) {
+                AppendSeriesCsvRow(pending, row, Wagons);
+                if (pending.size() >= 256 * 1024) {
+                    written += pending.size();
+                    pending.clear();
+                }
+            };
+        }
+        TrainRun run(AssembleTrain(records), run_support::UniformRoute(0.0, 60.0), settings, sink);
+        while (run.Advance(20000)) {
+        }
+        if (!RunCompleted(run.Summarise().End)) state.SkipWithError("the run did not complete");
+        benchmark::DoNotOptimize(run.Motion().TimeS);
+    }
+    benchmark::DoNotOptimize(written);
+}
+
+void BM_HourRun31WithEveryRow(benchmark::State& state) { HourRun(state, true); }
+BENCHMARK(BM_HourRun31WithEveryRow)->Unit(benchmark::kMillisecond);
+
+void BM_HourRun31WithoutRows(benchmark::State& state) { HourRun(state, false); }
+BENCHMARK(BM_HourRun31WithoutRows)->Unit(benchmark::kMillisecond);
+
+// The bare AdvanceStep calls of that hour: 360,000 steps of 31 vehicles on a
+// copy of the moving train.
+void BM_BareStepsOfAnHour31(benchmark::State& state) {
+    const std::unique_ptr<TrainRun> run = MovingRun();
+    Train train = CopyTrain(run->CurrentTrain());
+    const double dt = BenchSettings().Dt;
+    const auto steps = TruncateToInt<std::int64_t>(std::round(HourS / dt));
+    for (auto _ : state) {
+        for (std::int64_t step = 0; step < steps; ++step) {
+            for (VehicleSlot& v : train.Vehicles) AdvanceStep(*v, dt);
+        }
+        benchmark::DoNotOptimize(train.Vehicles.front()->NetForce);
+    }
+}
+BENCHMARK(BM_BareStepsOfAnHour31)->Unit(benchmark::kMillisecond);
+
 // A 40 km line and a run of the sample locomotive with ten wagons over it:
 // flat, or with a new gradient every metre (40,000 rows, gently rising and
 // falling within ±2 ‰ so the train runs much as on the flat). The driver's

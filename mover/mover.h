@@ -518,6 +518,16 @@ double RandomUniform();
 void ReseedRandom(std::uint64_t seed);
 /// Installs a source of draws (tests only); an empty function restores the generator.
 void SetRandomSource(std::function<double()> source);
+/// A source of draws as a plain function of its context: draw(context) is
+/// one uniform real in [0, 1). Installed without a std::function, so a run
+/// that draws every step pays a plain call per draw.
+using RandomDraw = double (*)(void* context);
+/// Installs draw(context) as the source of RandomUniform; a null draw
+/// restores the generator. Replaces a source SetRandomSource installed.
+void SetRandomDraw(RandomDraw draw, void* context);
+/// The shared generator's kind of draw from a 64-bit Mersenne twister's next
+/// output x: the top 53 bits scaled by 2^-53, x / 2^11 · 2^-53, in [0, 1).
+double UniformFromBits(std::uint64_t x);
 
 // ---------------------------------------------------------------------------
 // Text helpers

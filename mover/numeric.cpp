@@ -19,9 +19,18 @@ std::mt19937_64& Generator() {
     return generator;
 }
 
-// A source installed by a test; empty while the generator is in use.
-std::function<double()>& InstalledSource() {
-    static std::function<double()> source;
+// The source RandomUniform draws from instead of the generator; no draw
+// while the generator is in use. A std::function a test installs is held
+// here and drawn from through Call.
+struct InstalledSource {
+    RandomDraw Draw = nullptr;
+    void* Context = nullptr;
+    std::function<double()> Function;
+    static double Call(void* context) { return (*static_cast<std::function<double()>*>(context))(); }
+};
+
+InstalledSource& Installed() {
+    static InstalledSource source;
     return source;
 }
 
@@ -66,12 +75,27 @@ bool RandomFailure(double value, double threshold, double probability) {
     return draw < probability * threshold / value;
 }
 
+// The top 53 bits scaled by 2^-53: every value lies in [0, 1).
+double UniformFromBits(std::uint64_t x) { return static_cast<double>(x >> 11) * 0x1.0p-53; }
+
 double RandomUniform() {
-    if (const auto& source = InstalledSource()) return source();
-    // The top 53 bits scaled by 2^-53: every value lies in [0, 1).
-    return static_cast<double>(Generator()() >> 11) * 0x1.0p-53;
+    const InstalledSource& source = Installed();
+    if (source.Draw != nullptr) return source.Draw(source.Context);
+    return UniformFromBits(Generator()());
 }
 
 void ReseedRandom(std::uint64_t seed) { Generator().seed(seed); }
 
-void SetRandomSource(std::function<double()> source) { InstalledSource() = std::move(source); }
+void SetRandomSource(std::function<double()> source) {
+    InstalledSource& installed = Installed();
+    installed.Function = std::move(source);
+    installed.Draw = installed.Function ? &InstalledSource::Call : nullptr;
+    installed.Context = installed.Function ? &installed.Function : nullptr;
+}
+
+void SetRandomDraw(RandomDraw draw, void* context) {
+    InstalledSource& installed = Installed();
+    installed.Function = nullptr;
+    installed.Draw = draw;
+    installed.Context = draw != nullptr ? context : nullptr;
+}

@@ -206,18 +206,35 @@ std::string SeriesCsvHeader(std::size_t couplers) {
 }
 
 void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couplers) {
+    const auto real = [&out](double x) {
+        AppendShortestReal(out, x);
+        out += ',';
+    };
+    const auto whole = [&out](long long x) {
+        AppendWhole(out, x);
+        out += ',';
+    };
     // Times are whole steps of at least 0.1 ms: to the microsecond they are exact.
-    out += ShortestReal(std::round(s.TimeS * 1e6) / 1e6) + ',' + ShortestReal(s.DistanceM) + ',' + ShortestReal(s.SpeedKmh) + ',' +
-           ShortestReal(s.AccelerationMs2) + ',' + std::to_string(s.MainPosition) + ',' +
-           std::to_string(s.SecondaryPosition) + ',' + ShortestReal(s.MotorCurrentA) + ',' + ShortestReal(s.TractiveForceN) + ',' +
-           ShortestReal(s.BrakingForceN);
+    real(std::round(s.TimeS * 1e6) / 1e6);
+    real(s.DistanceM);
+    real(s.SpeedKmh);
+    real(s.AccelerationMs2);
+    whole(s.MainPosition);
+    whole(s.SecondaryPosition);
+    real(s.MotorCurrentA);
+    real(s.TractiveForceN);
+    real(s.BrakingForceN);
     for (std::size_t i = 0; i < couplers; ++i) {
-        out += ',' + (i < s.CouplerForceN.size() ? ShortestReal(s.CouplerForceN[i]) : std::string()) + ',' +
-               (i < s.CouplerGapM.size() ? ShortestReal(s.CouplerGapM[i]) : std::string());
+        if (i < s.CouplerForceN.size()) AppendShortestReal(out, s.CouplerForceN[i]);
+        out += ',';
+        if (i < s.CouplerGapM.size()) AppendShortestReal(out, s.CouplerGapM[i]);
+        out += ',';
     }
-    out += s.WheelSlip ? ",1," : ",0,";
-    out += std::to_string(s.SlippingVehicles) + ',' + std::to_string(s.LockedVehicles) + ',' +
-           ShortestReal(s.PowerDrawnW) + '\n';
+    whole(s.WheelSlip ? 1 : 0);
+    whole(s.SlippingVehicles);
+    whole(s.LockedVehicles);
+    AppendShortestReal(out, s.PowerDrawnW);
+    out += '\n';
 }
 
 std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers) {

@@ -16,15 +16,17 @@ constexpr double StopTestTimeS = 600.0;
 
 // Installs a run's generator as the model's random source while it lives;
 // the process-wide generator is not drawn from meanwhile and comes back as it
-// was. Draws as the model's generator does: the top 53 bits scaled by 2^-53.
+// was. Draws as the model's generator does (UniformFromBits), through a plain
+// function: the adhesion scatter draws every step of every vehicle.
 class RunRandom {
 public:
-    explicit RunRandom(std::mt19937_64& generator) {
-        SetRandomSource([&generator] { return static_cast<double>(generator() >> 11) * 0x1.0p-53; });
-    }
-    ~RunRandom() { SetRandomSource({}); }
+    explicit RunRandom(std::mt19937_64& generator) { SetRandomDraw(&Draw, &generator); }
+    ~RunRandom() { SetRandomDraw(nullptr, nullptr); }
     RunRandom(const RunRandom&) = delete;
     RunRandom& operator=(const RunRandom&) = delete;
+
+private:
+    static double Draw(void* generator) { return UniformFromBits((*static_cast<std::mt19937_64*>(generator))()); }
 };
 
 bool Finite(const TMoverParameters& v) {

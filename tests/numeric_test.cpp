@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <random>
 #include <vector>
 
 #include "mover/mover.h"
@@ -171,6 +172,31 @@ TEST_F(RandomTest, AnEmptySourceRestoresTheGenerator) {
     EXPECT_EQ(RandomUniform(), 0.25);
     SetRandomSource({});
     EXPECT_EQ(RandomUniform(), expected);  // the installed source drew nothing from it
+}
+
+// A plain function installed as the source: a generator of the shared
+// generator's kind seeded alike gives the very draws RandomUniform gives; a
+// null draw restores the generator where it stood, and each way of
+// installing replaces the other.
+TEST_F(RandomTest, APlainFunctionSourceDrawsAsTheGeneratorDoes) {
+    ReseedRandom(7);
+    std::vector<double> shared;
+    for (int i = 0; i < 1000; ++i) shared.push_back(RandomUniform());
+    const double next = RandomUniform();
+    ReseedRandom(7);
+    for (int i = 0; i < 1000; ++i) (void)RandomUniform();
+    std::mt19937_64 own(7);
+    SetRandomDraw([](void* g) { return UniformFromBits((*static_cast<std::mt19937_64*>(g))()); }, &own);
+    for (std::size_t i = 0; i < shared.size(); ++i) ASSERT_EQ(RandomUniform(), shared[i]) << i;
+    SetRandomDraw(nullptr, nullptr);
+    EXPECT_EQ(RandomUniform(), next);
+    SetRandomSource([] { return 0.25; });
+    SetRandomDraw([](void*) { return 0.5; }, nullptr);
+    EXPECT_EQ(RandomUniform(), 0.5);
+    SetRandomSource([] { return 0.25; });
+    EXPECT_EQ(RandomUniform(), 0.25);
+    EXPECT_EQ(UniformFromBits(~0ull), 1.0 - 0x1.0p-53);
+    EXPECT_EQ(UniformFromBits(0x7ffull), 0.0);
 }
 
 TEST(TruncateToInt, TruncatesTowardZeroAndSaturates) {

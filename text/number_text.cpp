@@ -5,9 +5,21 @@
 #include <cstdio>
 
 std::string ShortestReal(double x) {
+    std::string text;
+    AppendShortestReal(text, x);
+    return text;
+}
+
+void AppendShortestReal(std::string& out, double x) {
     char text[32];  // the longest shortest double, "-2.2250738585072014e-308", is 24
     const auto result = std::to_chars(text, text + sizeof text, x);
-    return std::string(text, result.ptr);
+    out.append(text, result.ptr);
+}
+
+void AppendWhole(std::string& out, long long x) {
+    char text[24];  // "-9223372036854775808" is 20
+    const auto result = std::to_chars(text, text + sizeof text, x);
+    out.append(text, result.ptr);
 }
 
 std::string DecimalText(double x, int decimals) {

@@ -7,6 +7,10 @@
 /// The shortest text that reads back as the same double ("0.1", "1e+300",
 /// "125"); "inf", "-inf", "nan" or "-nan" for a value that is no finite number.
 std::string ShortestReal(double x);
+/// ShortestReal(x) appended to out, without a string of its own.
+void AppendShortestReal(std::string& out, double x);
+/// The decimal digits of x, with "-" below 0, appended to out ("-12", "0").
+void AppendWhole(std::string& out, long long x);
 
 /// x with at most `decimals` decimals (0 to 9), rounded, without trailing
 /// zeros and never "-0": "12.5", "300", "0.25".

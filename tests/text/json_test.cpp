@@ -60,6 +60,26 @@ TEST(JsonNumber, ReadsBackAsTheSameDoubleAndIsNullWhenNotFinite) {
     EXPECT_EQ(ShortestReal(-std::numeric_limits<double>::infinity()), "-inf");
 }
 
+// Numbers appended to a text already there are the same bytes as on their
+// own: the shortest text of a double, the digits of a whole number.
+TEST(NumberText, AppendedNumbersAreTheSameTextAsOnTheirOwn) {
+    std::string out = "row,";
+    std::string expected = out;
+    for (const double x : {0.0, -0.0, 0.1, 1.0 / 3.0, 125.0, 1e5, 1e21, -2.2250738585072014e-308, 503.9,
+                           std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        AppendShortestReal(out, x);
+        expected += ShortestReal(x);
+    }
+    EXPECT_EQ(out, expected);
+    std::string whole;
+    for (const long long x : {0LL, 7LL, -12LL, std::numeric_limits<long long>::max(), std::numeric_limits<long long>::min()}) {
+        AppendWhole(whole, x);
+        whole += ' ';
+    }
+    EXPECT_EQ(whole, "0 7 -12 9223372036854775807 -9223372036854775808 ");
+}
+
 TEST(NumberText, DecimalsAndMassesReadAsSummariesShowThem) {
     struct Case {
         double Value;
