@@ -693,7 +693,7 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         for (const RouteStretch& s : route.Stretches) top = std::max(top, s.SpeedLimitKmh);
         driver.Braking =
             MakeBrakingTable(train, std::min(top, 2.0 * driver.TrainVmaxKmh) + 20.0, driver.RotatingMasses);
-        driver.LookAhead = RouteLookAhead(route);
+        if (!driver.LookAhead.Made()) driver.LookAhead = RouteLookAhead(route);
         if (driver.StartHold) {
             // The train stands with its brakes applied.
             driver.BrakeDemand = 1.0;

@@ -315,6 +315,19 @@ WorkBalance WorkBalanceOf(const Train& train, const MotionState& motion, const R
     return w;
 }
 
+double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route,
+                             const RouteLookAhead& heights, const TrackSettings& track) {
+    double energy = 0.0;
+    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
+        const TMoverParameters& v = *train.Vehicles[i];
+        const double m = LadenMass(v);
+        const bool coupled = i >= motion.WheelsetsCoupled.size() || motion.WheelsetsCoupled[i] != 0;
+        const double inertia = m + (coupled && track.RotatingMasses ? RotatingMassKg(v) : 0.0);
+        energy += 0.5 * inertia * motion.Speed[i] * motion.Speed[i] + m * Gravity * heights.HeightAt(route, v.Position.X);
+    }
+    return energy;
+}
+
 //   E = kinetic (as WorkBalanceOf) + Σ m·g·h(x)
 double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route,
                              const TrackSettings& track) {

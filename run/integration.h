@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include "run/look_ahead.h"
 #include "run/route.h"
 #include "run/train.h"
 
@@ -152,6 +153,11 @@ struct WorkBalance {
 };
 WorkBalance WorkBalanceOf(const Train& train, const MotionState& motion, const Route& route,
                           const TrackSettings& track);
+/// Kinetic plus potential energy of the train, J, its heights from the
+/// route's look-ahead (RouteLookAhead::HeightAt: a route of many rows costs
+/// no more).
+double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route,
+                             const RouteLookAhead& heights, const TrackSettings& track);
 /// Kinetic plus potential energy of the train, J (heights from the route).
 double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route,
                              const TrackSettings& track = TrackSettings{});

@@ -53,6 +53,9 @@ RouteLookAhead::RouteLookAhead(const Route& route) {
         gradients.push_back(stretches[i].GradientPermille);
         limits.push_back(stretches[i].SpeedLimitKmh);
         if (i > 0 && stretches[i].SpeedLimitKmh < stretches[i - 1].SpeedLimitKmh) drops_.push_back(i);
+        heights_.push_back(i == 0 ? 0.0
+                                  : heights_.back() + stretches[i - 1].GradientPermille / 1000.0 *
+                                                          (stretches[i].StartM - stretches[i - 1].StartM));
     }
     gradients_ = RangeMin(std::move(gradients));
     limits_ = RangeMin(std::move(limits));
@@ -64,6 +67,16 @@ std::span<const std::size_t> RouteLookAhead::LimitDropsWithin(const Route& route
                                         [&](std::size_t i, double m) { return startOf(i) < m; });
     const auto end = std::upper_bound(begin, drops_.end(), toM, [&](double m, std::size_t i) { return m < startOf(i); });
     return {drops_.data() + (begin - drops_.begin()), static_cast<std::size_t>(end - begin)};
+}
+
+double RouteLookAhead::HeightAt(const Route& route, double distanceM) const {
+    if (heights_.empty() || route.Stretches.empty()) return route.HeightAt(distanceM);
+    const RouteStretch& first = route.Stretches.front();
+    // Before the start the first stretch's gradient continues backwards.
+    if (distanceM <= 0.0) return first.GradientPermille / 1000.0 * distanceM;
+    const auto i = static_cast<std::size_t>(&route.At(distanceM) - route.Stretches.data());
+    const RouteStretch& s = route.Stretches[i];
+    return heights_[i] + s.GradientPermille / 1000.0 * (distanceM - s.StartM);
 }
 
 double RouteLookAhead::LimitOver(const Route& route, double rearM, double frontM) const {

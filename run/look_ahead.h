@@ -22,6 +22,9 @@ public:
     double SteepestOver(std::size_t first, std::size_t last) const { return gradients_.Lowest(first, last); }
     /// The lowest speed limit over rearM..frontM, km/h, as Route::LimitOver.
     double LimitOver(const Route& route, double rearM, double frontM) const;
+    /// Height above the start at a distance, m, as Route::HeightAt, found
+    /// from the heights of the stretches' starts instead of summed.
+    double HeightAt(const Route& route, double distanceM) const;
     /// Whether it was made for a route (an empty one answers nothing).
     bool Made() const { return !limits_.Empty(); }
 
@@ -43,6 +46,7 @@ private:
         std::vector<std::vector<double>> levels_;  ///< levels_[k][b]: the lowest of blocks b .. b + 2^k − 1
     };
     std::vector<std::size_t> drops_;
+    std::vector<double> heights_;  ///< m, the height at each stretch's start
     RangeMin gradients_;
     RangeMin limits_;
 };

@@ -202,7 +202,8 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
     }
     sampleEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(settings_.SampleIntervalS / settings_.Dt)));
     watchEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(WatchIntervalS / settings_.Dt)));
-    startEnergyJ_ = TrainMechanicalEnergy(train_, motion_, route_, settings_.Track);
+    driver_.LookAhead = RouteLookAhead(route_);
+    startEnergyJ_ = TrainMechanicalEnergy(train_, motion_, route_, driver_.LookAhead, settings_.Track);
     // A distance replaces the route's end; a time alone lets the run go past it.
     const RunLimits& limits = settings_.Limits;
     endDistance_ = RunEndDistanceM(limits, route_);
@@ -332,7 +333,8 @@ void TrainRun::Watch() {
     if (Finished() && !RunCompleted(end_)) return;
     const double traction = motion_.TractionWorkJ;
     const double drift =
-        traction - (TrainMechanicalEnergy(train_, motion_, route_, settings_.Track) - startEnergyJ_) - motion_.RetardingWorkJ;
+        traction - (TrainMechanicalEnergy(train_, motion_, route_, driver_.LookAhead, settings_.Track) - startEnergyJ_) -
+        motion_.RetardingWorkJ;
     if (!(std::fabs(drift) <= WatchShare * std::fabs(traction) + WatchAllowanceJ)) {
         const std::string coupler = LivelyCoupler();
         EndRun(RunEnd::Unstable, Format("the run became numerically unstable at %.1f s", motion_.TimeS) +

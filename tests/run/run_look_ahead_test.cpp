@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ TEST(RunLookAhead, TheLowestOverAnyRunIsWhatAScanFinds) {
             const double rear = route.Stretches[first].StartM + 3.0;
             const double front = route.Stretches[last].StartM + 7.0;
             ASSERT_EQ(ahead.LimitOver(route, rear, front), route.LimitOver(rear, front)) << rear << ".." << front;
+        }
+        // Heights from the stretches' starts: the route's own sum, beyond both ends too.
+        for (const double x : {-25.0, 0.0, 3.0, route.LengthM / 2.0 + 1.5, route.LengthM - 0.5, route.LengthM + 40.0}) {
+            EXPECT_NEAR(ahead.HeightAt(route, x), route.HeightAt(x), 1e-9 * (1.0 + std::fabs(route.HeightAt(x)))) << x;
         }
         // The drops within a distance: every stretch whose limit falls, and no other.
         const double from = route.LengthM / 3.0;
