@@ -11,6 +11,8 @@ namespace {
 
 // s, the longest piece of a step near a wheel lock or slip.
 constexpr double WheelPieceS = 0.001;
+// m/s below which a vehicle stands as far as its wheels' locking goes.
+constexpr double StandingMs = 0.01;
 // Share of the lowest adhesion from which a lock or slip counts as near.
 constexpr double LockNearShare = 0.8;
 
@@ -74,6 +76,9 @@ double GradientForce(const TMoverParameters& v, double ladenMass) {
 bool NearWheelLock(const Train& train, const MotionState& motion, const TrackSettings& track) {
     for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
         const TMoverParameters& v = *train.Vehicles[i];
+        // A standing vehicle's lock (its couplers' play moves it a little
+        // under full brakes) does not move it: no pieces for it.
+        if (std::fabs(v.Velocity) < StandingMs) continue;
         if (v.WheelSlip) return true;
         if (v.AxleCount == 0 || (v.BrakingForce <= 0.0 && v.TractiveForce == 0.0)) continue;
         const double adhesion = motion.MassKg[i] * Gravity * 0.9 *
