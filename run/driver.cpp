@@ -114,17 +114,13 @@ bool BrakesReleased(const Train& train, const DriverSettings& settings) {
 }
 
 // The gradient's pull on the train, N, positive where it holds the train
-// back (a climb):  Σ m·g·gradient/1000 under each vehicle, from the track
-// the last step gave each vehicle (GeometryRise is the drop over
-// GeometryLength); before the first step, from the route.
+// back (a climb):  Σ m·g·gradient/1000 under each vehicle, as the last step
+// applied it; before the first step, from the route.
 double GradientPullN(const Train& train, const Route& route, const MotionState& motion) {
+    if (motion.Steps > 0) return motion.GradientPullN;
     double pull = 0.0;
     for (const VehicleSlot& slot : train.Vehicles) {
-        const TMoverParameters& v = *slot;
-        const double gradient = motion.Steps > 0 && v.TrackGeometry.GeometryLength != 0.0
-                                    ? -v.TrackGeometry.GeometryRise / v.TrackGeometry.GeometryLength
-                                    : route.At(v.Position.X).GradientPermille / 1000.0;
-        pull += LadenMass(v) * Gravity * gradient;
+        pull += LadenMass(*slot) * Gravity * route.At(slot->Position.X).GradientPermille / 1000.0;
     }
     return pull;
 }
@@ -247,7 +243,12 @@ bool AntiSlip(Driver& driver, Train& train, const MotionState& motion) {
     const bool slipping = AnySlipping(train);
     if (slipping) driver.LastSlipS = now;
     if (driver.Settings.SandOnSlip) {
-        SetSanding(train, now - driver.LastSlipS < driver.Settings.SandAfterSlipS || driver.SandForForce);
+        // Only a change is sent: every powered vehicle follows the last one.
+        const bool sand = now - driver.LastSlipS < driver.Settings.SandAfterSlipS || driver.SandForForce;
+        if (sand != driver.Sanding) {
+            SetSanding(train, sand);
+            driver.Sanding = sand;
+        }
     }
     if (!slipping) return false;
     driver.Doing = Behaviour::AntiSlip;

@@ -186,6 +186,7 @@ struct Driver {
     double NextBlockCheckS = 0.0;  ///< s, when a blocked next position is looked at again
     double LastSlipS = -1e9;     ///< s, the last step on which a powered vehicle's wheels slipped
     bool SandForForce = false;   ///< sanding because the driver needs more than the dry rail gives
+    bool Sanding = false;        ///< the sanding he last asked of every powered vehicle
     double HoldIntegral = 0.0;   ///< the integral part of the brake demand holding a descent
     bool StartChecked = false;   ///< whether the locomotives can move the train was looked at for this start
     int RestartsHere = 0;        ///< restarts from a stand within RestartPlaceM of RestartAtM

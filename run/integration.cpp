@@ -123,9 +123,12 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
     double speedSum = 0.0;
     double accelerationSum = 0.0;
     motion.PowerDrawnW = 0.0;
+    motion.GradientPullN = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         TMoverParameters& v = *train.Vehicles[i];
         const double mass = motion.MassKg[i];
+        const double gradientForce = GradientForce(v, mass);
+        motion.GradientPullN -= gradientForce;
         // The wheelsets turn with the train unless they slip or are locked;
         // when they part from it, their turning energy goes to the blocks
         // (locked) or the rail (slipping), and comes back when they grip.
@@ -140,7 +143,7 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
         }
         const double inertia = mass + (coupled ? rotating : 0.0);
         const double traction = v.DrivingForce - v.CouplerPair[0].LinkForce - v.CouplerPair[1].LinkForce -
-                                GradientForce(v, mass);
+                                gradientForce;
         const double before = v.Velocity;
         double acceleration = 0.0;
         double after = 0.0;

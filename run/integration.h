@@ -30,6 +30,7 @@ struct MotionState {
     double BrakeWorkJ = 0.0;           ///< J, the part of it done by the brakes
     double LineEnergyJ = 0.0;          ///< J, energy drawn by the powered vehicles
     double PowerDrawnW = 0.0;          ///< W, drawn by the powered vehicles in the last step
+    double GradientPullN = 0.0;        ///< N, the gradients' pull on the train in the last step, positive on a climb
     /// J, where the energy drawn by series motors went: the starting
     /// resistors, the motors' windings and the rest of the circuit (copper),
     /// and the motors' back-EMF power (what they turn into motion; what of
