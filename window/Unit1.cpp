@@ -301,7 +301,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         QMessageBox box(icon, title, text, QMessageBox::Ok, this);
         box.exec();
     };
-    saveChooser_ = [this](SaveKind kind) { return AskSaveName(this, kind); };
+    saveChooser_ = [this](const SaveRequest& request) { return AskInDialog(this, request); };
     AddSessionActions();
 
     // The window grows: the client area keeps its size (scrolled on a screen
@@ -497,7 +497,7 @@ void TForm1::RunTrain() {
         const VehicleSlot& record = asLoaded_[static_cast<std::size_t>(i)];
         if (record) records.push_back(record.get());
     }
-    runWindow_ = std::make_unique<TRunWindow>(records);
+    runWindow_ = std::make_unique<TRunWindow>(records, saveFolder_);
     runWindow_->show();
     runWindow_->raise();
 }

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -264,7 +265,11 @@ TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
 
     QTemporaryDir dir;
     QString next;
-    window->SetSaveChooser([&next](const QString&, const QString&) -> std::optional<QString> { return next; });
+    // The dialog answers next once (a failed save asks again: then it is cancelled).
+    window->SetSaveChooser([&next](const SaveRequest&) -> std::optional<SaveChoice> {
+        if (next.isEmpty()) return std::nullopt;
+        return SaveChoice{std::exchange(next, QString())};
+    });
     struct Save {
         const char* name;
         bool (TRunWindow::*save)();
@@ -280,14 +285,17 @@ TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
     };
     for (const Save& save : saves) {
         SCOPED_TRACE(save.name);
-        next = dir.filePath(QString::fromLatin1(save.name));
+        const QString name = dir.filePath(QString::fromLatin1(save.name));
+        next = name;
         EXPECT_TRUE((window->*save.save)()) << window->Readout->text().toStdString();
-        EXPECT_TRUE(ReadAllOf(next).startsWith(save.starts));
+        EXPECT_TRUE(ReadAllOf(name).startsWith(save.starts));
     }
-    next = dir.filePath(QStringLiteral("run.gif"));
-    EXPECT_FALSE(window->SaveDiagrams());
-    EXPECT_TRUE(window->Readout->text().contains(QStringLiteral(".png, .svg or .pdf")));
-    next = Example("loco_ep3000.chk");  // a file the train was read from is never written over
+    next = dir.filePath(QStringLiteral("run.gif"));  // no suffix of the dialog's: the chosen filter's is added
+    EXPECT_TRUE(window->SaveDiagrams());
+    EXPECT_TRUE(ReadAllOf(dir.filePath(QStringLiteral("run.gif.png"))).startsWith("\x89PNG"));
+    // A file the train was read from is never written over, also through a link.
+    next = dir.filePath(QStringLiteral("loco.txt"));
+    ASSERT_TRUE(QFile::link(Example("loco_ep3000.chk"), next));
     EXPECT_FALSE(window->SaveSummary());
     EXPECT_TRUE(window->Readout->text().contains(QStringLiteral("it is the input file")))
         << window->Readout->text().toStdString();

@@ -434,7 +434,7 @@ TEST_F(ChangesTest, GhostsOfTheCurvesBeforeAReloadShowOnScreenOnlyUntilNewTrain)
 
     // The saved plot image is the picture, pixel for pixel, without ghosts.
     const QString saved = folder.filePath(QStringLiteral("plot.png"));
-    form->SetSaveChooser([&](TForm1::SaveKind) -> std::optional<QString> { return saved; });
+    form->SetSaveChooser([&](const SaveRequest&) -> std::optional<SaveChoice> { return SaveChoice{saved}; });
     form->SavePlotAction->trigger();
     EXPECT_EQ(Rgb32(QImage(saved)), Rgb32(form->Image1->Picture()));
     EXPECT_NE(Rgb32(QImage(saved)), Rgb32(form->Image1->Shown()));

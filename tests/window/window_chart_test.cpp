@@ -21,9 +21,9 @@ protected:
         // The adhesion scatter factor (11 − 2r) / 10 is exactly 1 for r = 0.5.
         SetRandomSource([] { return 0.5; });
         saveAnswers.clear();
-        form->SetSaveChooser([this](TForm1::SaveKind) -> std::optional<QString> {
+        form->SetSaveChooser([this](const SaveRequest&) -> std::optional<SaveChoice> {
             if (saveAnswers.isEmpty()) return std::nullopt;
-            return saveAnswers.takeFirst();
+            return SaveChoice{saveAnswers.takeFirst()};
         });
     }
     QStringList saveAnswers;
@@ -150,11 +150,11 @@ TEST_F(WindowChartTest, SaveChartAsWritesTheChartOfRolvegaCliAndSaysWhatItNoted)
             EXPECT_EQ(bytes, expected);
         }
     }
-    // A name of another kind is refused with a message.
+    // A name of another kind gets the suffix of the filter chosen, as any name without one does.
     saveAnswers.push_back(folder.filePath(QStringLiteral("chart.jpg")));
     form->SaveChartAction->trigger();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].Text.contains(QStringLiteral(".png, .svg and .pdf"))) << reports[0].Text.toStdString();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(QImage(folder.filePath(QStringLiteral("chart.jpg.png"))).width() > 0);
 }
 
 TEST(HighDpiPlot, ImageCanvasDrawsInLogicalPixelsWithTheSamePrimitives) {

@@ -55,12 +55,13 @@ protected:
         FormTest::SetUp();
         saveAnswers.clear();
         saveKinds.clear();
-        form->SetSaveChooser([this](TForm1::SaveKind kind) -> std::optional<QString> {
-            saveKinds.push_back(kind);
+        form->SetSaveChooser([this](const SaveRequest& request) -> std::optional<SaveChoice> {
+            saveKinds.push_back(request.Kind);
             if (saveAnswers.empty()) return std::nullopt;
-            std::optional<QString> answer = saveAnswers.front();
+            const std::optional<QString> answer = saveAnswers.front();
             saveAnswers.pop_front();
-            return answer;
+            if (!answer) return std::nullopt;
+            return SaveChoice{*answer};
         });
     }
 
@@ -495,6 +496,8 @@ TEST_F(WindowExtrasTest, ExportFailuresAreReportedAndLeaveNoFileBehind) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString kept = folder.filePath(QStringLiteral("kept.png"));
+    const QString taken = folder.filePath(QStringLiteral("taken.csv"));
+    ASSERT_TRUE(QDir().mkdir(taken));
     {
         QFile file(kept);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -511,9 +514,7 @@ TEST_F(WindowExtrasTest, ExportFailuresAreReportedAndLeaveNoFileBehind) {
     const Case cases[] = {
         {"missing folder", "300", false, folder.filePath(QStringLiteral("no/such/plot.png")), QMessageBox::Critical,
          "Cannot write \""},
-        {"a folder as the file", "300", true, folder.path(), QMessageBox::Critical, "Cannot write \""},
-        {"neither PNG nor SVG", "300", false, folder.filePath(QStringLiteral("plot.jpg")), QMessageBox::Warning,
-         ".png nor .svg"},
+        {"a folder as the file", "300", true, taken, QMessageBox::Critical, "Cannot write \""},
         {"force scale 0", "0", false, kept, QMessageBox::Critical,
          "The plot cannot be drawn: Division by zero: the force scale is 0 kN."},
     };
@@ -531,7 +532,8 @@ TEST_F(WindowExtrasTest, ExportFailuresAreReportedAndLeaveNoFileBehind) {
         EXPECT_EQ(form->VehicleCount, 1);
     }
     EXPECT_EQ(ReadAll(kept), QByteArray("old"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept.png"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              (QStringList{"kept.png", "taken.csv"}));
 }
 
 }  // namespace
