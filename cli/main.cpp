@@ -67,11 +67,12 @@ const char* const Description =
     "                       locomotives start and haul, each proven by two runs (rating --help).\n"
     "  diff OLD NEW         Load both files and print what the edit changed: every member of the\n"
     "                       vehicle record that differs (old and new value, unit), then per curve of\n"
-    "                       the plot run the largest change of force and its speed, and the curves\n"
-    "                       only one file has. The adhesion limit is compared with the same random\n"
-    "                       scatter in both; CharacteristicsPath and TypeName (the file's name and\n"
-    "                       folder) are not compared. --format json prints one JSON object (members,\n"
-    "                       curves, differs).\n"
+    "                       the plot run the largest change of force and its speed from 0 to the\n"
+    "                       driving vehicle's Vmax (--up-to KMH or --whole-sweep to widen), and the\n"
+    "                       curves only one file has. The adhesion limit is compared with the same\n"
+    "                       random scatter in both; CharacteristicsPath and TypeName (the file's name\n"
+    "                       and folder) are not compared. --format json prints one JSON object\n"
+    "                       (members, compared_kmh, curves, differs).\n"
     "\n"
     "-o - writes to standard output; a device or named pipe is written in place (a plot written to\n"
     "either is a PNG); an input file is never written over.\n"
@@ -108,6 +109,11 @@ const std::vector<OptionSpec>& CliOptions() {
          .Default = "1",
          .Help = "plot: draw a PNG chart at this many pixels per pixel, 1 to " + std::to_string(MaxChartScale) + "."},
         {.Long = "fit", .Help = "plot: choose scales that show the whole traction characteristic."},
+        {.Long = "up-to",
+         .ValueName = "km/h",
+         .Help = "diff: compare the curves from 0 to this speed, a whole number above 0 (default: the driving "
+                 "vehicle's Vmax)."},
+        {.Long = "whole-sweep", .Help = "diff: compare the curves at every speed both plot runs sweep."},
     };
     return table;
 }
@@ -131,6 +137,8 @@ struct CommandLine {
     bool Bare = false;
     OptionValue Scale;
     bool Fit = false;
+    OptionValue UpTo;
+    bool WholeSweep = false;
 };
 
 bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line, std::string& error) {
@@ -150,6 +158,8 @@ bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line,
     line.Bare = parsed.Has("bare");
     line.Scale = parsed.Get("scale");
     line.Fit = parsed.Has("fit");
+    line.UpTo = parsed.Get("up-to");
+    line.WholeSweep = parsed.Has("whole-sweep");
     return true;
 }
 
@@ -219,6 +229,16 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
     request.Check.WarningsFail = line.WarningsFail;
     request.Check.Json = line.Format.Text == "json";
     request.Diff.Json = line.Format.Text == "json";
+    if (!isDiff && (line.UpTo.Given || line.WholeSweep)) return "only diff takes --up-to and --whole-sweep";
+    if (line.UpTo.Given && line.WholeSweep) return "--up-to and --whole-sweep are two ranges: give one";
+    if (line.UpTo.Given) {
+        const std::optional<std::int32_t> speed = ParseScale(line.UpTo.Text);
+        if (!speed || *speed < 1) return "--up-to needs a whole number of km/h above 0, not '" + line.UpTo.Text + "'";
+        request.Diff.Compare = DiffOptions::Range::UpTo;
+        request.Diff.UpToKmh = static_cast<double>(*speed);
+    } else if (line.WholeSweep) {
+        request.Diff.Compare = DiffOptions::Range::WholeSweep;
+    }
     if (!isPlot && !isCurves) return {};
 
     if (!line.Output.Given) return command + " needs -o <file>";
