@@ -95,7 +95,7 @@ bool LoadAndRun(const std::string& file, Side& side) {
     std::vector<VehicleSlot> train;
     if (!LoadTrainFiles({file}, train)) return false;
     side.Vehicle = std::move(train.front());
-    side.Members = RecordMembers(*side.Vehicle);
+    side.Members = RecordMembers(*side.Vehicle, KeywordStyle::Words);
     std::string error;
     if (RunPlotAlone(*side.Vehicle, side.Run, error)) return true;
     PrintTo(stderr, "rolvega-cli: " + SanitizedText(file) + ": " + error + "\n");
@@ -162,7 +162,9 @@ std::string TextReport(const std::string& oldFile, const std::string& newFile, c
     if (!members.empty()) {
         text += "members (old -> new):\n";
         for (const MemberChange& m : members) {
-            text += "  " + m.Old->Name + ": " + m.Old->Value + " -> " + m.New->Value;
+            // A keyword in words as the file has it, every other value as dump writes it.
+            const auto shown = [](const RecordMember* v) { return v->Words.empty() ? v->Value : v->Words; };
+            text += "  " + m.Old->Name + ": " + shown(m.Old) + " -> " + shown(m.New);
             if (!m.Old->Unit.empty()) text += " " + m.Old->Unit;
             text += '\n';
         }

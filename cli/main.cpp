@@ -18,6 +18,8 @@
 // not load or an output could not be written, 2 for a wrong command line.
 // diff: 0 when nothing differs, 1 when something does, 2 when a file does not
 // load, the report cannot be written or the command line is wrong.
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QString>
 
@@ -98,7 +100,11 @@ const std::vector<OptionSpec>& CliOptions() {
          .ValueName = "km/h",
          .Default = std::to_string(DefaultSpeedScaleKmh),
          .Help = "plot: speed at the right end of the plot in km/h, a whole number."},
-        {.Long = "werror", .Help = "check: a file with warnings fails (exit 1)."},
+        {.Long = "werror", .Help = "check: a file with warnings fails (exit 1), its warnings shown as errors."},
+        {.Long = "show-source",
+         .Help = "check: show the source line of each error and warning with a caret under its column (the "
+                 "default when standard output is a terminal)."},
+        {.Long = "no-show-source", .Help = "check: no source lines, also on a terminal."},
         {.Long = "format",
          .ValueName = "text|json",
          .Default = "text",
@@ -133,6 +139,8 @@ struct CommandLine {
     OptionValue ForceScale;
     OptionValue SpeedScale;
     bool WarningsFail = false;
+    bool ShowSource = false;
+    bool NoShowSource = false;
     OptionValue Format;
     bool Bare = false;
     OptionValue Scale;
@@ -154,6 +162,8 @@ bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line,
     line.ForceScale = parsed.Get("force-scale");
     line.SpeedScale = parsed.Get("speed-scale");
     line.WarningsFail = parsed.Has("werror");
+    line.ShowSource = parsed.Has("show-source");
+    line.NoShowSource = parsed.Has("no-show-source");
     line.Format = parsed.Get("format");
     line.Bare = parsed.Has("bare");
     line.Scale = parsed.Get("scale");
@@ -226,7 +236,13 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
     if (request.Kind != Command::Check && (line.WarningsFail || (!isDiff && line.Format.Given))) {
         return "only check takes --werror and --format, diff takes --format too";
     }
+    if (request.Kind != Command::Check && (line.ShowSource || line.NoShowSource)) {
+        return "only check takes --show-source and --no-show-source";
+    }
+    if (line.ShowSource && line.NoShowSource) return "--show-source and --no-show-source contradict each other";
     request.Check.WarningsFail = line.WarningsFail;
+    // As compilers do: source lines on a terminal, not into a file or a pipe.
+    request.Check.ShowSource = line.ShowSource || (!line.NoShowSource && isatty(STDOUT_FILENO) == 1);
     request.Check.Json = line.Format.Text == "json";
     request.Diff.Json = line.Format.Text == "json";
     if (!isDiff && (line.UpTo.Given || line.WholeSweep)) return "only diff takes --up-to and --whole-sweep";

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -450,8 +451,14 @@ TEST(CliDiff, MembersAreThoseDumpsDifferIn) {
             }
             const QStringList both = values.split(QStringLiteral(" -> "));
             ASSERT_EQ(both.size(), 2) << line.toStdString();
-            EXPECT_EQ(JsonValueOf(both[0]), member[QStringLiteral("old")]) << line.toStdString();
-            EXPECT_EQ(JsonValueOf(both[1]), member[QStringLiteral("new")]) << line.toStdString();
+            // A keyword in words as the file has it ("Screw (4)"), every other value as JSON.
+            const auto shown = [](const QString& text, const QJsonValue& json) {
+                static const QRegularExpression keyword(QStringLiteral("^[A-Za-z]+ \\([0-9]+\\)$"));
+                return json.isString() && keyword.match(json.toString()).hasMatch() ? QJsonValue(text)
+                                                                                    : JsonValueOf(text);
+            };
+            EXPECT_EQ(shown(both[0], member[QStringLiteral("old")]), member[QStringLiteral("old")]) << line.toStdString();
+            EXPECT_EQ(shown(both[1], member[QStringLiteral("new")]), member[QStringLiteral("new")]) << line.toStdString();
         }
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": %1 members and %2 curves differ")
                                           .arg(members.size())
@@ -523,6 +530,19 @@ TEST(CliDiff, WrongCommandLineIsExit2) {
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.words))) << run.Err.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// Members read from keywords of the file are named by their keyword and code.
+TEST(CliDiff, KeywordsAreShownAsWordsWithTheirCodes) {
+    QTemporaryDir dir;
+    const QString edited = EditedLoco(dir.path(), QStringLiteral("AutoRelay=Optional"), QStringLiteral("AutoRelay=Yes"));
+    const ProcessRun text = RunCli({QStringLiteral("diff"), Loco, edited});
+    EXPECT_EQ(text.Exit, 1);
+    EXPECT_TRUE(text.OutLines().contains(QStringLiteral("  AutoRelay: Optional (2) -> Yes (1)"))) << text.Out.toStdString();
+    const QJsonArray members = DiffJson(Loco, edited, 1)[QStringLiteral("members")].toArray();
+    ASSERT_FALSE(members.isEmpty());
+    EXPECT_EQ(members[0].toObject()[QStringLiteral("old")].toString(), QStringLiteral("Optional (2)"));
+    EXPECT_EQ(members[0].toObject()[QStringLiteral("new")].toString(), QStringLiteral("Yes (1)"));
 }
 
 }  // namespace

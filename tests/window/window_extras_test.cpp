@@ -287,7 +287,7 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
                                       {QStringLiteral("--screenshot"), failed, Example("loco_ep3000.chk"), broken});
     EXPECT_EQ(bad.Exit, 1);
     EXPECT_FALSE(bad.Crashed);
-    EXPECT_TRUE(bad.Err.contains(broken + QStringLiteral(":4: error: the value \"12O\" of Vmax=")))
+    EXPECT_TRUE(bad.Err.contains(broken + QStringLiteral(":4:38: error: the value \"12O\" of Vmax=")))
         << bad.Err.toStdString();
     EXPECT_FALSE(QFile::exists(failed));
 
