@@ -283,6 +283,7 @@ struct Placing {
         titleLine(Role::Title, Plan.Title, TextColour);
         if (!Plan.Subtitle.empty()) titleLine(Role::Subtitle, Plan.Subtitle, TextColour);
         for (const std::string& note : Plan.Notes) titleLine(Role::Note, note, NoteColour);
+        for (const std::string& remark : Plan.Remarks) titleLine(Role::Note, remark, TextColour);
         y += 6.0 + LineHeight(Role::YNumber) / 2;  // the top number stands out above the plot area
         Layout.PlotTop = TruncateToInt<int>(std::ceil(y));
         PlotLeft = Layout.PlotLeft;

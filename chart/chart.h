@@ -169,7 +169,8 @@ struct ChartEndLabel {
 struct ChartPlan {
     std::string Title;
     std::string Subtitle;            ///< second line of the title; may be empty
-    std::vector<std::string> Notes;  ///< warnings under the title, in dark red
+    std::vector<std::string> Notes;    ///< warnings under the title, in dark red
+    std::vector<std::string> Remarks;  ///< remarks after them that warn of nothing, in the text colour
     int PlotWidth = 0;               ///< logical px, at least 1
     int PlotHeight = 0;              ///< logical px, at least 1
     ChartAxis X;                     ///< below the plot area

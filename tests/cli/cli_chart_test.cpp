@@ -214,9 +214,9 @@ TEST(CliChart, FitPrintsTheScalesItChoseAndPlotsWithThem) {
         double SpeedKmh;
     };
     const Case cases[] = {
-        {{Example("loco_ep3000.chk")}, "rolvega-cli: fitted scales: 300 kN, 125 km/h", 300, 125},
-        {{Example("shunter_dumb.chk"), Example("coach_passenger.chk")}, "rolvega-cli: fitted scales: 70 kN, 40 km/h",
-         70, 40},
+        {{Example("loco_ep3000.chk")}, "rolvega-cli: fitted scales: 420 kN, 125 km/h", 420, 125},
+        {{Example("shunter_dumb.chk"), Example("coach_passenger.chk")}, "rolvega-cli: fitted scales: 130 kN, 40 km/h",
+         130, 40},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

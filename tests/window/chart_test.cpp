@@ -330,8 +330,8 @@ TEST_F(ChartTest, EveryPositionIsLabelledOrListedInANote) {
                 EXPECT_TRUE(labels.emplace(t.Text, &t).second) << t.Text;
             }
         }
-        const std::set<std::string> roomless = NotedPositions(plan.Notes, UnlabelledNote);
-        const std::set<std::string> hidden = NotedPositions(plan.Notes, NotShownNote);
+        const std::set<std::string> roomless = NotedPositions(plan.Remarks, UnlabelledNote);
+        const std::set<std::string> hidden = NotedPositions(plan.Remarks, NotShownNote);
         std::set<std::string> positions;
         for (const TractionCurve& curve : run.Curves) {
             if (curve.Kind == PlotSample::CurveKind::Main) positions.insert(std::to_string(curve.Position));
@@ -378,8 +378,20 @@ TEST_F(ChartTest, EveryPositionIsLabelledOrListedInANote) {
     }
     // The note of the start scales, word for word.
     Load({Example("loco_ep3000.chk")});
-    const std::vector<std::string> notes = TractionChart(Record(300, 125), summary).Notes;
-    EXPECT_EQ(notes, std::vector<std::string>{"Positions without room for a label: 1\u201321, 24\u201336"});
+    const ChartPlan plan = TractionChart(Record(300, 125), summary);
+    EXPECT_EQ(plan.Remarks, std::vector<std::string>{"Positions without room for a label: 1\u201321, 24\u201336"});
+    EXPECT_TRUE(plan.Notes.empty());
+    // A remark warns of nothing: it is drawn in the text colour, a note in dark red.
+    ChartPlan both = plan;
+    both.Notes.push_back("a note");
+    int remarks = 0;
+    for (const ChartText& text : LayoutChart(both).Texts) {
+        if (text.Kind != ChartText::Role::Note) continue;
+        const bool remark = text.Text.starts_with("Positions without room");
+        remarks += remark;
+        EXPECT_EQ(text.Colour, remark ? (Rgb{0, 0, 0}) : (Rgb{170, 0, 0})) << text.Text;
+    }
+    EXPECT_EQ(remarks, 1);
 }
 
 // --- The files -------------------------------------------------------------
@@ -800,7 +812,7 @@ TEST_F(ChartTest, CurvesWithValuesThatAreNoNumbersGiveAReadableChart) {
     EXPECT_FALSE(ChartPng(plan, layout, 2).isEmpty());
     EXPECT_FALSE(ChartPdf(plan, layout).isEmpty());
     // Position 1 shows in two pieces, position 2 not at all.
-    EXPECT_EQ(NotedPositions(plan.Notes, NotShownNote), std::set<std::string>{"2"});
+    EXPECT_EQ(NotedPositions(plan.Remarks, NotShownNote), std::set<std::string>{"2"});
     EXPECT_EQ(LegendWords(plan.Legend),
               (std::vector<std::string>{"main positions 1, without starting resistance in 0,0,0",
                                         "running resistance of the train in 255,0,0"}));
@@ -1026,9 +1038,12 @@ TEST_F(ChartTest, FitShowsTheWholeTractionCharacteristic) {
         FittedScales Fitted;
     };
     const Case cases[] = {
-        {{Example("loco_ep3000.chk")}, {300, 125}},   // 294.5 kN at 22 km/h
-        {{Example("shunter_dumb.chk")}, {70, 40}},    // 69.9 kN up to 9 km/h
-        {{Example("wagon_freight.chk")}, {110, 100}},  // no tractive force: the adhesion limit
+        // The nominal adhesion limit, 0.25 · (100 + v)/(50 + v) · m · g, is
+        // highest at standstill, 0.5 · m · g: 392.4 kN for 80 t, above the
+        // highest tractive force, 294.5 kN; with 5 % above it, 412 kN.
+        {{Example("loco_ep3000.chk")}, {420, 125}},
+        {{Example("shunter_dumb.chk")}, {130, 40}},    // 24 t: 117.7 kN, 123.6 kN with the margin
+        {{Example("wagon_freight.chk")}, {120, 100}},  // no tractive force: the adhesion limit, 22 t
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Files.front());
@@ -1037,7 +1052,7 @@ TEST_F(ChartTest, FitShowsTheWholeTractionCharacteristic) {
         EXPECT_EQ(fitted.ForceKn, c.Fitted.ForceKn);
         EXPECT_EQ(fitted.SpeedKmh, c.Fitted.SpeedKmh);
     }
-    // Two significant digits, whole kN, at least 1.
+    // 5 % above the top force, two significant digits, whole kN, at least 1.
     TractionRun run;
     TractionCurve curve;
     curve.Samples.push_back({PlotSample::CurveKind::Main, 1, 10, 0.0, false});
@@ -1046,8 +1061,8 @@ TEST_F(ChartTest, FitShowsTheWholeTractionCharacteristic) {
         double Force;  // N
         std::int32_t Kn;
     };
-    for (const Rounding& r : {Rounding{294453.2, 300}, {69860.3, 70}, {101000, 110}, {6300, 7}, {400, 1},
-                              {1e300, 2147483647}}) {
+    for (const Rounding& r : {Rounding{294453.2, 310}, {69860.3, 74}, {95000, 100}, {95300, 110}, {6300, 7},
+                              {400, 1}, {1e300, 2147483647}}) {
         run.Curves[0].Samples[0].Force = r.Force;
         EXPECT_EQ(FitScales(run, 125).ForceKn, r.Kn) << r.Force;
     }

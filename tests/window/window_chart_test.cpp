@@ -81,8 +81,8 @@ TEST_F(WindowChartTest, FitSetsTheScaleBoxesAndPlotsWithThem) {
         const char* Speed;
     };
     const Case cases[] = {
-        {"loco_ep3000.chk", "300", "125"},
-        {"shunter_dumb.chk", "70", "40"},
+        {"loco_ep3000.chk", "420", "125"},
+        {"shunter_dumb.chk", "130", "40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
