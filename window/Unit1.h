@@ -228,6 +228,10 @@ public:
     /// with the file dialog answering that name). Stops at the first that
     /// adds no vehicle, or when Load is disabled; true when all were loaded.
     bool LoadFiles(const QStringList& files);
+    /// Files opened with the program (from the command line or a file
+    /// manager): loaded as LoadFiles loads them and, when all have loaded,
+    /// plotted with the scales in the boxes. True when plotted.
+    bool OpenFiles(const QStringList& files);
 
     /// Releases every vehicle and returns the window to its state at start.
     void NewTrain();

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QValidator>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -35,6 +36,30 @@
 #include "files/output_file.h"
 
 namespace {
+
+// A distance that may be none (the minimum, shown as the special value
+// text): emptied, with its clear button or by deleting its text, it is none.
+class OptionalDistanceBox : public QDoubleSpinBox {
+public:
+    explicit OptionalDistanceBox(QWidget* parent) : QDoubleSpinBox(parent) { lineEdit()->setClearButtonEnabled(true); }
+
+protected:
+    QValidator::State validate(QString& text, int& position) const override {
+        if (Bare(text).isEmpty()) return QValidator::Acceptable;
+        return QDoubleSpinBox::validate(text, position);
+    }
+    double valueFromText(const QString& text) const override {
+        if (Bare(text).isEmpty()) return minimum();
+        return QDoubleSpinBox::valueFromText(text);
+    }
+
+private:
+    // The text without its suffix and blanks.
+    QString Bare(QString text) const {
+        if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+        return text.trimmed();
+    }
+};
 
 // The last kept row at or before a distance (or a time).
 const RunSample* SampleAt(const std::vector<RunSample>& samples, double value, bool byDistance) {
@@ -341,14 +366,15 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
     TargetSpeed->setSuffix(QStringLiteral(" km/h"));
     TargetSpeed->setSpecialValueText(tr("Vmax"));
     TargetSpeed->setToolTip(tr("The speed the driver holds; Vmax: the lowest Vmax of the train"));
-    BrakeAt = new QDoubleSpinBox(this);
+    BrakeAt = new OptionalDistanceBox(this);
     BrakeAt->setObjectName(QStringLiteral("BrakeAt"));
     BrakeAt->setRange(-1.0, MaxRunDistanceM);
     BrakeAt->setDecimals(0);
     BrakeAt->setValue(-1.0);
     BrakeAt->setSuffix(QStringLiteral(" m"));
     BrakeAt->setSpecialValueText(tr("none"));
-    BrakeAt->setToolTip(tr("Shut off and apply the full brake here; the run ends when the train stands"));
+    BrakeAt->setToolTip(tr("Shut off and apply the full brake here; the run ends when the train stands. "
+                           "Empty it (its clear button) for none"));
     Driving = new QComboBox(this);
     Driving->setObjectName(QStringLiteral("Driving"));
     Driving->addItem(tr("careful"));

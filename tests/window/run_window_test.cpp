@@ -235,6 +235,38 @@ TEST_F(RunWindowTest, AChosenRouteRunsAndABadOneIsExplained) {
 // The settings of the window's fields reach the run; a stop that is no stop is
 // refused with the reason and nothing on the diagrams; the diagrams, the time
 // series and the summary are saved, the series row for row as the run made it.
+// Brake at is typed in metres and cleared by emptying it: none, as at start.
+TEST_F(RunWindowTest, BrakeAtIsClearedByEmptyingIt) {
+    LoadSampleTrain(1);
+    form->RunAction->trigger();
+    TRunWindow* window = form->RunWindow();
+    ASSERT_NE(window, nullptr);
+    WaitForRun(window);
+    QDoubleSpinBox* box = window->BrakeAt;
+    EXPECT_EQ(box->text(), QStringLiteral("none"));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("2500"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(box->value(), 2500.0);
+    EXPECT_EQ(box->text(), QStringLiteral("2500 m"));
+    window->RunButton->click();
+    WaitForRun(window);
+    ASSERT_NE(window->CurrentRun(), nullptr);
+    EXPECT_LT(window->CurrentRun()->Motion().DistanceM, 3000.0) << "braked to a stand after 2500 m";
+
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);  // as its clear button empties it
+    EXPECT_EQ(box->value(), box->minimum());
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(box->text(), QStringLiteral("none"));
+    // The run that follows brakes nowhere: it runs the whole default route.
+    window->RunButton->click();
+    WaitForRun(window);
+    ASSERT_NE(window->CurrentRun(), nullptr);
+    EXPECT_GT(window->CurrentRun()->Motion().DistanceM, 5000.0);
+}
+
 TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
     LoadSampleTrain(3);
     form->RunAction->trigger();

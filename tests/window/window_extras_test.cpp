@@ -20,6 +20,7 @@
 #include "tests/window/process_run.h"
 #include "tests/window/train_here.h"
 #include "tests/window/window_test_support.h"
+#include "window/elided_label.h"
 
 namespace {
 
@@ -181,6 +182,63 @@ TEST_F(WindowExtrasTest, StatusLineLiesBelowThePlotInsideTheEnlargedWindow) {
 }
 
 // --- Files from the command line and by drag and drop ----------------------
+
+// As a file manager or the command line opens files: loaded, then plotted
+// once all have loaded; watched ones too.
+TEST_F(WindowExtrasTest, OpenedFilesArePlottedOnceAllHaveLoaded) {
+    struct Case {
+        const char* Title;
+        QStringList Files;
+        bool Watch;
+        bool Plotted;
+    };
+    const Case cases[] = {
+        {"one file", {Fixture("window_loco.chk")}, false, true},
+        {"a train, watched", {Fixture("window_loco.chk"), Fixture("window_wagon.chk")}, true, true},
+        {"a file that fails", {Fixture("window_loco.chk"), Fixture("window_bad_value.chk")}, false, false},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        form->SetWatching(c.Watch);
+        EXPECT_EQ(form->OpenFiles(c.Files), c.Plotted);
+        EXPECT_EQ(form->Image1->HasPicture(), c.Plotted);
+        EXPECT_EQ(form->Button1->isEnabled(), c.Files.isEmpty()) << "a plot ends loading, as a failed load does";
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+// A long train: the list of its type names and the status line keep their
+// whole text (the caption of the list is the train's, name for name) and show
+// what fits, cut short with "…", the whole in their tooltips.
+TEST_F(WindowExtrasTest, ALongTrainIsCutShortOnScreenAndWholeInTheTooltips) {
+    QStringList train{Fixture("window_loco.chk")};
+    for (int i = 0; i < TForm1::FurtherSlots; ++i) train << Fixture("window_wagon.chk");
+    ASSERT_TRUE(form->LoadFiles(train));
+    auto* list = qobject_cast<TElidedLabel*>(form->Label1);
+    ASSERT_NE(list, nullptr);
+    QString caption = QStringLiteral(" window_loco");
+    for (int i = 0; i < TForm1::FurtherSlots; ++i) caption += QStringLiteral(" window_wagon");
+    EXPECT_EQ(list->text(), caption);
+    EXPECT_LE(list->geometry().right(), form->Panel1->width()) << "within the panel";
+    EXPECT_TRUE(list->Elided());
+    EXPECT_TRUE(list->ShownText().endsWith(QChar(0x2026))) << list->ShownText().toStdString();
+    EXPECT_TRUE(caption.startsWith(list->ShownText().chopped(1)));
+
+    form->ReloadAction->trigger();  // its status line names every vehicle
+    auto* status = qobject_cast<TElidedLabel*>(form->StatusLine);
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->Elided()) << status->text().toStdString();
+    EXPECT_EQ(status->toolTip(), status->text());
+    EXPECT_EQ(status->text().count(QStringLiteral("window_wagon: ok")), TForm1::FurtherSlots);
+
+    // A short one shows whole.
+    Fresh();
+    Load(Fixture("window_loco.chk"));
+    EXPECT_FALSE(qobject_cast<TElidedLabel*>(form->Label1)->Elided());
+    EXPECT_FALSE(qobject_cast<TElidedLabel*>(form->StatusLine)->Elided());
+}
 
 TEST_F(WindowExtrasTest, LoadFilesLoadsInOrderAsLoadDoesAndStopsAtTheFirstFailure) {
     const QString loco = Fixture("window_loco.chk");
