@@ -146,8 +146,8 @@ int RunPlot(const std::vector<std::string>& files, const std::string& output, co
                       error);
     }
     std::vector<std::string> notes;
-    const bool written = WriteChartFile(output, request.Format, request.Scale, forceScale, speedScale, *train.front(),
-                                        FurtherVehicles(train), MakePlotDefaults(), notes, error);
+    const bool written = WriteChartFile(output, request.Format, request.Scale, request.Page, forceScale, speedScale,
+                                        *train.front(), FurtherVehicles(train), MakePlotDefaults(), notes, error);
     for (const std::string& note : notes) PrintTo(stderr, "rolvega-cli: note: " + note + "\n");
     return Finish(written, error);
 }

@@ -32,6 +32,7 @@ struct PlotRequest {
     bool Bare = false;                      ///< the window's exact picture (PNG or SVG), not the chart
     ChartFormat Format = ChartFormat::Png;  ///< of the chart, or of the picture (PNG or SVG only)
     int Scale = 1;                          ///< a PNG chart's pixels per logical pixel, 1 to MaxChartScale
+    PdfPage Page = PdfPage::A4;             ///< a PDF chart's page
     bool Fit = false;                       ///< scales fitted to the train instead of the two below
     double ForceScale = DefaultForceScaleKn * 1000.0;  ///< N
     double SpeedScale = DefaultSpeedScaleKmh;          ///< km/h

@@ -115,6 +115,10 @@ const std::vector<OptionSpec>& CliOptions() {
          .Default = "1",
          .Help = "plot: draw a PNG chart at this many pixels per pixel, 1 to " + std::to_string(MaxChartScale) + "."},
         {.Long = "fit", .Help = "plot: choose scales that show the whole traction characteristic."},
+        {.Long = "page",
+         .ValueName = "a4|letter|fit",
+         .Default = "a4",
+         .Help = "plot: the page of a PDF chart, the chart scaled to it (fit: a page of the chart's own size)."},
         {.Long = "up-to",
          .ValueName = "km/h",
          .Help = "diff: compare the curves from 0 to this speed, a whole number above 0 (default: the driving "
@@ -147,6 +151,7 @@ struct CommandLine {
     bool Fit = false;
     OptionValue UpTo;
     bool WholeSweep = false;
+    OptionValue Page;
 };
 
 bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line, std::string& error) {
@@ -169,6 +174,7 @@ bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line,
     line.Scale = parsed.Get("scale");
     line.Fit = parsed.Has("fit");
     line.UpTo = parsed.Get("up-to");
+    line.Page = parsed.Get("page");
     line.WholeSweep = parsed.Has("whole-sweep");
     return true;
 }
@@ -228,7 +234,9 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
     if (!isPlot && (line.ForceScale.Given || line.SpeedScale.Given)) {
         return "only plot takes --force-scale and --speed-scale";
     }
-    if (!isPlot && (line.Bare || line.Scale.Given || line.Fit)) return "only plot takes --bare, --scale and --fit";
+    if (!isPlot && (line.Bare || line.Scale.Given || line.Fit || line.Page.Given)) {
+        return "only plot takes --bare, --scale, --fit and --page";
+    }
 
     if (line.Format.Text != "text" && line.Format.Text != "json") {
         return "--format is text or json, not '" + line.Format.Text + "'";
@@ -283,6 +291,12 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
         }
         plot.Scale = *n;
     }
+    const std::optional<PdfPage> page = PdfPageOfWord(line.Page.Text);
+    if (!page) return "--page is a4, letter or fit, not '" + line.Page.Text + "'";
+    if (line.Page.Given && (plot.Bare || *format != ChartFormat::Pdf)) {
+        return "--page applies to a PDF chart, not to '" + out + "'";
+    }
+    plot.Page = *page;
     if (plot.Fit && (line.ForceScale.Given || line.SpeedScale.Given)) {
         return "--fit chooses the scales: leave out --force-scale and --speed-scale";
     }

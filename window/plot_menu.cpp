@@ -70,7 +70,7 @@ void TForm1::SaveChartAs() {
             }
             std::vector<VehicleSlot> train = CopyTrain();
             notes.clear();
-            return WriteChartFile(chosen, *format, 1, ForceScale, SpeedScale, *train.front(), FurtherVehicles(train),
+            return WriteChartFile(chosen, *format, 1, PdfPage::A4, ForceScale, SpeedScale, *train.front(), FurtherVehicles(train),
                                   Defaults(), notes, error);
         });
     if (!name) return;

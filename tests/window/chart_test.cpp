@@ -62,11 +62,12 @@ protected:
         return RecordTractionRun(PlotMapping{PlotWidth, PlotHeight, forceKn * 1000.0, speedKmh}, *copies.front(),
                                  further, MakePlotDefaults(), PlotRailFriction);
     }
-    QByteArray Chart(ChartFormat format, double forceKn, double speedKmh, int scale = 1) {
+    QByteArray Chart(ChartFormat format, double forceKn, double speedKmh, int scale = 1,
+                     PdfPage page = PdfPage::Fit) {
         std::vector<std::string> notes;
         std::string error;
-        const QByteArray bytes = RenderChart(format, scale, forceKn * 1000.0, speedKmh, *train.front(), Further(),
-                                             MakePlotDefaults(), notes, error);
+        const QByteArray bytes = RenderChart(format, scale, page, forceKn * 1000.0, speedKmh, *train.front(),
+                                             Further(), MakePlotDefaults(), notes, error);
         EXPECT_FALSE(bytes.isEmpty()) << error;
         return bytes;
     }
@@ -554,6 +555,42 @@ TEST_F(ChartTest, PdfIsOnePageOfTheChartsSizeWithItsTextAsText) {
     EXPECT_GT(fractional, 3000) << "of " << lines << " line-to operators";
 }
 
+// On paper the page stands as the chart does (landscape: it is wider than
+// high) and the chart, scaled as a whole, fills the room within the margins
+// in one direction, centred in the other.
+TEST_F(ChartTest, PdfOnPaperScalesTheChartToThePage) {
+    Load({Example("loco_ep3000.chk")});
+    const ChartLayout layout = LayoutChart(TractionChart(Record(300, 125), summary));
+    ASSERT_GT(layout.Width, layout.Height);
+    struct Case {
+        PdfPage Page;
+        double Width;  // pt
+        double Height;
+    };
+    const Case cases[] = {{PdfPage::A4, 841.89, 595.28}, {PdfPage::Letter, 792, 612}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Width);
+        const QByteArray pdf = Chart(ChartFormat::Pdf, 300, 125, 1, c.Page);
+        const QRegularExpressionMatch box =
+            QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(pdf));
+        ASSERT_TRUE(box.hasMatch());
+        EXPECT_NEAR(box.captured(1).toDouble(), c.Width, 1.0);
+        EXPECT_NEAR(box.captured(2).toDouble(), c.Height, 1.0);
+        // s = min(room width / chart width, room height / chart height), in the content's matrix.
+        const double s = std::min((c.Width - 2 * PdfMarginPt) / layout.Width, (c.Height - 2 * PdfMarginPt) / layout.Height);
+        const QString content = QString::fromLatin1(PdfContent(pdf));
+        bool scaled = false;
+        const QRegularExpression matrix(QStringLiteral("(-?[0-9.]+) 0 0 (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) cm"));
+        for (auto match = matrix.globalMatch(content); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            if (std::fabs(m.captured(1).toDouble() - s) < 1e-3 && std::fabs(std::fabs(m.captured(2).toDouble()) - s) < 1e-3) {
+                scaled = true;
+            }
+        }
+        EXPECT_TRUE(scaled) << "scaled by " << s;
+    }
+}
+
 // The points of a path's data "M1 2L3 4 M…", each with whether it starts a polyline.
 std::vector<ChartPoint> PathPoints(const std::string& d) {
     std::vector<ChartPoint> points;
@@ -765,7 +802,7 @@ TEST_F(ChartTest, ScalesThatAreNoNumbersAreRefusedWithAMessage) {
         for (const ChartFormat format : {ChartFormat::Png, ChartFormat::Svg, ChartFormat::Pdf}) {
             std::vector<std::string> notes;
             std::string error;
-            EXPECT_TRUE(RenderChart(format, 1, c.ForceN, c.SpeedKmh, *train.front(), Further(), MakePlotDefaults(),
+            EXPECT_TRUE(RenderChart(format, 1, PdfPage::A4, c.ForceN, c.SpeedKmh, *train.front(), Further(), MakePlotDefaults(),
                                     notes, error)
                             .isEmpty());
             EXPECT_NE(error.find(c.Words), std::string::npos) << error;
@@ -810,7 +847,7 @@ TEST_F(ChartTest, CurvesWithValuesThatAreNoNumbersGiveAReadableChart) {
     EXPECT_TRUE(ParseSvg(svg).Valid);
     EXPECT_FALSE(svg.contains("nan") || svg.contains("inf")) << "no number that is none reaches the SVG";
     EXPECT_FALSE(ChartPng(plan, layout, 2).isEmpty());
-    EXPECT_FALSE(ChartPdf(plan, layout).isEmpty());
+    EXPECT_FALSE(ChartPdf(plan, layout, PdfPage::A4).isEmpty());
     // Position 1 shows in two pieces, position 2 not at all.
     EXPECT_EQ(NotedPositions(plan.Remarks, NotShownNote), std::set<std::string>{"2"});
     EXPECT_EQ(LegendWords(plan.Legend),
@@ -856,7 +893,7 @@ TEST_F(ChartTest, OddTypeNamesAndLongTrainsGiveAReadableChart) {
         QXmlStreamReader xml(bare);
         while (!xml.atEnd()) xml.readNext();
         EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-        EXPECT_FALSE(ChartPdf(plan, layout).isEmpty());
+        EXPECT_FALSE(ChartPdf(plan, layout, PdfPage::Fit).isEmpty());
     }
 }
 

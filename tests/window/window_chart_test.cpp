@@ -138,7 +138,7 @@ TEST_F(WindowChartTest, SaveChartAsWritesTheChartOfRolvegaCliAndSaysWhatItNoted)
         }
         std::vector<std::string> notes;
         std::string error;
-        const QByteArray expected = RenderChart(*ChartFormatOfName(name), 1, 300000.0, 125.0, *train.front(), further,
+        const QByteArray expected = RenderChart(*ChartFormatOfName(name), 1, PdfPage::A4, 300000.0, 125.0, *train.front(), further,
                                                 MakePlotDefaults(), notes, error);
         QFile written(name);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));

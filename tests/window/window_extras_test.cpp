@@ -499,7 +499,7 @@ TEST_F(WindowExtrasTest, RolvegaCliBarePictureHoldsTheWindowsImageAndItsChartThe
         further.push_back(copies.back().get());
         std::vector<std::string> notes;
         std::string error;
-        const QByteArray here = RenderChart(ChartFormat::Png, 1, QString::fromUtf8(c.Force).toDouble() * 1000.0,
+        const QByteArray here = RenderChart(ChartFormat::Png, 1, PdfPage::A4, QString::fromUtf8(c.Force).toDouble() * 1000.0,
                                             QString::fromUtf8(c.Speed).toDouble(), *copies.front(), further,
                                             MakePlotDefaults(), notes, error);
         ASSERT_FALSE(here.isEmpty()) << error;
