@@ -40,7 +40,7 @@ QByteArray Annotated(const TMoverParameters& loaded) {
     TMoverParameters driving = loaded;
     std::vector<std::string> notes;
     std::string error;
-    return RenderChart(ChartFormat::Png, 1, 300000.0, 125.0, driving, {}, MakePlotDefaults(), notes, error);
+    return RenderChart(ChartFormat::Png, 1, PdfPage::A4, 300000.0, 125.0, driving, {}, MakePlotDefaults(), notes, error);
 }
 
 void BM_PlotRunIntoImage(benchmark::State& state) {

@@ -283,6 +283,7 @@ struct Placing {
         titleLine(Role::Title, Plan.Title, TextColour);
         if (!Plan.Subtitle.empty()) titleLine(Role::Subtitle, Plan.Subtitle, TextColour);
         for (const std::string& note : Plan.Notes) titleLine(Role::Note, note, NoteColour);
+        for (const std::string& remark : Plan.Remarks) titleLine(Role::Note, remark, TextColour);
         y += 6.0 + LineHeight(Role::YNumber) / 2;  // the top number stands out above the plot area
         Layout.PlotTop = TruncateToInt<int>(std::ceil(y));
         PlotLeft = Layout.PlotLeft;
@@ -523,18 +524,46 @@ QByteArray PngOf(int width, int height, int scale, const std::function<void(QPai
     return bytes;
 }
 
-QByteArray PdfOf(int width, int height, const std::string& title, const std::function<void(QPainter&)>& paint) {
+std::optional<PdfPage> PdfPageOfWord(std::string_view word) {
+    if (word == "a4") return PdfPage::A4;
+    if (word == "letter") return PdfPage::Letter;
+    if (word == "fit") return PdfPage::Fit;
+    return std::nullopt;
+}
+
+// On paper the picture is scaled by s = min(room width / width, room height /
+// height) and centred in the room within the margins.
+QByteArray PdfOf(int width, int height, const std::string& title, const std::function<void(QPainter&)>& paint,
+                 PdfPage page) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly)) return {};
+    if (!buffer.open(QIODevice::WriteOnly) || width <= 0 || height <= 0) return {};
     {
         QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Rolvega"));
         writer.setTitle(ChartString(title));
-        writer.setResolution(72);  // one logical pixel is one point
-        writer.setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
+        writer.setResolution(72);  // one device unit is one point
+        const QPageLayout::Orientation orientation = width > height ? QPageLayout::Landscape : QPageLayout::Portrait;
+        switch (page) {
+            case PdfPage::Fit:
+                writer.setPageLayout(QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Point),
+                                                 QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+                break;
+            case PdfPage::A4:
+            case PdfPage::Letter:
+                writer.setPageLayout(QPageLayout(QPageSize(page == PdfPage::A4 ? QPageSize::A4 : QPageSize::Letter),
+                                                 orientation, QMarginsF(PdfMarginPt, PdfMarginPt, PdfMarginPt,
+                                                                        PdfMarginPt),
+                                                 QPageLayout::Point));
+                break;
+        }
         QPainter painter(&writer);
+        if (page != PdfPage::Fit) {
+            const QRectF room(QPointF(0, 0), writer.pageLayout().paintRect(QPageLayout::Point).size());
+            const double s = std::min(room.width() / width, room.height() / height);
+            painter.translate((room.width() - s * width) / 2, (room.height() - s * height) / 2);
+            painter.scale(s, s);
+        }
         paint(painter);
     }
     return bytes;
@@ -544,7 +573,7 @@ QByteArray ChartPng(const ChartPlan& plan, const ChartLayout& layout, int scale)
     return PngOf(layout.Width, layout.Height, scale, [&](QPainter& painter) { PaintChart(painter, plan, layout); });
 }
 
-QByteArray ChartPdf(const ChartPlan& plan, const ChartLayout& layout) {
-    return PdfOf(layout.Width, layout.Height, plan.Title,
-                 [&](QPainter& painter) { PaintChart(painter, plan, layout); });
+QByteArray ChartPdf(const ChartPlan& plan, const ChartLayout& layout, PdfPage page) {
+    return PdfOf(
+        layout.Width, layout.Height, plan.Title, [&](QPainter& painter) { PaintChart(painter, plan, layout); }, page);
 }

@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plot/canvas.h"
@@ -169,7 +170,8 @@ struct ChartEndLabel {
 struct ChartPlan {
     std::string Title;
     std::string Subtitle;            ///< second line of the title; may be empty
-    std::vector<std::string> Notes;  ///< warnings under the title, in dark red
+    std::vector<std::string> Notes;    ///< warnings under the title, in dark red
+    std::vector<std::string> Remarks;  ///< remarks after them that warn of nothing, in the text colour
     int PlotWidth = 0;               ///< logical px, at least 1
     int PlotHeight = 0;              ///< logical px, at least 1
     ChartAxis X;                     ///< below the plot area
@@ -241,16 +243,29 @@ void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& lay
 /// A picture of width × height px that paint draws (on white), as a PNG at
 /// scale (1 to 4) times its pixels; empty when it cannot be made.
 QByteArray PngOf(int width, int height, int scale, const std::function<void(QPainter&)>& paint);
-/// The same as a one-page PDF, a pixel a point, with its title and Rolvega
-/// as its creator.
-QByteArray PdfOf(int width, int height, const std::string& title, const std::function<void(QPainter&)>& paint);
+/// The page a PDF is printed on.
+enum class PdfPage {
+    A4,      ///< 210 × 297 mm
+    Letter,  ///< 8.5 × 11 in
+    Fit,     ///< the picture's own size, a pixel a point
+};
+/// The page of a word as command lines give it: "a4", "letter", "fit".
+std::optional<PdfPage> PdfPageOfWord(std::string_view word);
+/// The margin of a paper page, points (a centimetre).
+inline constexpr double PdfMarginPt = 28.35;
+/// The same as a one-page PDF with its title and Rolvega as its creator: on
+/// paper (A4, Letter) the page stands the way the picture does (landscape
+/// for a wide one) and the picture, scaled as a whole to the room within
+/// PdfMarginPt, is centred on it; Fit makes the page the picture's size, a
+/// pixel a point.
+QByteArray PdfOf(int width, int height, const std::string& title, const std::function<void(QPainter&)>& paint,
+                 PdfPage page);
 
 /// be made.
 QByteArray ChartPng(const ChartPlan& plan, const ChartLayout& layout, int scale);
 
-/// The chart as a one-page PDF document whose page is the layout's size in
-/// points, text as text.
-QByteArray ChartPdf(const ChartPlan& plan, const ChartLayout& layout);
+/// The chart as a one-page PDF document on page (PdfOf), text as text.
+QByteArray ChartPdf(const ChartPlan& plan, const ChartLayout& layout, PdfPage page);
 
 /// The chart as an SVG document: one <path> per curve with its class, id and
 /// <title>, every text as <text>; bytes that are not UTF-8 and control

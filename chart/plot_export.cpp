@@ -138,7 +138,7 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
     return WritePlotFile(LocalName(fileName), format, forceScale, speedScale, driving, further, defaults, error);
 }
 
-QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
+QByteArray RenderChart(ChartFormat format, int scale, PdfPage page, double forceScale, double speedScale,
                        TMoverParameters& driving, std::span<TMoverParameters* const> further,
                        const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
     if (scale < 1 || scale > MaxChartScale) {
@@ -166,24 +166,25 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
     switch (format) {
         case ChartFormat::Png: bytes = ChartPng(plan, layout, scale); break;
         case ChartFormat::Svg: bytes = ChartSvg(plan, layout); break;
-        case ChartFormat::Pdf: bytes = ChartPdf(plan, layout); break;
+        case ChartFormat::Pdf: bytes = ChartPdf(plan, layout, page); break;
     }
     if (bytes.isEmpty()) error = "the chart cannot be encoded";
     return bytes;
 }
 
-bool WriteChartFile(const std::string& fileName, ChartFormat format, int scale, double forceScale,
+bool WriteChartFile(const std::string& fileName, ChartFormat format, int scale, PdfPage page, double forceScale,
                     double speedScale, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
     const QByteArray bytes =
-        RenderChart(format, scale, forceScale, speedScale, driving, further, defaults, notes, error);
+        RenderChart(format, scale, page, forceScale, speedScale, driving, further, defaults, notes, error);
     return !bytes.isEmpty() && WriteBytes(fileName, View(bytes), TrainInputs(driving, further), error);
 }
 
-bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
+bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, PdfPage page, double forceScale,
+                    double speedScale,
                     TMoverParameters& driving, std::span<TMoverParameters* const> further,
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
-    return WriteChartFile(LocalName(fileName), format, scale, forceScale, speedScale, driving, further, defaults,
+    return WriteChartFile(LocalName(fileName), format, scale, page, forceScale, speedScale, driving, further, defaults,
                           notes, error);
 }
 

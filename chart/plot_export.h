@@ -54,11 +54,11 @@ QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, T
 /// round numbers on axes with units and a light grid, a title with the
 /// driving vehicle's type name and the train's vehicle count and mass, a
 /// legend and the position numbers at the curves' ends. A PNG is drawn at
-/// scale (1 to MaxChartScale) times its size. notes receives what the chart
+/// scale (1 to MaxChartScale) times its size, a PDF on page. notes receives what the chart
 /// says about the train besides (a driving vehicle without tractive force).
 /// Empty with a message when it cannot be drawn (scales that are not finite
 /// numbers, a point the bare picture cannot place).
-QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double speedScale,
+QByteArray RenderChart(ChartFormat format, int scale, PdfPage page, double forceScale, double speedScale,
                        TMoverParameters& driving, std::span<TMoverParameters* const> further,
                        const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
 
@@ -66,10 +66,11 @@ QByteArray RenderChart(ChartFormat format, int scale, double forceScale, double 
 /// writer of this file takes the name in the system's encoding, as a command
 /// line gives it (any bytes reach the file they name), or as the window has
 /// it (a QString, whose bytes QFile::encodeName gives).
-bool WriteChartFile(const std::string& fileName, ChartFormat format, int scale, double forceScale,
+bool WriteChartFile(const std::string& fileName, ChartFormat format, int scale, PdfPage page, double forceScale,
                     double speedScale, TMoverParameters& driving, std::span<TMoverParameters* const> further,
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
-bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, double forceScale, double speedScale,
+bool WriteChartFile(const QString& fileName, ChartFormat format, int scale, PdfPage page, double forceScale,
+                    double speedScale,
                     TMoverParameters& driving, std::span<TMoverParameters* const> further,
                     const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error);
 

@@ -367,13 +367,14 @@ void PaintRunCharts(QPainter& painter, const RunCharts& charts) {
     }
 }
 
-QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts) {
+QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts, PdfPage page) {
     switch (format) {
     case ChartFormat::Png:
         return PngOf(charts.Width, charts.Height, 1, [&](QPainter& painter) { PaintRunCharts(painter, charts); });
     case ChartFormat::Pdf:
-        return PdfOf(charts.Width, charts.Height, charts.Title,
-                     [&](QPainter& painter) { PaintRunCharts(painter, charts); });
+        return PdfOf(
+            charts.Width, charts.Height, charts.Title, [&](QPainter& painter) { PaintRunCharts(painter, charts); },
+            page);
     case ChartFormat::Svg: {
         // One document holding every panel's document, each moved to its place.
         QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");

@@ -110,4 +110,4 @@ void PaintRunCharts(QPainter& painter, const RunCharts& charts);
 
 /// The picture as PNG, SVG (the panels' documents in one) or PDF (one page,
 /// with the title and the program as its creator); empty when it cannot be made.
-QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts);
+QByteArray RunChartBytes(ChartFormat format, const RunCharts& charts, PdfPage page = PdfPage::A4);

@@ -2,6 +2,6 @@
 
 #include "chart/run_chart.h"
 
-QByteArray RunChartFileBytes(ChartFormat format, const TrainRun& run) {
-    return RunChartBytes(format, MakeRunCharts(RunChartDataOf(run), RunChartPlotWidth, RunChartPlotHeight));
+QByteArray RunChartFileBytes(ChartFormat format, const TrainRun& run, PdfPage page) {
+    return RunChartBytes(format, MakeRunCharts(RunChartDataOf(run), RunChartPlotWidth, RunChartPlotHeight), page);
 }

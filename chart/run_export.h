@@ -9,5 +9,5 @@
 
 /// Draws the run's diagrams (the speed panel's plot area RunChartPlotWidth ×
 /// RunChartPlotHeight) from the rows kept for them and encodes them in
-/// format; empty when they cannot be encoded.
-QByteArray RunChartFileBytes(ChartFormat format, const TrainRun& run);
+/// format (a PDF on page); empty when they cannot be encoded.
+QByteArray RunChartFileBytes(ChartFormat format, const TrainRun& run, PdfPage page = PdfPage::A4);

@@ -504,15 +504,16 @@ ChartPlan TractionChart(const TractionRun& run, const TrainSummary& train) {
         (curve.Kind == PlotSample::CurveKind::Secondary ? roomlessShunting : roomlessMain).push_back(curve.Position);
     }
     if (!roomlessMain.empty() || !roomlessShunting.empty()) {
-        plan.Notes.push_back(UnlabelledNote + PositionRuns(roomlessMain, roomlessShunting));
+        plan.Remarks.push_back(UnlabelledNote + PositionRuns(roomlessMain, roomlessShunting));
     }
     if (!hiddenMain.empty() || !hiddenShunting.empty()) {
-        plan.Notes.push_back(NotShownNote + PositionRuns(hiddenMain, hiddenShunting));
+        plan.Remarks.push_back(NotShownNote + PositionRuns(hiddenMain, hiddenShunting));
     }
     return plan;
 }
 
-// kN rounded up to two significant digits, whole: step = max(1, 10^(floor(log10 kN) − 1)).
+// kN rounded up to two significant digits, whole: step = max(1, 10^(floor(log10 kN) − 1)),
+// of the highest force to keep in view times (1 + FitMargin).
 FittedScales FitScales(const TractionRun& run, double vmax) {
     FittedScales fitted;
     fitted.SpeedKmh = vmax > 0.0 ? std::max(1, TruncateToInt<std::int32_t>(std::ceil(vmax))) : DefaultSpeedScaleKmh;
@@ -527,12 +528,24 @@ FittedScales FitScales(const TractionRun& run, double vmax) {
         }
         return top;
     };
-    double force = highest(true);
+    // The nominal adhesion limit as the chart draws it, at the speeds shown.
+    double adhesion = 0.0;
+    for (const TractionCurve& curve : run.Curves) {
+        if (curve.Kind != PlotSample::CurveKind::Adhesion) continue;
+        for (const PlotSample& s : curve.Samples) {
+            if (s.SpeedKmh > fitted.SpeedKmh) continue;
+            const double limit = NominalAdhesion(run.Adhesion, static_cast<double>(s.SpeedKmh));
+            if (std::isfinite(limit)) adhesion = std::max(adhesion, limit);
+        }
+    }
+    const double tractive = highest(true);
+    double force = std::max(tractive, adhesion);
     if (!(force > 0.0)) force = highest(false);
     if (!(force > 0.0)) {
         fitted.ForceKn = DefaultForceScaleKn;  // nothing to fit: the window's start scale
         return fitted;
     }
+    force *= 1.0 + FitMargin;
     const double kn = force / 1000.0;
     const double step = std::max(1.0, std::pow(10.0, std::floor(std::log10(kn)) - 1.0));
     fitted.ForceKn = std::max(1, TruncateToInt<std::int32_t>(std::ceil(kn / step) * step));

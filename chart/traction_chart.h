@@ -134,7 +134,8 @@ inline constexpr const char* UnlabelledNote = "Positions without room for a labe
 /// The note that lists the positions whose curves do not show inside the scales.
 inline constexpr const char* NotShownNote = "Positions with nothing drawn inside the scales: ";
 
-/// The whole chart of a recorded run: TractionNotes, then a note that lists
+/// The whole chart of a recorded run: TractionNotes as its notes, and as
+/// its remarks (in the text colour: they warn of nothing) one that lists
 /// the positions whose curves show but whose labels found no room
 /// (UnlabelledNote, as "2\u201321, 24\u201335, F2") and one that lists those
 /// whose curves do not show (NotShownNote).
@@ -145,9 +146,12 @@ struct FittedScales {
     std::int32_t ForceKn = 0;   ///< kN
     std::int32_t SpeedKmh = 0;  ///< km/h
 };
+/// The room Fit leaves above the highest force it keeps in view, as a share of it.
+inline constexpr double FitMargin = 0.05;
 /// The speed scale is Vmax of the driving vehicle rounded up to whole km/h
-/// (125 when it is not above 0). The force scale is the highest tractive
-/// force drawn up to that speed (or, with none above 0, the highest
-/// resistance or adhesion) in kN, rounded up to two significant digits and
-/// at least 1 kN: 294.5 kN gives 300, 69.9 kN gives 70.
+/// (125 when it is not above 0). The force scale keeps in view the highest
+/// tractive force drawn up to that speed and the nominal adhesion limit
+/// there (or, with neither above 0, the highest resistance), with FitMargin
+/// above the higher of them, in kN rounded up to two significant digits and
+/// at least 1 kN: 294.5 kN gives 310, 69.9 kN gives 74.
 FittedScales FitScales(const TractionRun& run, double vmax);

@@ -92,8 +92,9 @@ int RunCheck(const std::vector<std::string>& files, const CheckOptions& options)
             status = ExitFailure;
             continue;
         }
-        PrintTo(stdout, options.Json ? CheckJson(file, load, *vehicle) : CheckText(file, load, *vehicle));
-        if (!load.Loaded() || (options.WarningsFail && load.WarningCount() > 0)) status = ExitFailure;
+        PrintTo(stdout,
+                options.Json ? CheckJson(file, load, *vehicle, options) : CheckText(file, load, *vehicle, options));
+        if (CheckFails(load, options)) status = ExitFailure;
     }
     return FinishOutput(status);
 }
@@ -105,7 +106,7 @@ int RunDump(const std::string& file) {
         PrintTo(stderr, error + "\n");
         return ExitFailure;
     }
-    PrintTo(stdout, RecordToJson(*vehicle));
+    PrintTo(stdout, RecordToJson(*vehicle, KeywordStyle::Words));
     return FinishOutput(ExitOk);
 }
 
@@ -145,8 +146,8 @@ int RunPlot(const std::vector<std::string>& files, const std::string& output, co
                       error);
     }
     std::vector<std::string> notes;
-    const bool written = WriteChartFile(output, request.Format, request.Scale, forceScale, speedScale, *train.front(),
-                                        FurtherVehicles(train), MakePlotDefaults(), notes, error);
+    const bool written = WriteChartFile(output, request.Format, request.Scale, request.Page, forceScale, speedScale,
+                                        *train.front(), FurtherVehicles(train), MakePlotDefaults(), notes, error);
     for (const std::string& note : notes) PrintTo(stderr, "rolvega-cli: note: " + note + "\n");
     return Finish(written, error);
 }

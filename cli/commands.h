@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/plot_export.h"
+#include "cli/check_report.h"
 #include "mover/mover.h"
 #include "options/options.h"
 
@@ -21,11 +22,6 @@ inline constexpr int ExitIncomplete = 3;  ///< run: the train did not complete t
 bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train);
 
 /// How check reports.
-struct CheckOptions {
-    bool WarningsFail = false;  ///< --werror: a warning fails the file (exit 1)
-    bool Json = false;          ///< --format json: one JSON object per file and line
-};
-
 /// Per file on standard output: "FILE: ok (...)" or the error, then its
 /// warnings as "FILE:LINE:COLUMN: warning: MESSAGE"; or one JSON line.
 int RunCheck(const std::vector<std::string>& files, const CheckOptions& options = CheckOptions{});
@@ -36,6 +32,7 @@ struct PlotRequest {
     bool Bare = false;                      ///< the window's exact picture (PNG or SVG), not the chart
     ChartFormat Format = ChartFormat::Png;  ///< of the chart, or of the picture (PNG or SVG only)
     int Scale = 1;                          ///< a PNG chart's pixels per logical pixel, 1 to MaxChartScale
+    PdfPage Page = PdfPage::A4;             ///< a PDF chart's page
     bool Fit = false;                       ///< scales fitted to the train instead of the two below
     double ForceScale = DefaultForceScaleKn * 1000.0;  ///< N
     double SpeedScale = DefaultSpeedScaleKmh;          ///< km/h

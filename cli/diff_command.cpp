@@ -1,5 +1,6 @@
 #include "cli/diff_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "cli/commands.h"
 #include "cli/record_json.h"
 #include "text/json.h"
+#include "text/number_text.h"
 #include "mover/load_diagnostics.h"
 #include "mover/mover.h"
 #include "plot/canvas.h"
@@ -93,11 +95,44 @@ bool LoadAndRun(const std::string& file, Side& side) {
     std::vector<VehicleSlot> train;
     if (!LoadTrainFiles({file}, train)) return false;
     side.Vehicle = std::move(train.front());
-    side.Members = RecordMembers(*side.Vehicle);
+    side.Members = RecordMembers(*side.Vehicle, KeywordStyle::Words);
     std::string error;
     if (RunPlotAlone(*side.Vehicle, side.Run, error)) return true;
     PrintTo(stderr, "rolvega-cli: " + SanitizedText(file) + ": " + error + "\n");
     return false;
+}
+
+// The speeds compared: from 0 to ToKmh (WholeSweep: every speed both runs sweep).
+struct ComparedRange {
+    DiffOptions::Range By = DiffOptions::Range::Vmax;
+    double ToKmh = WholeSweep;  // km/h
+    bool VmaxDiffers = false;   // By Vmax, and the files give two
+};
+
+ComparedRange RangeOf(const DiffOptions& options, const TMoverParameters& oldVehicle,
+                      const TMoverParameters& newVehicle) {
+    ComparedRange range{options.Compare};
+    if (options.Compare == DiffOptions::Range::UpTo) {
+        range.ToKmh = options.UpToKmh;
+    } else if (options.Compare == DiffOptions::Range::Vmax) {
+        range.ToKmh = std::max(OperatingRangeKmh(oldVehicle.Vmax), OperatingRangeKmh(newVehicle.Vmax));
+        range.VmaxDiffers = oldVehicle.Vmax != newVehicle.Vmax;
+        // A file without a Vmax above 0 has no operating range to keep to.
+        if (range.ToKmh == WholeSweep) range.By = DiffOptions::Range::WholeSweep;
+    }
+    return range;
+}
+
+// " from 0 to 125 km/h, the driving vehicle's Vmax", " over the whole sweep".
+std::string RangeWords(const ComparedRange& range) {
+    const std::string to = " from 0 to " + ShortestReal(range.ToKmh) + " km/h";
+    switch (range.By) {
+        case DiffOptions::Range::Vmax:
+            return to + (range.VmaxDiffers ? ", the higher Vmax of the two files" : ", the driving vehicle's Vmax");
+        case DiffOptions::Range::UpTo: return to + " (--up-to)";
+        case DiffOptions::Range::WholeSweep: break;
+    }
+    return " over the whole sweep";
 }
 
 struct MemberChange {
@@ -111,6 +146,7 @@ struct Differences {
     std::vector<CurveChange> Curves;
     std::int32_t OldSweepTo = 0;  // km/h
     std::int32_t NewSweepTo = 0;  // km/h
+    ComparedRange Range;
 
     bool Any() const { return !Members.empty() || !Curves.empty() || OldSweepTo != NewSweepTo; }
 };
@@ -126,19 +162,20 @@ std::string TextReport(const std::string& oldFile, const std::string& newFile, c
     if (!members.empty()) {
         text += "members (old -> new):\n";
         for (const MemberChange& m : members) {
-            text += "  " + m.Old->Name + ": " + m.Old->Value + " -> " + m.New->Value;
+            // A keyword in words as the file has it, every other value as dump writes it.
+            const auto shown = [](const RecordMember* v) { return v->Words.empty() ? v->Value : v->Words; };
+            text += "  " + m.Old->Name + ": " + shown(m.Old) + " -> " + shown(m.New);
             if (!m.Old->Unit.empty()) text += " " + m.Old->Unit;
             text += '\n';
         }
     }
-    if (!curves.empty() || sweepDiffers) {
-        text += "curves (largest change of force, new - old):\n";
-        if (sweepDiffers) {
-            text += "  (the plot run sweeps to " + std::to_string(differences.NewSweepTo) + " km/h, was " +
-                    std::to_string(differences.OldSweepTo) + " km/h; compared where both run)\n";
-        }
-        for (const CurveChange& c : curves) text += "  " + CurveLine(c) + '\n';
+    text += "curves (largest change of force, new - old)" + RangeWords(differences.Range) + ":\n";
+    if (sweepDiffers) {
+        text += "  (the plot run sweeps to " + std::to_string(differences.NewSweepTo) + " km/h, was " +
+                std::to_string(differences.OldSweepTo) + " km/h; compared where both run)\n";
     }
+    for (const CurveChange& c : curves) text += "  " + CurveLine(c) + '\n';
+    if (curves.empty()) text += "  none differs\n";
     return text;
 }
 
@@ -160,6 +197,18 @@ std::string JsonReport(const std::string& oldFile, const std::string& newFile, c
     w.BeginObject("sweep_to_kmh");
     w.Whole("old", differences.OldSweepTo);
     w.Whole("new", differences.NewSweepTo);
+    w.EndObject();
+    const ComparedRange& range = differences.Range;
+    w.BeginObject("compared_kmh");
+    w.Whole("from", 0);
+    if (range.By == DiffOptions::Range::WholeSweep) {
+        w.Null("to");
+    } else {
+        w.Number("to", range.ToKmh);
+    }
+    w.Text("range", range.By == DiffOptions::Range::Vmax    ? "vmax"
+                    : range.By == DiffOptions::Range::UpTo ? "up-to"
+                                                           : "whole-sweep");
     w.EndObject();
     w.BeginArray("curves");
     for (const CurveChange& c : differences.Curves) {
@@ -210,7 +259,9 @@ int RunDiff(const std::string& oldFile, const std::string& newFile, const DiffOp
         const RecordMember& b = newSide.Members[i];
         if (!FromFileName(a.Name) && a.Value != b.Value) differences.Members.push_back({&a, &b});
     }
-    differences.Curves = CompareRuns(oldSide.Run.Curves, newSide.Run.Curves);
+    // The range from the records as loaded (the plot run leaves Vmax as it is).
+    differences.Range = RangeOf(options, *oldSide.Vehicle, *newSide.Vehicle);
+    differences.Curves = CompareRuns(oldSide.Run.Curves, newSide.Run.Curves, differences.Range.ToKmh);
     differences.OldSweepTo = oldSide.Run.SweepTo;
     differences.NewSweepTo = newSide.Run.SweepTo;
 

@@ -18,6 +18,8 @@
 // not load or an output could not be written, 2 for a wrong command line.
 // diff: 0 when nothing differs, 1 when something does, 2 when a file does not
 // load, the report cannot be written or the command line is wrong.
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QString>
 
@@ -67,11 +69,12 @@ const char* const Description =
     "                       locomotives start and haul, each proven by two runs (rating --help).\n"
     "  diff OLD NEW         Load both files and print what the edit changed: every member of the\n"
     "                       vehicle record that differs (old and new value, unit), then per curve of\n"
-    "                       the plot run the largest change of force and its speed, and the curves\n"
-    "                       only one file has. The adhesion limit is compared with the same random\n"
-    "                       scatter in both; CharacteristicsPath and TypeName (the file's name and\n"
-    "                       folder) are not compared. --format json prints one JSON object (members,\n"
-    "                       curves, differs).\n"
+    "                       the plot run the largest change of force and its speed from 0 to the\n"
+    "                       driving vehicle's Vmax (--up-to KMH or --whole-sweep to widen), and the\n"
+    "                       curves only one file has. The adhesion limit is compared with the same\n"
+    "                       random scatter in both; CharacteristicsPath and TypeName (the file's name\n"
+    "                       and folder) are not compared. --format json prints one JSON object\n"
+    "                       (members, compared_kmh, curves, differs).\n"
     "\n"
     "-o - writes to standard output; a device or named pipe is written in place (a plot written to\n"
     "either is a PNG); an input file is never written over.\n"
@@ -97,7 +100,11 @@ const std::vector<OptionSpec>& CliOptions() {
          .ValueName = "km/h",
          .Default = std::to_string(DefaultSpeedScaleKmh),
          .Help = "plot: speed at the right end of the plot in km/h, a whole number."},
-        {.Long = "werror", .Help = "check: a file with warnings fails (exit 1)."},
+        {.Long = "werror", .Help = "check: a file with warnings fails (exit 1), its warnings shown as errors."},
+        {.Long = "show-source",
+         .Help = "check: show the source line of each error and warning with a caret under its column (the "
+                 "default when standard output is a terminal)."},
+        {.Long = "no-show-source", .Help = "check: no source lines, also on a terminal."},
         {.Long = "format",
          .ValueName = "text|json",
          .Default = "text",
@@ -108,6 +115,15 @@ const std::vector<OptionSpec>& CliOptions() {
          .Default = "1",
          .Help = "plot: draw a PNG chart at this many pixels per pixel, 1 to " + std::to_string(MaxChartScale) + "."},
         {.Long = "fit", .Help = "plot: choose scales that show the whole traction characteristic."},
+        {.Long = "page",
+         .ValueName = "a4|letter|fit",
+         .Default = "a4",
+         .Help = "plot: the page of a PDF chart, the chart scaled to it (fit: a page of the chart's own size)."},
+        {.Long = "up-to",
+         .ValueName = "km/h",
+         .Help = "diff: compare the curves from 0 to this speed, a whole number above 0 (default: the driving "
+                 "vehicle's Vmax)."},
+        {.Long = "whole-sweep", .Help = "diff: compare the curves at every speed both plot runs sweep."},
     };
     return table;
 }
@@ -127,10 +143,15 @@ struct CommandLine {
     OptionValue ForceScale;
     OptionValue SpeedScale;
     bool WarningsFail = false;
+    bool ShowSource = false;
+    bool NoShowSource = false;
     OptionValue Format;
     bool Bare = false;
     OptionValue Scale;
     bool Fit = false;
+    OptionValue UpTo;
+    bool WholeSweep = false;
+    OptionValue Page;
 };
 
 bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line, std::string& error) {
@@ -146,10 +167,15 @@ bool ParseCommandLine(std::span<const std::string> arguments, CommandLine& line,
     line.ForceScale = parsed.Get("force-scale");
     line.SpeedScale = parsed.Get("speed-scale");
     line.WarningsFail = parsed.Has("werror");
+    line.ShowSource = parsed.Has("show-source");
+    line.NoShowSource = parsed.Has("no-show-source");
     line.Format = parsed.Get("format");
     line.Bare = parsed.Has("bare");
     line.Scale = parsed.Get("scale");
     line.Fit = parsed.Has("fit");
+    line.UpTo = parsed.Get("up-to");
+    line.Page = parsed.Get("page");
+    line.WholeSweep = parsed.Has("whole-sweep");
     return true;
 }
 
@@ -208,7 +234,9 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
     if (!isPlot && (line.ForceScale.Given || line.SpeedScale.Given)) {
         return "only plot takes --force-scale and --speed-scale";
     }
-    if (!isPlot && (line.Bare || line.Scale.Given || line.Fit)) return "only plot takes --bare, --scale and --fit";
+    if (!isPlot && (line.Bare || line.Scale.Given || line.Fit || line.Page.Given)) {
+        return "only plot takes --bare, --scale, --fit and --page";
+    }
 
     if (line.Format.Text != "text" && line.Format.Text != "json") {
         return "--format is text or json, not '" + line.Format.Text + "'";
@@ -216,9 +244,25 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
     if (request.Kind != Command::Check && (line.WarningsFail || (!isDiff && line.Format.Given))) {
         return "only check takes --werror and --format, diff takes --format too";
     }
+    if (request.Kind != Command::Check && (line.ShowSource || line.NoShowSource)) {
+        return "only check takes --show-source and --no-show-source";
+    }
+    if (line.ShowSource && line.NoShowSource) return "--show-source and --no-show-source contradict each other";
     request.Check.WarningsFail = line.WarningsFail;
+    // As compilers do: source lines on a terminal, not into a file or a pipe.
+    request.Check.ShowSource = line.ShowSource || (!line.NoShowSource && isatty(STDOUT_FILENO) == 1);
     request.Check.Json = line.Format.Text == "json";
     request.Diff.Json = line.Format.Text == "json";
+    if (!isDiff && (line.UpTo.Given || line.WholeSweep)) return "only diff takes --up-to and --whole-sweep";
+    if (line.UpTo.Given && line.WholeSweep) return "--up-to and --whole-sweep are two ranges: give one";
+    if (line.UpTo.Given) {
+        const std::optional<std::int32_t> speed = ParseScale(line.UpTo.Text);
+        if (!speed || *speed < 1) return "--up-to needs a whole number of km/h above 0, not '" + line.UpTo.Text + "'";
+        request.Diff.Compare = DiffOptions::Range::UpTo;
+        request.Diff.UpToKmh = static_cast<double>(*speed);
+    } else if (line.WholeSweep) {
+        request.Diff.Compare = DiffOptions::Range::WholeSweep;
+    }
     if (!isPlot && !isCurves) return {};
 
     if (!line.Output.Given) return command + " needs -o <file>";
@@ -247,6 +291,12 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
         }
         plot.Scale = *n;
     }
+    const std::optional<PdfPage> page = PdfPageOfWord(line.Page.Text);
+    if (!page) return "--page is a4, letter or fit, not '" + line.Page.Text + "'";
+    if (line.Page.Given && (plot.Bare || *format != ChartFormat::Pdf)) {
+        return "--page applies to a PDF chart, not to '" + out + "'";
+    }
+    plot.Page = *page;
     if (plot.Fit && (line.ForceScale.Given || line.SpeedScale.Given)) {
         return "--fit chooses the scales: leave out --force-scale and --speed-scale";
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mover/chk_keywords.h"
 #include "text/json.h"
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 // every value it writes as a member named by its path.
 class RecordWriter {
 public:
+    explicit RecordWriter(KeywordStyle style) : style_(style) {}
     void BeginObject(const char* key = nullptr) { w_.BeginObject(key); }
     void EndObject() { w_.EndObject(); }
     void BeginArray(const char* key = nullptr) { w_.BeginArray(key); }
@@ -23,16 +25,26 @@ public:
     void Flag(const char* key, bool x) { Item(key, x ? "true" : "false", ""); }
     void Text(const char* key, const std::string& x) { Item(key, JsonString(x), ""); }
     void Raw(const char* key, const std::string& json) { Item(key, json, ""); }
+    // A code read from a keyword of the file: "ElectricSeriesMotor (3)" in
+    // words, the bare number for a code no keyword of its table has.
+    void Code(const char* key, std::uint8_t code, const KeywordTable& table) {
+        const std::string_view word = style_ == KeywordStyle::Words ? KeywordWord(table, code) : std::string_view();
+        if (word.empty()) return Whole(key, code);
+        const std::string words = std::string(word) + " (" + std::to_string(code) + ")";
+        Item(key, JsonString(words), "");
+        members_.back().Words = words;
+    }
 
     std::string Take() { return w_.Take(); }
     std::vector<RecordMember> TakeMembers() { return std::move(members_); }
 
 private:
     void Item(const char* key, const std::string& value, const char* unit) {
-        members_.push_back({w_.PathOf(key), value, unit});
+        members_.push_back({w_.PathOf(key), value, unit, {}});
         w_.Raw(key, value);
     }
 
+    KeywordStyle style_;
     JsonWriter w_;
     std::vector<RecordMember> members_;
 };
@@ -50,10 +62,10 @@ void WriteSupply(RecordWriter& w, const char* key, const PowerSourceParams& s) {
     w.Real("MaxVoltage", s.MaxVoltage, "V");
     w.Real("MaxCurrent", s.MaxCurrent, "A");
     w.Real("IntR", s.IntR, "ohm");
-    w.Whole("SupplyKind", s.SupplyKind);
-    w.Whole("PowerType", s.PowerType);
+    w.Code("SupplyKind", s.SupplyKind, PowerSourceKeywords);
+    w.Code("PowerType", s.PowerType, PowerKindKeywords);
     w.Real("TransducerInputV", s.TransducerInputV);
-    w.Whole("GeneratorEngine", s.GeneratorEngine);
+    w.Code("GeneratorEngine", s.GeneratorEngine, EngineKeywords);
     w.Real("Cap", s.Cap);
     w.Whole("RS", s.RS);
     w.Whole("CollectorsNo", s.CollectorsNo);
@@ -74,7 +86,7 @@ void WriteCoupler(RecordWriter& w, const CouplerParams& c) {
     w.Real("FmaxB", c.FmaxB, "N");
     w.Real("DmaxC", c.DmaxC, "m");
     w.Real("FmaxC", c.FmaxC, "N");
-    w.Whole("CouplerKind", c.CouplerKind);
+    w.Code("CouplerKind", c.CouplerKind, CouplerKeywords);
     w.Whole("LinkBits", c.LinkBits);
     w.Raw("Neighbour", c.Neighbour ? "true" : "null");
     w.Real("LinkForce", c.LinkForce, "N");
@@ -86,9 +98,9 @@ void WriteCoupler(RecordWriter& w, const CouplerParams& c) {
 // The vehicle's identity and its power supplies.
 void WriteIdentity(RecordWriter& w, const TMoverParameters& v) {
     w.Text("CharacteristicsPath", v.CharacteristicsPath);
-    w.Whole("CategoryCode", v.CategoryCode);
+    w.Code("CategoryCode", v.CategoryCode, CategoryKeywords);
     w.Text("TypeName", v.TypeName);
-    w.Whole("EngineType", v.EngineType);
+    w.Code("EngineType", v.EngineType, EngineKeywords);
     WriteSupply(w, "EngineSupply", v.EngineSupply);
     WriteSupply(w, "SystemSupply", v.SystemSupply);
     WriteSupply(w, "HeatingSupply", v.HeatingSupply);
@@ -116,7 +128,7 @@ void WriteBody(RecordWriter& w, const TMoverParameters& v) {
     w.Text("AxleLayout", v.AxleLayout);
     w.Whole("PoweredAxles", v.PoweredAxles);
     w.Whole("AxleCount", v.AxleCount);
-    w.Whole("BearingType", v.BearingType);
+    w.Code("BearingType", v.BearingType, BearingKeywords);
     w.Real("Ad", v.Ad);
     w.Real("Bd", v.Bd);
 }
@@ -125,9 +137,9 @@ void WriteBody(RecordWriter& w, const TMoverParameters& v) {
 void WriteBrakes(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("NBpA", v.NBpA);
     w.Whole("SandCap", v.SandCap);
-    w.Whole("BrakeSystem", v.BrakeSystem);
-    w.Whole("BrakeType", v.BrakeType);
-    w.Whole("LocalBrake", v.LocalBrake);
+    w.Code("BrakeSystem", v.BrakeSystem, BrakeSystemKeywords);
+    w.Code("BrakeType", v.BrakeType, BrakeTypeKeywords);
+    w.Code("LocalBrake", v.LocalBrake, LocalBrakeKeywords);
     w.BeginObject("BrakeStepTable");
     for (int i = BrakeStepFirst; i <= BrakeStepLast; ++i) {
         const BrakePressureRow& row = v.BrakeStepTable[i];
@@ -136,11 +148,11 @@ void WriteBrakes(RecordWriter& w, const TMoverParameters& v) {
         w.Real("Value1", row.Value1);
         w.Real("Value2", row.Value2);
         w.Real("Value3", row.Value3);
-        w.Whole("RowBrakeSystem", row.RowBrakeSystem);
+        w.Code("RowBrakeSystem", row.RowBrakeSystem, BrakeSystemKeywords);
         w.EndObject();
     }
     w.EndObject();
-    w.Whole("ASB", v.ASB);
+    w.Code("ASB", v.ASB, AsbKeywords);
     w.Real("MBF", v.MBF, "kN");
     w.Real("MaxBP", v.MaxBP);
     w.Real("CylinderForceFactor", v.CylinderForceFactor);
@@ -216,10 +228,10 @@ void WriteTransmission(RecordWriter& w, const TMoverParameters& v) {
     w.Real("nmax", v.nmax, "rev/s");
     w.Real("IniCDelay", v.IniCDelay);
     w.Real("SCDelay", v.SCDelay, "s");
-    w.Whole("AutoRelay", v.AutoRelay);
-    w.Whole("CoupledCtrl", v.CoupledCtrl);
-    w.Whole("DynamicBrakeType", v.DynamicBrakeType);
-    w.Whole("RVent", v.RVent);
+    w.Code("AutoRelay", v.AutoRelay, AutoRelayKeywords);
+    w.Code("CoupledCtrl", v.CoupledCtrl, CoupledCtrlKeywords);
+    w.Code("DynamicBrakeType", v.DynamicBrakeType, DynamicBrakeKeywords);
+    w.Code("RVent", v.RVent, RVentKeywords);
     w.Real("RVentnmax", v.RVentnmax, "rev/s");
     w.Real("RVentCutOff", v.RVentCutOff, "ohm");
     w.Real("Ftmax", v.Ftmax, "N");
@@ -353,14 +365,14 @@ void WriteRecord(RecordWriter& w, const TMoverParameters& v) {
 
 }  // namespace
 
-std::string RecordToJson(const TMoverParameters& vehicle) {
-    RecordWriter w;
+std::string RecordToJson(const TMoverParameters& vehicle, KeywordStyle style) {
+    RecordWriter w(style);
     WriteRecord(w, vehicle);
     return w.Take();
 }
 
-std::vector<RecordMember> RecordMembers(const TMoverParameters& vehicle) {
-    RecordWriter w;
+std::vector<RecordMember> RecordMembers(const TMoverParameters& vehicle, KeywordStyle style) {
+    RecordWriter w(style);
     WriteRecord(w, vehicle);
     return w.TakeMembers();
 }

@@ -53,12 +53,13 @@ std::string MoreWarningsText(std::size_t count) {
 
 std::string WarningLines(const std::string& file, const VehicleLoad& load, std::size_t limit) {
     std::string lines;
-    const std::size_t shown = std::min(limit, load.Warnings.size());
+    const std::vector<LoadWarning> warnings = ShownWarnings(load.Warnings, load.Diagnosis ? &*load.Diagnosis : nullptr);
+    const std::size_t shown = std::min(limit, warnings.size());
     for (std::size_t i = 0; i < shown; ++i) {
         if (!lines.empty()) lines += '\n';
-        lines += FormatWarning(file, load.Warnings[i]);
+        lines += FormatWarning(file, warnings[i]);
     }
-    const std::size_t others = load.WarningCount() - shown;
+    const std::size_t others = warnings.size() - shown + load.WarningsNotShown;
     if (others > 0) lines += "\n" + MoreWarningsText(others);
     return lines;
 }

@@ -98,13 +98,20 @@ bool warningsOn = true;
 void SetLoadWarnings(bool on) { warningsOn = on; }
 bool LoadWarningsOn() { return warningsOn; }
 
-void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std::string message) {
+void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std::string message,
+                std::string_view lineText) {
     if (!warningsOn) return;
     if (record.Warnings.size() >= MaxLoadWarnings) {
         ++record.WarningsNotShown;
         return;
     }
-    record.Warnings.push_back(LoadWarning{line, column, std::move(message)});
+    // A window of the line with the column two thirds along it, so a long
+    // line costs no more than a short one.
+    const std::size_t at = column > 0 ? static_cast<std::size_t>(column - 1) : 0;
+    const std::size_t start = at > SourceBytes * 2 / 3 ? at - SourceBytes * 2 / 3 : 0;
+    const std::string_view source = start < lineText.size() ? lineText.substr(start, SourceBytes) : std::string_view();
+    record.Warnings.push_back(LoadWarning{line, column, std::move(message), std::string(source),
+                                          static_cast<std::int32_t>(std::min<std::size_t>(start + 1, std::numeric_limits<std::int32_t>::max()))});
 }
 
 
@@ -426,7 +433,7 @@ void ChkLine::NoteTableRow(std::int32_t row, std::int32_t rows) {
 
 void ChkLine::Warn(std::size_t offset, std::string message) {
     if (offset == std::string_view::npos) offset = 0;
-    AddWarning(record_, line_, Column(offset), std::move(message));
+    AddWarning(record_, line_, Column(offset), std::move(message), text_);
 }
 
 // Also true while warnings are off: nothing more is worth working out.

@@ -33,8 +33,10 @@
 #include "mover/mover.h"
 #include "mover/text_file.h"
 
-/// Adds a warning to record, or counts it once MaxLoadWarnings are kept.
-void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std::string message);
+/// Adds a warning to record, or counts it once MaxLoadWarnings are kept;
+/// lineText (the warning's line, as read) gives its Source.
+void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std::string message,
+                std::string_view lineText = {});
 
 /// A key as a section step looks it up: a block's prefix ("AlterL"; empty
 /// for most keys) and the key's own name with its "=" ("MaxVoltage="). Both

@@ -2,6 +2,7 @@
 // reader recorded: the code, and what the statement that recorded it knew.
 #include "mover/load_diagnostics.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "mover/load_record.h"
 #include "mover/mover.h"
 #include "mover/text_file.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -336,6 +338,25 @@ LoadDiagnosis ExplainStop(const ReadRecord& record, const TMoverParameters& vehi
         diagnosis.Message = EndTestMessage(stop, diagnosis.Line);
     } else {
         diagnosis.Message = LineMessage(stop, diagnosis.Line);
+        // The column is known where the message is about the stop's own key
+        // on its own line: at the key, or at the character of its value
+        // that failed to convert (the value starts right after the key's "=").
+        if (diagnosis.Line == stop.Line && stop.Line > 0 && stop.Table == ChkTable::None && stop.KeyPresent &&
+            stop.KeyColumn > 0) {
+            const std::int64_t column = stop.Position > 0 ? std::int64_t{stop.KeyColumn} +
+                                                                static_cast<std::int64_t>(stop.Key.size()) +
+                                                                stop.Position - 1
+                                                          : stop.KeyColumn;
+            diagnosis.Column = static_cast<std::int32_t>(std::min<std::int64_t>(column, std::numeric_limits<std::int32_t>::max()));
+        }
+        if (diagnosis.Line == stop.Line && diagnosis.Column > 0) {
+            const std::size_t at = static_cast<std::size_t>(diagnosis.Column - 1);
+            const std::size_t start = at > SourceBytes * 2 / 3 ? at - SourceBytes * 2 / 3 : 0;
+            if (start < stop.LineText.size()) {
+                diagnosis.SourceText = stop.LineText.substr(start, SourceBytes);
+                diagnosis.SourceStart = static_cast<std::int32_t>(start + 1);
+            }
+        }
     }
     return diagnosis;
 }
@@ -423,6 +444,7 @@ LoadDiagnosis ExplainCheckFailure(const TMoverParameters& vehicle) {
 std::string FormatDiagnosis(const LoadDiagnosis& diagnosis) {
     std::string text = SanitizedText(diagnosis.File);
     if (diagnosis.Line > 0) text += ":" + Str(diagnosis.Line);
+    if (diagnosis.Line > 0 && diagnosis.Column > 0) text += ":" + Str(diagnosis.Column);
     text += ": error: " + diagnosis.Message;
     switch (diagnosis.Source) {
         case LoadDiagnosis::Kind::ReadFailure:
@@ -438,6 +460,52 @@ std::string FormatDiagnosis(const LoadDiagnosis& diagnosis) {
 
 std::string FormatWarning(const std::string& file, const LoadWarning& warning) {
     return SanitizedText(file) + ":" + Str(warning.Line) + ":" + Str(warning.Column) + ": warning: " + warning.Message;
+}
+
+std::string SourceLines(std::int32_t line, std::int32_t column, std::string_view source, std::int32_t sourceStart) {
+    if (source.empty() || column <= 0 || sourceStart <= 0 || column < sourceStart) return "";
+    // Shown from at most ShownBefore bytes before the column to ShownAfter after it.
+    constexpr std::size_t ShownBefore = 60;
+    constexpr std::size_t ShownAfter = 40;
+    const std::size_t at = static_cast<std::size_t>(column - sourceStart);  // the caret's byte in source
+    std::size_t from = at > ShownBefore ? at - ShownBefore : 0;
+    while (from > 0 && from < source.size() && (static_cast<unsigned char>(source[from]) & 0xC0) == 0x80) --from;
+    const std::size_t to = std::min(source.size(), at + ShownAfter);
+    std::string text = sourceStart > 1 || from > 0 ? "..." : "";
+    std::string caret(text.size(), ' ');
+    std::size_t i = from;
+    bool placed = false;
+    while (i < to) {
+        const std::size_t length = std::max<std::size_t>(1, Utf8Length(source, i));
+        const std::string_view piece = source.substr(i, length);
+        const std::string shown = piece == "\t" ? std::string("\t") : ShownText(piece);
+        if (!placed && i + length > at) {
+            caret += '^';
+            placed = true;
+        } else if (!placed) {
+            // As wide as what the line shows: a tab stays a tab, an escape its four characters.
+            caret += piece == "\t" ? std::string("\t") : std::string(shown == piece ? 1 : shown.size(), ' ');
+        }
+        text += shown;
+        i += length;
+    }
+    if (to < source.size()) text += "...";
+    if (!placed) caret += '^';  // past the end of the line: the caret stands after it
+    const std::string number = Str(line);
+    const std::string gutter = std::string(std::max<std::size_t>(5, number.size() + 1), ' ');
+    return gutter.substr(number.size()) + number + " | " + text + "\n" + gutter + " | " + caret + "\n";
+}
+
+std::vector<LoadWarning> ShownWarnings(const std::vector<LoadWarning>& warnings, const LoadDiagnosis* failure) {
+    // After a failed post-load check the reader had read the whole file.
+    if (!failure || failure->Line <= 0 || failure->Source == LoadDiagnosis::Kind::CheckFailure) return warnings;
+    std::vector<LoadWarning> shown;
+    for (const LoadWarning& warning : warnings) {
+        const bool past = warning.Line > failure->Line ||
+                          (warning.Line == failure->Line && (failure->Column == 0 || warning.Column > failure->Column));
+        if (!past) shown.push_back(warning);
+    }
+    return shown;
 }
 
 std::string EngineKindKeyword(std::uint8_t engineType) { return std::string(KeywordWord(EngineKeywords, engineType)); }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mover/load_record.h"
 #include "mover/mover.h"
@@ -31,6 +32,11 @@ struct LoadDiagnosis {
     std::int32_t Code = 0;  ///< LoadErrorCode of a read failure; 0 after a failed check (the read's code)
     std::string Message;    ///< one line, no line end; control characters shown as \xNN
     bool FromRecord = true; ///< formed from the read's record; false: only the code's meaning was known
+    /// 1-based column (byte) on Line of the key or the character the message
+    /// is about, where the reader recorded it; 0 when not known.
+    std::int32_t Column = 0;
+    std::string SourceText;        ///< Line's text about Column as read; empty when not known
+    std::int32_t SourceStart = 0;  ///< 1-based column of SourceText's first byte
 };
 
 /// Explains a read of record.File that ended as record.Stop says.
@@ -55,12 +61,28 @@ LoadDiagnosis ExplainInputError(const TMoverParameters& vehicle, const InputErro
 /// empty for no engine or an unknown code.
 std::string EngineKindKeyword(std::uint8_t engineType);
 
-/// "FILE:LINE: error: MESSAGE [code N]" ("FILE: error: ..." without a line);
-/// an input error, which leaves no code, ends in "[input error]".
+/// "FILE:LINE:COLUMN: error: MESSAGE [code N]" ("FILE:LINE: error: ..."
+/// without a column, "FILE: error: ..." without a line); an input error,
+/// which leaves no code, ends in "[input error]".
 std::string FormatDiagnosis(const LoadDiagnosis& diagnosis);
 
 /// "FILE:LINE:COLUMN: warning: MESSAGE" for one warning of a read of file.
 std::string FormatWarning(const std::string& file, const LoadWarning& warning);
+
+/// The source line of a message and a caret under its column, as compilers
+/// show them:
+///     "    4 | Param. Category=train M=80000 Vmax=12x5\n"
+///     "      |                                     ^\n"
+/// source is the line's text from column sourceStart on; what does not print
+/// is shown as \xNN (the caret stays under its character), a tab stays a
+/// tab, and a long line is cut to the part about the column ("..."). Empty
+/// when there is no source or no column.
+std::string SourceLines(std::int32_t line, std::int32_t column, std::string_view source, std::int32_t sourceStart);
+
+/// The warnings a person is shown of a load: after a failure, none at or
+/// past where the read stopped (the reader never read on to them, so they
+/// would only be echoes of the error); every warning of a load that succeeded.
+std::vector<LoadWarning> ShownWarnings(const std::vector<LoadWarning>& warnings, const LoadDiagnosis* failure);
 
 /// Characters of a value, key or word that a message shows.
 inline constexpr std::size_t MaxShownCharacters = 40;

@@ -123,7 +123,14 @@ struct LoadWarning {
     std::int32_t Line = 0;    ///< physical line, from 1
     std::int32_t Column = 0;  ///< 1-based column (byte) of the key, value or word concerned
     std::string Message;      ///< one line, control characters shown as \xNN
+    /// The line's text about Column as read (at most SourceBytes), for a
+    /// message that shows the source line; empty when none was kept.
+    std::string Source;
+    std::int32_t SourceStart = 0;  ///< 1-based column of Source's first byte
 };
+
+/// Bytes of a warning's line that are kept: a window about its column.
+inline constexpr std::size_t SourceBytes = 160;
 
 /// Warnings kept per read; past this only a count of the others.
 inline constexpr std::size_t MaxLoadWarnings = 200;

@@ -18,13 +18,14 @@ double ForceDistance(double oldForce, double newForce) {
 }
 
 std::optional<CurveChange> CompareCurve(const CurveKey& key, const std::vector<PlotSample>& oldPoints,
-                                        const std::vector<PlotSample>& newPoints) {
+                                        const std::vector<PlotSample>& newPoints, double upToKmh) {
     std::map<std::int64_t, const PlotSample*> bySpeed;
     for (const PlotSample& point : newPoints) bySpeed[point.SpeedKmh] = &point;
     CurveChange change;
     change.Key = key;
     double largest = -1.0;
     for (const PlotSample& a : oldPoints) {
+        if (static_cast<double>(a.SpeedKmh) > upToKmh) continue;
         const auto found = bySpeed.find(a.SpeedKmh);
         if (found == bySpeed.end()) continue;
         const PlotSample& b = *found->second;
@@ -48,13 +49,13 @@ std::optional<CurveChange> CompareCurve(const CurveKey& key, const std::vector<P
     return change;
 }
 
-std::vector<CurveChange> CompareRuns(const PlotCurves& oldRun, const PlotCurves& newRun) {
+std::vector<CurveChange> CompareRuns(const PlotCurves& oldRun, const PlotCurves& newRun, double upToKmh) {
     std::vector<CurveChange> changes;
     for (const auto& [key, points] : oldRun) {
         const auto found = newRun.find(key);
         if (found == newRun.end()) {
             changes.push_back({key, CurveStatus::Removed});
-        } else if (auto change = CompareCurve(key, points, found->second)) {
+        } else if (auto change = CompareCurve(key, points, found->second, upToKmh)) {
             changes.push_back(*change);
         }
     }
@@ -65,6 +66,8 @@ std::vector<CurveChange> CompareRuns(const PlotCurves& oldRun, const PlotCurves&
                      [](const CurveChange& a, const CurveChange& b) { return a.Key < b.Key; });
     return changes;
 }
+
+double OperatingRangeKmh(double vmaxKmh) { return std::isfinite(vmaxKmh) && vmaxKmh > 0.0 ? vmaxKmh : WholeSweep; }
 
 std::string CurveName(const CurveKey& key) {
     switch (key.first) {

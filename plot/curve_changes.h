@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -55,16 +56,26 @@ struct CurveChange {
 /// a change from or to a force that is no finite number outweighs every other.
 double ForceDistance(double oldForce, double newForce);
 
-/// The two runs of one curve compared at every speed both sweep. Forces are
-/// compared where the curve is drawn in both (the relay does not trip); a
-/// point that trips in one and not the other is counted as such. Nothing
-/// when the curve is the same in both.
-std::optional<CurveChange> CompareCurve(const CurveKey& key, const std::vector<PlotSample>& oldPoints,
-                                        const std::vector<PlotSample>& newPoints);
+/// Compare at every speed the runs sweep.
+inline constexpr double WholeSweep = std::numeric_limits<double>::infinity();
 
-/// Every curve that differs, in the run's order: changed ones, and the
-/// curves only one run has (Removed: only the old, Added: only the new).
-std::vector<CurveChange> CompareRuns(const PlotCurves& oldRun, const PlotCurves& newRun);
+/// The two runs of one curve compared at every speed both sweep up to
+/// upToKmh (km/h, included; WholeSweep for all). Forces are compared where
+/// the curve is drawn in both (the relay does not trip); a point that trips
+/// in one and not the other is counted as such. Nothing when the curve is
+/// the same in both there.
+std::optional<CurveChange> CompareCurve(const CurveKey& key, const std::vector<PlotSample>& oldPoints,
+                                        const std::vector<PlotSample>& newPoints, double upToKmh);
+
+/// Every curve that differs up to upToKmh, in the run's order: changed
+/// ones, and the curves only one run has (Removed: only the old, Added: only
+/// the new).
+std::vector<CurveChange> CompareRuns(const PlotCurves& oldRun, const PlotCurves& newRun, double upToKmh);
+
+/// The top of a vehicle's operating range, km/h: its Vmax where that is a
+/// speed above 0, else WholeSweep (a file without a usable Vmax is compared
+/// wherever the plot runs).
+double OperatingRangeKmh(double vmaxKmh);
 
 /// "main position 36", "field-shunting step 2", "running resistance", "adhesion limit".
 std::string CurveName(const CurveKey& key);

@@ -38,12 +38,12 @@ std::string_view Trim(std::string_view text) {
 }
 
 // The fields of a row, trimmed; at most a few, so a row of thousands of
-// commas costs no more than its own length.
-std::vector<std::string_view> SplitFields(std::string_view line) {
+// separators costs no more than its own length.
+std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
     std::vector<std::string_view> fields;
     std::string_view::size_type start = 0;
     while (true) {
-        const auto comma = line.find(',', start);
+        const auto comma = line.find(separator, start);
         fields.push_back(Trim(line.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -176,6 +176,17 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
     bool headerSeen = false;
     bool hasVoltage = false;
     bool hasStops = false;
+    // A spreadsheet set to a language that writes decimal commas separates
+    // its fields by ";": the header tells which, and then a field's decimal
+    // comma is its point.
+    char separator = ',';
+    std::string decimal;  // a field with its decimal comma made a point
+    const auto number = [&](std::string_view field) {
+        if (separator == ',') return Number(field);
+        decimal.assign(field);
+        std::replace(decimal.begin(), decimal.end(), ',', '.');
+        return Number(decimal);
+    };
     auto fail = [&](const std::string& message) {
         error = Shown(fileName) + ":" + std::to_string(lineNumber) + ": " + message;
         return false;
@@ -188,10 +199,15 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
             const std::string base(BaseHeader);
             const std::string voltage = std::string(",") + VoltageColumn;
             const std::string stop = std::string(",") + StopColumn;
-            if (trimmed == base || trimmed == base + voltage || trimmed == base + stop ||
-                trimmed == base + voltage + stop) {
-                hasVoltage = trimmed.find(voltage) != std::string_view::npos;
-                hasStops = trimmed.find(stop) != std::string_view::npos;
+            std::string header(trimmed);
+            if (header.find(';') != std::string::npos && header.find(',') == std::string::npos) {
+                separator = ';';
+                std::replace(header.begin(), header.end(), ';', ',');
+            }
+            if (header == base || header == base + voltage || header == base + stop ||
+                header == base + voltage + stop) {
+                hasVoltage = header.find(voltage) != std::string::npos;
+                hasStops = header.find(stop) != std::string::npos;
             } else {
                 return fail(std::string("the first line must be the header \"") + BaseHeader +
                             "\" (optionally followed by \"," + VoltageColumn + "\" and \"," + StopColumn +
@@ -200,22 +216,29 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
             headerSeen = true;
             continue;
         }
-        const std::vector<std::string_view> fields = SplitFields(trimmed);
+        const std::vector<std::string_view> fields = SplitFields(trimmed, separator);
         const std::size_t expected = 3 + (hasVoltage ? 1 : 0) + (hasStops ? 1 : 0);
         if (fields.size() != expected) {
-            return fail("a row needs " + std::to_string(expected) + " values, this one has " +
-                        std::to_string(fields.size()));
+            const char other = separator == ',' ? ';' : ',';
+            const std::string named = std::string(1, '"') + separator + '"';
+            // A row of the other separator: the file was saved in two ways.
+            if (trimmed.find(other) != std::string_view::npos && SplitFields(trimmed, other).size() == expected) {
+                return fail("the values of this row are separated by \"" + std::string(1, other) +
+                            "\", the header's by " + named + ": a route separates every line alike");
+            }
+            return fail("a row needs " + std::to_string(expected) + " values separated by " + named +
+                        ", this one has " + std::to_string(fields.size()));
         }
         static const char* const names[] = {"distance_m", "gradient_permille", "speed_limit_kmh", "line_voltage_v"};
         double values[4] = {0.0, 0.0, 0.0, DefaultLineVoltageV};
         for (std::size_t i = 0; i < (hasVoltage ? 4u : 3u); ++i) {
-            const std::optional<double> value = Number(fields[i]);
+            const std::optional<double> value = number(fields[i]);
             if (!value) return fail(std::string(names[i]) + " \"" + Shown(fields[i]) + "\" is not a number");
             values[i] = *value;
         }
         // An empty dwell: no stop at this row; a dwell of 0 s or more: a stop.
         if (hasStops && !fields.back().empty()) {
-            const std::optional<double> dwell = Number(fields.back());
+            const std::optional<double> dwell = number(fields.back());
             if (!dwell || *dwell < 0.0 || *dwell > MaxDwellS) {
                 return fail(std::string(StopColumn) + " \"" + Shown(fields.back()) +
                             "\" must be empty (no stop) or a dwell of 0 to " +

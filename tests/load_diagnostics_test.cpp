@@ -142,7 +142,7 @@ TEST(LoadDiagnostics, TheExampleBrokenVehicleInOneLine) {
     TMoverParameters vehicle;
     const LoadDiagnosis d = LoadAndExplain(vehicle, ROLVEGA_EXAMPLES, "broken_vmax");
     EXPECT_EQ(FormatDiagnosis(d), std::string(ROLVEGA_EXAMPLES) +
-                                      "broken_vmax.chk:4: error: the value \"12O\" of Vmax= is not a number: \"O\" "
+                                      "broken_vmax.chk:4:38: error: the value \"12O\" of Vmax= is not a number: \"O\" "
                                       "at position 3 does not fit [code 3]");
 }
 
@@ -264,6 +264,37 @@ TEST(LoadDiagnostics, FormatsOneLineForEditors) {
     d.Source = LoadDiagnosis::Kind::InputError;
     d.File = "a\nb.chk";
     EXPECT_EQ(FormatDiagnosis(d), "a\\x0Ab.chk: error: message [input error]");
+}
+
+// The source line under a message: the caret stands under the column's
+// character whatever comes before it, as wide as the line shows it.
+TEST(LoadDiagnostics, SourceLinesPutTheCaretUnderTheColumn) {
+    struct Case {
+        const char* Title;
+        std::string Source;
+        std::int32_t Column;
+        std::int32_t SourceStart;
+        std::string Shown;  // the two lines
+    };
+    const std::string longLine = "Param. " + std::string(100, 'a') + "Vmax=12O " + std::string(100, 'b');
+    const Case cases[] = {
+        {"plain", "Param. Vmax=12O", 14, 1, "    4 | Param. Vmax=12O\n      |              ^\n"},
+        {"the first column", "Brak: NBpA=2", 1, 1, "    4 | Brak: NBpA=2\n      | ^\n"},
+        {"a tab stays a tab", "Param.\tVmax=1", 8, 1, "    4 | Param.\tVmax=1\n      |       \t^\n"},
+        {"a control byte is four wide", "M=\x01x V=1", 6, 1, "    4 | M=\\x01x V=1\n      |         ^\n"},
+        {"a UTF-8 character is one wide", "W=\xC3\xA9 V=1", 6, 1, "    4 | W=\xC3\xA9 V=1\n      |     ^\n"},
+        {"past the end of the line", "M=", 3, 1, "    4 | M=\n      |   ^\n"},
+        {"a window of a longer line", longLine.substr(50), 115, 51,
+         "    4 | ..." + std::string(53, 'a') + "Vmax=12O " + std::string(38, 'b') + "...\n      |    " +
+             std::string(60, ' ') + "^\n"},
+        {"no column", "Param.", 0, 1, ""},
+        {"no source", "", 3, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        EXPECT_EQ(SourceLines(4, c.Column, c.Source, c.SourceStart), c.Shown);
+    }
+    EXPECT_EQ(SourceLines(123456, 1, "x", 1), " 123456 | x\n        | ^\n") << "the gutter grows with the number";
 }
 
 }  // namespace

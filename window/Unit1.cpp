@@ -37,6 +37,7 @@
 #include "mover/load_diagnostics.h"
 #include "mover/text_file.h"
 #include "window/chart_view.h"
+#include "window/elided_label.h"
 #include "window/form_internal.h"
 #include "window/menu_bar.h"
 #include "window/run_window.h"
@@ -67,8 +68,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect place) {
-    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+// elided: a label whose caption may be cut short at its parent's edge (TElidedLabel).
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, QRect place, bool elided = false) {
+    const QString text = QString::fromUtf8(caption);
+    auto* label = elided ? new TElidedLabel(text, parent) : new QLabel(text, parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setGeometry(place);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -123,7 +126,15 @@ void SetApplicationTitle() { QApplication::setApplicationDisplayName(QString::fr
 void SetCaption(QLabel* label, const QString& caption) {
     label->setText(caption);
     const QSize design = label->property("designSize").toSize();
-    label->resize(label->sizeHint().expandedTo(design));
+    QSize size = label->sizeHint().expandedTo(design);
+    // An elided label never goes past the right edge of what holds it: there
+    // a long caption (the type names of a long train) is cut short, whole in
+    // the tooltip.
+    const QWidget* parent = label->parentWidget();
+    if (parent && qobject_cast<TElidedLabel*>(label)) {
+        size.setWidth(std::min(size.width(), std::max(design.width(), parent->width() - label->x())));
+    }
+    label->resize(size);
 }
 
 ScaleConversionError::ScaleConversionError(const QString& box, const QString& text)
@@ -210,7 +221,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Panel1 = MakeLabel(Client, "Panel1", "  ", {8, 40, 809, 25});
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setAlignment(Qt::AlignCenter);
-    Label1 = MakeLabel(Panel1, "Label1", "TypeName", {8, 1, 47, 13});
+    Label1 = MakeLabel(Panel1, "Label1", "TypeName", {8, 1, 47, 13}, true);
     Label1->setFont(NarrowFont());
     QPalette black = Label1->palette();
     black.setColor(QPalette::WindowText, Qt::black);
@@ -239,7 +250,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
     // The status line below the plot: a long message wraps onto a second
     // line, which it has the height for, descenders included.
-    StatusLine = new QLabel(Client);
+    StatusLine = new TElidedLabel(Client);
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setGeometry(8, 641, 945, 34);
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -301,7 +312,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         QMessageBox box(icon, title, text, QMessageBox::Ok, this);
         box.exec();
     };
-    saveChooser_ = [this](SaveKind kind) { return AskSaveName(this, kind); };
+    saveChooser_ = [this](const SaveRequest& request) { return AskInDialog(this, request); };
     AddSessionActions();
 
     // The window grows: the client area keeps its size (scrolled on a screen
@@ -497,7 +508,7 @@ void TForm1::RunTrain() {
         const VehicleSlot& record = asLoaded_[static_cast<std::size_t>(i)];
         if (record) records.push_back(record.get());
     }
-    runWindow_ = std::make_unique<TRunWindow>(records);
+    runWindow_ = std::make_unique<TRunWindow>(records, saveFolder_);
     runWindow_->show();
     runWindow_->raise();
 }
@@ -538,6 +549,12 @@ bool TForm1::LoadFiles(const QStringList& files) {
         if (VehicleCount == before) return false;
     }
     return true;
+}
+
+bool TForm1::OpenFiles(const QStringList& files) {
+    if (files.isEmpty() || !LoadFiles(files)) return false;
+    BStart->click();  // through the handler edge, as a click on StartPlot
+    return Image1->HasPicture();
 }
 
 QStringList TForm1::DroppableFiles(const QMimeData* mime) {

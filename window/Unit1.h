@@ -24,6 +24,7 @@
 #include "plot/canvas.h"
 #include "plot/curve_changes.h"
 #include "plot/plot.h"
+#include "window/save_dialog.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -108,14 +109,10 @@ public:
     using FileChooser = std::function<std::optional<QString>()>;
     /// Shows a message to the user.
     using Reporter = std::function<void(QMessageBox::Icon icon, const QString& title, const QString& text)>;
-    /// What the plot's context menu saves.
-    enum class SaveKind {
-        Plot,    ///< the picture, PNG or SVG
-        Curves,  ///< every point of the plot run, CSV
-        Chart,   ///< the annotated chart, PNG, SVG or PDF
-    };
-    /// Returns the file name to save to, or nothing when the user cancelled.
-    using SaveChooser = std::function<std::optional<QString>(SaveKind kind)>;
+    /// What the plot's context menu saves: the plot image, the curves, the chart.
+    using SaveKind = ::SaveKind;
+    /// Shows a save dialog (save_dialog.h); nothing when the user cancelled.
+    using SaveChooser = ::SaveChooser;
 
     static constexpr int ClientWidth = 968;
     /// The laid-out client area and, below the plot, the status line.
@@ -231,6 +228,10 @@ public:
     /// with the file dialog answering that name). Stops at the first that
     /// adds no vehicle, or when Load is disabled; true when all were loaded.
     bool LoadFiles(const QStringList& files);
+    /// Files opened with the program (from the command line or a file
+    /// manager): loaded as LoadFiles loads them and, when all have loaded,
+    /// plotted with the scales in the boxes. True when plotted.
+    bool OpenFiles(const QStringList& files);
 
     /// Releases every vehicle and returns the window to its state at start.
     void NewTrain();
@@ -257,6 +258,8 @@ public:
     /// The folder the file dialog opens in: that of the last file chosen,
     /// at first the folder of the sample vehicles.
     QString DialogFolder() const;
+    /// Where the save dialogs of this window and its run window open.
+    const std::shared_ptr<SaveFolder>& SaveFolders() const { return saveFolder_; }
 
     /// The local files of a drag that end in ".chk", in order.
     static QStringList DroppableFiles(const QMimeData* mime);
@@ -307,6 +310,10 @@ private:
     FileChooser fileChooser_;
     Reporter reporter_;
     SaveChooser saveChooser_;
+    std::shared_ptr<SaveFolder> saveFolder_ = std::make_shared<SaveFolder>();
+    /// Asks where to save kind and writes it there (save_dialog.h), a
+    /// failure told in a message box; the name written, or nothing.
+    std::optional<QString> SaveFile(SaveKind kind, const SaveWriter& write);
     RecordingCanvas* recorder_ = nullptr;
     CurveFinder curveFinder_;      // the curves of the last plot run, for the tooltip
     PlotCurves lastRun_;           // the points of the last plot run that ended; empty when none

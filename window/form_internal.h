@@ -24,7 +24,3 @@ inline QString Sentence(const std::string& message) {
     if (!text.isEmpty()) text[0] = text[0].toUpper();
     return text;
 }
-
-/// The save dialog of the plot's context menu (plot_menu.cpp): the name
-/// chosen, or nothing when cancelled.
-std::optional<QString> AskSaveName(QWidget* parent, TForm1::SaveKind kind);

@@ -1,8 +1,9 @@
 // rolvega: the test window. `rolvega --help` lists the options.
 //
-//   rolvega [--watch] [FILE...]   opens the window and loads FILE... in order,
-//                                 as if each were chosen with Load; --watch
-//                                 reloads and plots whenever one changes
+//   rolvega [--watch] [FILE...]   opens the window, loads FILE... in order, as
+//                                 if each were chosen with Load, and plots
+//                                 them; --watch reloads and plots whenever
+//                                 one changes
 //
 // Without a display the window cannot open: the program says so and draws the
 // plot of FILE... (the sample locomotive when none is given) into a PNG file
@@ -297,8 +298,9 @@ int main(int argc, char** argv) {
     if (line.Watch) form.SetWatching(true);
     form.move(26, 55);
     form.show();
-    // The files of the command line, each as if chosen with Load; a file that
-    // does not load shows its error in the window, as Load would.
-    form.LoadFiles(WindowNames(line.Files));
+    // The files of the command line (a file manager opens files so), each as
+    // if chosen with Load, then plotted; a file that does not load shows its
+    // error in the window, as Load would.
+    form.OpenFiles(WindowNames(line.Files));
     return QApplication::exec();
 }

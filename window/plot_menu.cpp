@@ -4,7 +4,6 @@
 // the menu shows or hides: the curves before the last reload, drawn faint
 // behind the plot on screen only.
 #include <QAction>
-#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 
@@ -25,84 +24,56 @@ constexpr Rgb GhostColour{246, 178, 120};
 
 }  // namespace
 
-// A name without the suffix of its kind gets the suffix of the chosen filter.
-std::optional<QString> AskSaveName(QWidget* parent, TForm1::SaveKind kind) {
-    const bool plot = kind == TForm1::SaveKind::Plot;
-    const bool chart = kind == TForm1::SaveKind::Chart;
-    const QString png = QStringLiteral("PNG image (*.png)");
-    const QString svg = QStringLiteral("SVG image (*.svg)");
-    const QString pdf = QStringLiteral("PDF document (*.pdf)");
-    const QString csv = QStringLiteral("CSV file (*.csv)");
-    QString filter = plot || chart ? png : csv;
-    const QString title = chart ? QObject::tr("Save chart as")
-                          : plot ? QObject::tr("Save plot image as")
-                                 : QObject::tr("Export curves as CSV");
-    const QString filters = chart  ? png + QStringLiteral(";;") + svg + QStringLiteral(";;") + pdf
-                            : plot ? png + QStringLiteral(";;") + svg
-                                   : csv;
-    QString name = QFileDialog::getSaveFileName(parent, title, QString(), filters, &filter);
-    if (name.isEmpty()) return std::nullopt;
-    const QString suffix = filter == svg   ? QStringLiteral(".svg")
-                           : filter == pdf ? QStringLiteral(".pdf")
-                           : filter == csv ? QStringLiteral(".csv")
-                                           : QStringLiteral(".png");
-    const bool named = chart ? ChartFormatOfName(name).has_value()
-                       : plot ? PlotFormatOfName(name).has_value()
-                              : name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
-    if (!named) name += suffix;
-    return name;
+std::optional<QString> TForm1::SaveFile(SaveKind kind, const SaveWriter& write) {
+    const QString typeName = DrivingVehicle ? ShownName(DrivingVehicle->TypeName) : QString();
+    return SaveThroughDialog(saveChooser_, *saveFolder_, kind, typeName, write,
+                             [this, kind](const QString&, const std::string& why) {  // the reason names the file
+                                 Report(QMessageBox::Critical, MakeSaveRequest(kind, QString(), QString()).Title,
+                                        Sentence(why) + tr(".\n\nThe dialog opens again: choose another folder or "
+                                                           "name, or Cancel."));
+                             });
 }
 
 void TForm1::SavePlotAs() {
     if (!DrivingVehicle || !SavePlotAction->isEnabled()) return;
-    const std::optional<QString> name = saveChooser_(SaveKind::Plot);
-    if (!name) return;
-    const std::optional<PlotFormat> format = PlotFormatOfName(*name);
-    if (!format) {
-        Report(QMessageBox::Warning, tr("Save plot image as"),
-               tr("The plot is saved as PNG or SVG: \"%1\" ends in neither .png nor .svg.").arg(*name));
-        return;
-    }
-    std::vector<VehicleSlot> train = CopyTrain();
-    std::string error;
-    if (!WritePlotFile(*name, *format, ForceScale, SpeedScale, *train.front(), FurtherVehicles(train), Defaults(), error)) {
-        Report(QMessageBox::Critical, tr("Save plot image as"), Sentence(error));
-        return;
-    }
-    ShowStatus(tr("Plot saved to %1").arg(*name));
+    const std::optional<QString> name = SaveFile(SaveKind::Plot, [this](const QString& chosen, std::string& error) {
+        const std::optional<PlotFormat> format = PlotFormatOfName(chosen);
+        if (!format) {  // past the dialog every name has a suffix of its filters
+            error = "the plot is saved as PNG or SVG";
+            return false;
+        }
+        std::vector<VehicleSlot> train = CopyTrain();
+        return WritePlotFile(chosen, *format, ForceScale, SpeedScale, *train.front(), FurtherVehicles(train), Defaults(),
+                             error);
+    });
+    if (name) ShowStatus(tr("Plot saved to %1").arg(*name));
 }
 
 void TForm1::ExportCurvesAsCsv() {
     if (!DrivingVehicle || !ExportCurvesAction->isEnabled()) return;
-    const std::optional<QString> name = saveChooser_(SaveKind::Curves);
-    if (!name) return;
-    std::vector<VehicleSlot> train = CopyTrain();
-    std::string error;
-    if (!WriteCurvesFile(*name, *train.front(), FurtherVehicles(train), Defaults(), error)) {
-        Report(QMessageBox::Critical, tr("Export curves as CSV"), Sentence(error));
-        return;
-    }
-    ShowStatus(tr("Curves written to %1").arg(*name));
+    const std::optional<QString> name = SaveFile(SaveKind::Curves, [this](const QString& chosen, std::string& error) {
+        std::vector<VehicleSlot> train = CopyTrain();
+        return WriteCurvesFile(chosen, *train.front(), FurtherVehicles(train), Defaults(), error);
+    });
+    if (name) ShowStatus(tr("Curves written to %1").arg(*name));
 }
 
 void TForm1::SaveChartAs() {
     if (!DrivingVehicle || !SaveChartAction->isEnabled()) return;
-    const std::optional<QString> name = saveChooser_(SaveKind::Chart);
-    if (!name) return;
-    const std::optional<ChartFormat> format = ChartFormatOfName(*name);
-    if (!format) {
-        Report(QMessageBox::Warning, tr("Save chart as"),
-               tr("The chart is saved as PNG, SVG or PDF: \"%1\" ends in none of .png, .svg and .pdf.").arg(*name));
-        return;
-    }
-    std::vector<VehicleSlot> train = CopyTrain();
     std::vector<std::string> notes;
-    std::string error;
-    if (!WriteChartFile(*name, *format, 1, ForceScale, SpeedScale, *train.front(), FurtherVehicles(train), Defaults(), notes,
-                        error)) {
-        Report(QMessageBox::Critical, tr("Save chart as"), Sentence(error));
-        return;
-    }
+    const std::optional<QString> name =
+        SaveFile(SaveKind::Chart, [this, &notes](const QString& chosen, std::string& error) {
+            const std::optional<ChartFormat> format = ChartFormatOfName(chosen);
+            if (!format) {  // past the dialog every name has a suffix of its filters
+                error = "the chart is saved as PNG, SVG or PDF";
+                return false;
+            }
+            std::vector<VehicleSlot> train = CopyTrain();
+            notes.clear();
+            return WriteChartFile(chosen, *format, 1, PdfPage::A4, ForceScale, SpeedScale, *train.front(), FurtherVehicles(train),
+                                  Defaults(), notes, error);
+        });
+    if (!name) return;
     QString status = tr("Chart saved to %1").arg(*name);
     for (const std::string& note : notes) status += QStringLiteral(". ") + ShownName(note);
     ShowStatus(status);

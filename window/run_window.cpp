@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QValidator>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -35,6 +36,30 @@
 #include "files/output_file.h"
 
 namespace {
+
+// A distance that may be none (the minimum, shown as the special value
+// text): emptied, with its clear button or by deleting its text, it is none.
+class OptionalDistanceBox : public QDoubleSpinBox {
+public:
+    explicit OptionalDistanceBox(QWidget* parent) : QDoubleSpinBox(parent) { lineEdit()->setClearButtonEnabled(true); }
+
+protected:
+    QValidator::State validate(QString& text, int& position) const override {
+        if (Bare(text).isEmpty()) return QValidator::Acceptable;
+        return QDoubleSpinBox::validate(text, position);
+    }
+    double valueFromText(const QString& text) const override {
+        if (Bare(text).isEmpty()) return minimum();
+        return QDoubleSpinBox::valueFromText(text);
+    }
+
+private:
+    // The text without its suffix and blanks.
+    QString Bare(QString text) const {
+        if (!suffix().isEmpty() && text.endsWith(suffix())) text.chop(suffix().size());
+        return text.trimmed();
+    }
+};
 
 // The last kept row at or before a distance (or a time).
 const RunSample* SampleAt(const std::vector<RunSample>& samples, double value, bool byDistance) {
@@ -318,7 +343,9 @@ void TRunChartView::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* parent) : QWidget(parent) {
+TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared_ptr<SaveFolder> saveFolder,
+                       QWidget* parent)
+    : QWidget(parent), saveFolder_(saveFolder ? std::move(saveFolder) : std::make_shared<SaveFolder>()) {
     setObjectName(QStringLiteral("RunWindow"));
     setAttribute(Qt::WA_DeleteOnClose, false);  // the main window owns it
     setWindowFlag(Qt::Window, true);
@@ -339,14 +366,15 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
     TargetSpeed->setSuffix(QStringLiteral(" km/h"));
     TargetSpeed->setSpecialValueText(tr("Vmax"));
     TargetSpeed->setToolTip(tr("The speed the driver holds; Vmax: the lowest Vmax of the train"));
-    BrakeAt = new QDoubleSpinBox(this);
+    BrakeAt = new OptionalDistanceBox(this);
     BrakeAt->setObjectName(QStringLiteral("BrakeAt"));
     BrakeAt->setRange(-1.0, MaxRunDistanceM);
     BrakeAt->setDecimals(0);
     BrakeAt->setValue(-1.0);
     BrakeAt->setSuffix(QStringLiteral(" m"));
     BrakeAt->setSpecialValueText(tr("none"));
-    BrakeAt->setToolTip(tr("Shut off and apply the full brake here; the run ends when the train stands"));
+    BrakeAt->setToolTip(tr("Shut off and apply the full brake here; the run ends when the train stands. "
+                           "Empty it (its clear button) for none"));
     Driving = new QComboBox(this);
     Driving->setObjectName(QStringLiteral("Driving"));
     Driving->addItem(tr("careful"));
@@ -444,11 +472,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, QWidget* pa
         if (name.isEmpty()) return std::nullopt;
         return name;
     };
-    saveChooser_ = [this](const QString& caption, const QString& filter) -> std::optional<QString> {
-        const QString name = QFileDialog::getSaveFileName(this, caption, QString(), filter);
-        if (name.isEmpty()) return std::nullopt;
-        return name;
-    };
+    saveChooser_ = [this](const SaveRequest& request) { return AskInDialog(this, request); };
     StartRun(DefaultRoute());
     FitSummaryPane(QString(SummaryColumns, QLatin1Char('0')));  // as wide as a summary's lines are, at most
 }
@@ -616,60 +640,70 @@ std::vector<std::string> TRunWindow::Inputs() const {
     return inputs;
 }
 
-bool TRunWindow::Saved(bool written, const std::string& error, const QString& name) {
-    Readout->setText(written ? tr("Saved %1.").arg(name) : tr("Not saved: %1.").arg(QString::fromStdString(error)));
-    return written;
+bool TRunWindow::SaveFile(SaveKind kind, const SaveWriter& write) {
+    const QString typeName =
+        records_.empty() ? QString() : QFile::decodeName(QByteArray::fromStdString(records_.front().TypeName));
+    const std::optional<QString> name = SaveThroughDialog(
+        saveChooser_, *saveFolder_, kind, typeName, write, [this](const QString&, const std::string& why) {
+            Readout->setText(tr("Not saved: %1.").arg(QString::fromStdString(why)));
+        });
+    if (name) Readout->setText(tr("Saved %1.").arg(*name));
+    return name.has_value();
 }
 
 bool TRunWindow::SaveDiagrams() {
     if (!run_ || Running()) return false;
-    const std::optional<QString> name =
-        saveChooser_(tr("Save diagrams"), tr("Diagrams (*.png *.svg *.pdf)"));
-    if (!name) return false;
-    const std::optional<ChartFormat> format = ChartFormatOfName(*name);
-    if (!format) return Saved(false, "the diagrams are saved as .png, .svg or .pdf", *name);
-    const QByteArray bytes = RunChartFileBytes(*format, *run_);
-    if (bytes.isEmpty()) return Saved(false, "the diagrams cannot be encoded", *name);
-    std::string error;
-    const bool written = WriteOutputFile(QFile::encodeName(*name).toStdString(),
-                                         std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                         Inputs(), error);
-    return Saved(written, error, *name);
+    return SaveFile(SaveKind::Diagrams, [this](const QString& name, std::string& error) {
+        const std::optional<ChartFormat> format = ChartFormatOfName(name);
+        if (!format) {  // past the dialog every name has a suffix of its filters
+            error = "the diagrams are saved as .png, .svg or .pdf";
+            return false;
+        }
+        const QByteArray bytes = RunChartFileBytes(*format, *run_);
+        if (bytes.isEmpty()) {
+            error = "the diagrams cannot be encoded";
+            return false;
+        }
+        return WriteOutputFile(QFile::encodeName(name).toStdString(),
+                               std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Inputs(),
+                               error);
+    });
 }
 
 bool TRunWindow::SaveSeries() {
     if (!run_ || Running()) return false;
-    const std::optional<QString> name = saveChooser_(tr("Save the time series"), tr("CSV (*.csv)"));
-    if (!name) return false;
-    if (series_ && !seriesFailed_ && !pending_.empty()) {
-        seriesFailed_ = std::fwrite(pending_.data(), 1, pending_.size(), series_.get()) != pending_.size();
-        pending_.clear();
-    }
-    if (!series_ || seriesFailed_ || std::fflush(series_.get()) != 0) {
-        return Saved(false, "the time series could not be kept in a temporary file while the train ran", *name);
-    }
-    OutputFile out;
-    std::string error;
-    if (!out.Open(QFile::encodeName(*name).toStdString(), Inputs(), error)) return Saved(false, error, *name);
-    std::rewind(series_.get());
-    std::string chunk(1 << 20, '\0');
-    std::size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), series_.get())) > 0) {
-        if (!out.Write(std::string_view(chunk.data(), n), error)) return Saved(false, error, *name);
-    }
-    if (std::ferror(series_.get())) return Saved(false, "the time series could not be read back", *name);
-    std::fseek(series_.get(), 0, SEEK_END);
-    return Saved(out.Commit(error), error, *name);
+    return SaveFile(SaveKind::Series, [this](const QString& name, std::string& error) {
+        if (series_ && !seriesFailed_ && !pending_.empty()) {
+            seriesFailed_ = std::fwrite(pending_.data(), 1, pending_.size(), series_.get()) != pending_.size();
+            pending_.clear();
+        }
+        if (!series_ || seriesFailed_ || std::fflush(series_.get()) != 0) {
+            error = "the time series could not be kept in a temporary file while the train ran";
+            return false;
+        }
+        OutputFile out;
+        if (!out.Open(QFile::encodeName(name).toStdString(), Inputs(), error)) return false;
+        std::rewind(series_.get());
+        std::string chunk(1 << 20, '\0');
+        std::size_t n = 0;
+        while ((n = std::fread(chunk.data(), 1, chunk.size(), series_.get())) > 0) {
+            if (!out.Write(std::string_view(chunk.data(), n), error)) return false;
+        }
+        const bool readBack = !std::ferror(series_.get());
+        std::fseek(series_.get(), 0, SEEK_END);
+        if (!readBack) {
+            error = "the time series could not be read back";
+            return false;
+        }
+        return out.Commit(error);
+    });
 }
 
 bool TRunWindow::SaveSummary() {
     if (!summary_) return false;  // no run, or one under way
-    const std::optional<QString> name = saveChooser_(tr("Save the summary"), tr("Summary (*.txt *.json)"));
-    if (!name) return false;
-    const RunSummary& summary = *summary_;
-    const bool json = name->endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
-    std::string error;
-    const bool written = WriteOutputFile(QFile::encodeName(*name).toStdString(),
-                                         json ? SummaryJson(summary) : SummaryText(summary), Inputs(), error);
-    return Saved(written, error, *name);
+    return SaveFile(SaveKind::Summary, [this](const QString& name, std::string& error) {
+        const bool json = name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
+        return WriteOutputFile(QFile::encodeName(name).toStdString(),
+                               json ? SummaryJson(*summary_) : SummaryText(*summary_), Inputs(), error);
+    });
 }

@@ -24,6 +24,7 @@
 
 #include "chart/run_chart.h"
 #include "run/run.h"
+#include "window/save_dialog.h"
 
 class QCloseEvent;
 class QComboBox;
@@ -114,16 +115,17 @@ class TRunWindow : public QWidget {
 public:
     /// Returns a route file name, or nothing when the user cancelled.
     using RouteChooser = std::function<std::optional<QString>()>;
-    /// Returns a file name to save to, or nothing when the user cancelled;
-    /// the argument says what is saved ("Save diagrams", …) and the filter.
-    using SaveChooser = std::function<std::optional<QString>(const QString& caption, const QString& filter)>;
+    /// Shows a save dialog (save_dialog.h); nothing when the user cancelled.
+    using SaveChooser = ::SaveChooser;
 
     /// Steps per slice between events (a few milliseconds of work).
     static constexpr std::int64_t StepsPerSlice = 2000;
 
     /// Copies the records (front first) at once; the originals are never
-    /// touched again. Starts the run on the default route.
-    TRunWindow(std::vector<const TMoverParameters*> records, QWidget* parent = nullptr);
+    /// touched again. Starts the run on the default route. The save dialogs
+    /// open where saveFolder says (shared with the main window).
+    TRunWindow(std::vector<const TMoverParameters*> records, std::shared_ptr<SaveFolder> saveFolder,
+               QWidget* parent = nullptr);
     ~TRunWindow() override;
 
     QLabel* RouteLabel = nullptr;
@@ -153,7 +155,8 @@ public:
     void ChooseRoute();
     /// Asks for a file and saves the diagrams, the time series or the
     /// summary there through the one output writer; a failure is said in
-    /// the readout. False when nothing was saved.
+    /// the readout and the dialog asked again (save_dialog.h). False when
+    /// nothing was saved.
     bool SaveDiagrams();
     bool SaveSeries();
     bool SaveSummary();
@@ -181,7 +184,8 @@ private:
     /// The files the run was made from, never written over.
     std::vector<std::string> Inputs() const;
     void Refuse(const QString& message);
-    bool Saved(bool written, const std::string& error, const QString& name);
+    /// Saves kind through the dialog with write; says in the readout what came of it.
+    bool SaveFile(SaveKind kind, const SaveWriter& write);
 
     QSplitter* splitter_ = nullptr;  // the diagrams and the summary
     std::vector<TMoverParameters> records_;
@@ -193,6 +197,7 @@ private:
     QElapsedTimer clock_;  // since the run started, for its pace
     RouteChooser routeChooser_;
     SaveChooser saveChooser_;
+    std::shared_ptr<SaveFolder> saveFolder_;
     // The time series of the present run, unnamed, removed when closed.
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> series_{nullptr, &std::fclose};
     bool seriesFailed_ = false;

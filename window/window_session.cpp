@@ -15,6 +15,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -365,15 +366,21 @@ void TForm1::FinishReload(const QStringList& files, std::vector<FreshLoad>& load
     if (!warnings.isEmpty()) StatusLine->setToolTip(StatusLine->text() + QLatin1Char('\n') + warnings.join('\n'));
 }
 
-// ". Largest change: main position 36: up to +12.4 kN at 61 km/h (182.4 kN
-// -> 194.8 kN); 14 curves changed." or ": no change in the curves." The
+// ". Largest change up to 125 km/h: main position 36: up to +12.4 kN at 61
+// km/h (182.4 kN -> 194.8 kN); 14 curves changed." or ": no change in the
+// curves up to 125 km/h." Compared in the operating range, up to the
+// driving vehicle's Vmax, as rolvega-cli diff compares by default. The
 // adhesion limit counts in neither (see LargestChange).
 QString TForm1::ReloadChangeWords(const PlotCurves& before) const {
-    std::vector<CurveChange> changes = CompareRuns(before, lastRun_);
+    // Both files' Vmax, when the edit changed it: the range of either.
+    double upTo = OperatingRangeKmh(DrivingVehicle->Vmax);
+    if (ghostDriving_) upTo = std::max(upTo, OperatingRangeKmh(ghostDriving_->Vmax));
+    const QString range = upTo == WholeSweep ? QString() : tr(" up to %1 km/h").arg(upTo);
+    std::vector<CurveChange> changes = CompareRuns(before, lastRun_, upTo);
     std::erase_if(changes, [](const CurveChange& c) { return c.Key.first == PlotSample::CurveKind::Adhesion; });
     const CurveChange* largest = LargestChange(changes);
-    if (!largest) return tr(": no change in the curves.");
-    QString words = tr(". Largest change: %1").arg(ShownName(CurveLine(*largest)));
+    if (!largest) return tr(": no change in the curves%1.").arg(range);
+    QString words = tr(". Largest change%1: %2").arg(range, ShownName(CurveLine(*largest)));
     if (changes.size() > 1) words += tr("; %1 curves changed").arg(changes.size());
     return words + QLatin1Char('.');
 }

@@ -75,7 +75,7 @@ TEST(CliChart, PlotDrawsTheChartInTheFormatOfTheSuffix) {
         std::vector<VehicleSlot> here = LoadTrainHere(train);
         std::vector<std::string> notes;
         std::string error;
-        const QByteArray expected = RenderChart(c.Format, c.Scale, c.ForceKn * 1000.0, c.SpeedKmh, *here.front(),
+        const QByteArray expected = RenderChart(c.Format, c.Scale, PdfPage::A4, c.ForceKn * 1000.0, c.SpeedKmh, *here.front(),
                                                 Further(here), MakePlotDefaults(), notes, error);
         ASSERT_FALSE(expected.isEmpty()) << error;
         switch (c.Format) {
@@ -214,9 +214,9 @@ TEST(CliChart, FitPrintsTheScalesItChoseAndPlotsWithThem) {
         double SpeedKmh;
     };
     const Case cases[] = {
-        {{Example("loco_ep3000.chk")}, "rolvega-cli: fitted scales: 300 kN, 125 km/h", 300, 125},
-        {{Example("shunter_dumb.chk"), Example("coach_passenger.chk")}, "rolvega-cli: fitted scales: 70 kN, 40 km/h",
-         70, 40},
+        {{Example("loco_ep3000.chk")}, "rolvega-cli: fitted scales: 420 kN, 125 km/h", 420, 125},
+        {{Example("shunter_dumb.chk"), Example("coach_passenger.chk")}, "rolvega-cli: fitted scales: 130 kN, 40 km/h",
+         130, 40},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -297,8 +297,11 @@ TEST(CliChart, MistakesOnTheCommandLine) {
         {{"plot", loco, "-o", "c.svg", "--scale", "2"}, "--scale applies to a PNG chart"},
         {{"plot", loco, "-o", "c.png", "--scale", "2", "--bare"}, "--scale applies to a PNG chart"},
         {{"plot", loco, "-o", "c.png", "--fit", "--force-scale", "300"}, "--fit chooses the scales"},
-        {{"curves", loco, "-o", "c.csv", "--fit"}, "only plot takes --bare, --scale and --fit"},
-        {{"check", loco, "--bare"}, "only plot takes --bare, --scale and --fit"},
+        {{"curves", loco, "-o", "c.csv", "--fit"}, "only plot takes --bare, --scale, --fit and --page"},
+        {{"check", loco, "--bare"}, "only plot takes --bare, --scale, --fit and --page"},
+        {{"plot", loco, "-o", "c.pdf", "--page", "a3"}, "--page is a4, letter or fit, not 'a3'"},
+        {{"plot", loco, "-o", "c.png", "--page", "a4"}, "--page applies to a PDF chart"},
+        {{"plot", loco, "-o", "c.svg", "--bare", "--page", "fit"}, "--page applies to a PDF chart"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -292,27 +293,79 @@ TEST(CliDiff, BiggerTorqueCoefficientRaisesEachMainCurveByItsShare) {
 // a scatter of ±10 % drawn at every point; drawn alike in both runs, a 10 %
 // heavier locomotive has exactly 1.1 times the limit at every speed. The
 // running resistance grows by (2 + 0.0225·v²/10) per mille of the added
-// weight (roller bearings, powered axles), most at the top of the sweep,
-// 450 km/h = 125 m/s: (2 + 0.0225·125²/10) / 1000 · 8000 kg · 9.81 m/s²
-// = 2916.02 N.
-TEST(CliDiff, HeavierLocomotiveRaisesAdhesionAndResistanceByHand) {
+// weight (roller bearings, powered axles, v in m/s), most at the top of the
+// speeds compared: by default the sample's Vmax, 125 km/h; with --up-to 200,
+// 200 km/h; with --whole-sweep the top of the sweep, 450 km/h = 125 m/s:
+// (2 + 0.0225·125²/10) / 1000 · 8000 kg · 9.81 m/s² = 2916.02 N.
+TEST(CliDiff, HeavierLocomotiveRaisesAdhesionAndResistanceByHandInTheRangeCompared) {
     QTemporaryDir dir;
     const QString edited = EditedLoco(dir.path(), QStringLiteral("M=80000"), QStringLiteral("M=88000"));
-    const std::map<QString, QJsonObject> curves = CurvesByName(DiffJson(Loco, edited, 1));
+    struct Case {
+        QStringList Options;
+        int TopKmh;             // where the resistance changes most
+        const char* Range;      // compared_kmh.range
+        const char* Words;      // how the text names the range
+    };
+    const Case cases[] = {
+        {{}, 125, "vmax", "curves (largest change of force, new - old) from 0 to 125 km/h, the driving vehicle's Vmax:"},
+        {{"--up-to", "200"}, 200, "up-to", "curves (largest change of force, new - old) from 0 to 200 km/h (--up-to):"},
+        {{"--whole-sweep"}, 450, "whole-sweep", "curves (largest change of force, new - old) over the whole sweep:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Range);
+        const ProcessRun json = RunCli(QStringList{"diff", "--format", "json", Loco, edited} + c.Options);
+        ASSERT_EQ(json.Exit, 1) << json.Err.toStdString();
+        const QJsonObject report = QJsonDocument::fromJson(json.Out.toUtf8()).object();
+        const QJsonObject compared = report[QStringLiteral("compared_kmh")].toObject();
+        EXPECT_EQ(compared[QStringLiteral("from")].toInt(), 0);
+        EXPECT_EQ(compared[QStringLiteral("range")].toString(), QString::fromUtf8(c.Range));
+        if (c.TopKmh == 450) {
+            EXPECT_TRUE(compared[QStringLiteral("to")].isNull());
+        } else {
+            EXPECT_EQ(compared[QStringLiteral("to")].toInt(), c.TopKmh);
+        }
+        const std::map<QString, QJsonObject> curves = CurvesByName(report);
 
-    const QJsonObject adhesion = curves.at(QStringLiteral("adhesion limit"));
-    const double oldLimit = adhesion[QStringLiteral("old_n")].toDouble();
-    EXPECT_NEAR(adhesion[QStringLiteral("new_n")].toDouble() / oldLimit, 1.1, 1e-12);
-    EXPECT_NEAR(adhesion[QStringLiteral("largest_change_n")].toDouble(), oldLimit / 10.0, 1e-9 * oldLimit);
-    // (100 + v)/(50 + v) · 0.25 falls from 0.5 with the speed; with the
-    // scatter the highest limit lies below 29 km/h, about 400 kN.
-    EXPECT_LT(adhesion[QStringLiteral("at_kmh")].toInt(), 29);
-    EXPECT_NEAR(oldLimit, 0.5 * 80000 * 9.81, 0.1 * 0.5 * 80000 * 9.81);
+        const QJsonObject adhesion = curves.at(QStringLiteral("adhesion limit"));
+        const double oldLimit = adhesion[QStringLiteral("old_n")].toDouble();
+        EXPECT_NEAR(adhesion[QStringLiteral("new_n")].toDouble() / oldLimit, 1.1, 1e-12);
+        EXPECT_NEAR(adhesion[QStringLiteral("largest_change_n")].toDouble(), oldLimit / 10.0, 1e-9 * oldLimit);
+        // (100 + v)/(50 + v) · 0.25 falls from 0.5 with the speed; with the
+        // scatter the highest limit lies below 29 km/h, about 400 kN.
+        EXPECT_LT(adhesion[QStringLiteral("at_kmh")].toInt(), 29);
+        EXPECT_NEAR(oldLimit, 0.5 * 80000 * 9.81, 0.1 * 0.5 * 80000 * 9.81);
 
-    const QJsonObject resistance = curves.at(QStringLiteral("running resistance"));
-    EXPECT_EQ(resistance[QStringLiteral("at_kmh")].toInt(), 450);
-    EXPECT_NEAR(resistance[QStringLiteral("largest_change_n")].toDouble(),
-                (2.0 + 0.0225 * 125.0 * 125.0 / 10.0) / 1000.0 * 8000.0 * 9.81, 1e-6);
+        const QJsonObject resistance = curves.at(QStringLiteral("running resistance"));
+        const double v = c.TopKmh / 3.6;  // m/s
+        EXPECT_EQ(resistance[QStringLiteral("at_kmh")].toInt(), c.TopKmh);
+        EXPECT_NEAR(resistance[QStringLiteral("largest_change_n")].toDouble(),
+                    (2.0 + 0.0225 * v * v / 10.0) / 1000.0 * 8000.0 * 9.81, 1e-6);
+
+        const ProcessRun text = RunCli(QStringList{"diff", Loco, edited} + c.Options);
+        EXPECT_TRUE(text.OutLines().contains(QString::fromUtf8(c.Words))) << text.Out.toStdString();
+        EXPECT_TRUE(text.Out.contains(QStringLiteral("  running resistance: up to +%1 N at %2 km/h")
+                                          .arg((2.0 + 0.0225 * v * v / 10.0) / 1000.0 * 8000.0 * 9.81, 0, 'f', 0)
+                                          .arg(c.TopKmh)) ||
+                    text.Out.contains(QStringLiteral("  running resistance: up to +%1 kN at %2 km/h")
+                                          .arg((2.0 + 0.0225 * v * v / 10.0) / 1000.0 * 8.0 * 9.81, 0, 'f', 1)
+                                          .arg(c.TopKmh)))
+            << text.Out.toStdString();
+    }
+}
+
+// Vmax only sets where the plot sweeps to and the range compared: the
+// higher of the two files' is compared, and the report says that no curve
+// differs there, after the member that does.
+TEST(CliDiff, AnEditOfVmaxComparesUpToTheHigherOfTheTwo) {
+    QTemporaryDir dir;
+    const QString edited = EditedLoco(dir.path(), QStringLiteral("Vmax=125"), QStringLiteral("Vmax=140"));
+    const ProcessRun text = RunCli({QStringLiteral("diff"), Loco, edited});
+    EXPECT_EQ(text.Exit, 1);
+    const QStringList lines = text.OutLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral(
+        "curves (largest change of force, new - old) from 0 to 140 km/h, the higher Vmax of the two files:")))
+        << text.Out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("  none differs"))) << text.Out.toStdString();
 }
 
 // Every value of a dump by its path, named as diff names members.
@@ -398,8 +451,14 @@ TEST(CliDiff, MembersAreThoseDumpsDifferIn) {
             }
             const QStringList both = values.split(QStringLiteral(" -> "));
             ASSERT_EQ(both.size(), 2) << line.toStdString();
-            EXPECT_EQ(JsonValueOf(both[0]), member[QStringLiteral("old")]) << line.toStdString();
-            EXPECT_EQ(JsonValueOf(both[1]), member[QStringLiteral("new")]) << line.toStdString();
+            // A keyword in words as the file has it ("Screw (4)"), every other value as JSON.
+            const auto shown = [](const QString& text, const QJsonValue& json) {
+                static const QRegularExpression keyword(QStringLiteral("^[A-Za-z]+ \\([0-9]+\\)$"));
+                return json.isString() && keyword.match(json.toString()).hasMatch() ? QJsonValue(text)
+                                                                                    : JsonValueOf(text);
+            };
+            EXPECT_EQ(shown(both[0], member[QStringLiteral("old")]), member[QStringLiteral("old")]) << line.toStdString();
+            EXPECT_EQ(shown(both[1], member[QStringLiteral("new")]), member[QStringLiteral("new")]) << line.toStdString();
         }
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral(": %1 members and %2 curves differ")
                                           .arg(members.size())
@@ -454,6 +513,13 @@ TEST(CliDiff, WrongCommandLineIsExit2) {
         {{"diff", Loco, Loco, "--werror"}, "only check takes --werror"},
         {{"diff", Loco, Loco, "-o", "x.csv"}, "takes no -o"},
         {{"diff", Loco, Loco, "--speed-scale", "200"}, "only plot takes"},
+        {{"diff", Loco, Loco, "--up-to", "0"}, "--up-to needs a whole number of km/h above 0, not '0'"},
+        {{"diff", Loco, Loco, "--up-to", "-5"}, "not '-5'"},
+        {{"diff", Loco, Loco, "--up-to", "fast"}, "not 'fast'"},
+        {{"diff", Loco, Loco, "--up-to"}, "--up-to"},
+        {{"diff", Loco, Loco, "--up-to", "200", "--whole-sweep"}, "two ranges: give one"},
+        {{"check", Loco, "--whole-sweep"}, "only diff takes --up-to and --whole-sweep"},
+        {{"curves", Loco, "-o", "c.csv", "--up-to", "100"}, "only diff takes"},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -464,6 +530,19 @@ TEST(CliDiff, WrongCommandLineIsExit2) {
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.words))) << run.Err.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// Members read from keywords of the file are named by their keyword and code.
+TEST(CliDiff, KeywordsAreShownAsWordsWithTheirCodes) {
+    QTemporaryDir dir;
+    const QString edited = EditedLoco(dir.path(), QStringLiteral("AutoRelay=Optional"), QStringLiteral("AutoRelay=Yes"));
+    const ProcessRun text = RunCli({QStringLiteral("diff"), Loco, edited});
+    EXPECT_EQ(text.Exit, 1);
+    EXPECT_TRUE(text.OutLines().contains(QStringLiteral("  AutoRelay: Optional (2) -> Yes (1)"))) << text.Out.toStdString();
+    const QJsonArray members = DiffJson(Loco, edited, 1)[QStringLiteral("members")].toArray();
+    ASSERT_FALSE(members.isEmpty());
+    EXPECT_EQ(members[0].toObject()[QStringLiteral("old")].toString(), QStringLiteral("Optional (2)"));
+    EXPECT_EQ(members[0].toObject()[QStringLiteral("new")].toString(), QStringLiteral("Yes (1)"));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(CliCheck, SampleVehicles) {
     const QStringList lines = all.OutLines();
     ASSERT_EQ(lines.size(), samples.size()) << all.Out.toStdString();
     // The broken sample in one readable line, at the line of the bad value.
-    EXPECT_EQ(lines[0], samples[0] + QStringLiteral(":4: error: the value \"12O\" of Vmax= is not a number: "
+    EXPECT_EQ(lines[0], samples[0] + QStringLiteral(":4:38: error: the value \"12O\" of Vmax= is not a number: "
                                                     "\"O\" at position 3 does not fit [code 3]"));
     EXPECT_EQ(lines[2], samples[2] + QStringLiteral(": ok (train, ElectricSeriesMotor, 4 axles, 80 t)"));
     for (int i = 1; i < samples.size(); ++i) {
@@ -70,31 +70,32 @@ QStringList OutcomeLines(const ProcessRun& run) {
 TEST(CliCheck, OneLinePerOutcomeCode) {
     struct Case {
         const char* file;
-        int line;  // 0: the message is about the whole file
+        int line;    // 0: the message is about the whole file
+        int column;  // of the key or character the message is about; 0 where the reader knows none
         const char* tag;
         const char* words;
     };
     const Case cases[] = {
-        {"diag_bad_number.chk", 7, "[code 3]", "\"12x5\" of Vmax="},
-        {"diag_missing_key.chk", 2, "[code 1]", "M= is missing"},
-        {"diag_table_index.chk", 8, "[code 2]", "index \"one\""},
-        {"diag_no_axles.chk", 4, "[code -1]", "counts no axle"},
-        {"diag_only_param.chk", 0, "[code -1]", "no \"Dimensions:\" line"},
-        {"diag_motor_row_index.chk", 8, "[code -2]", "row 2 carries the index 2"},
-        {"diag_motor_table_dumb.chk", 5, "[code -3]", "the engine is Dumb"},
-        {"diag_rlist_too_large.chk", 4, "[code -4]", "Size=65"},
-        {"diag_only_dimensions.chk", 0, "[code -4]", "no \"Param.\" line"},
-        {"diag_no_cylinders.chk", 4, "[code -5]", "BCN=0"},
-        {"diag_bad_category.chk", 2, "[code -7]", "\"Train\""},
-        {"diag_no_such_file.chk", 0, "[code -8]", "No such file or directory"},
-        {"diag_too_many_positions.chk", 4, "[code -9]", "MCPN=70"},
-        {"diag_bad_engine.chk", 4, "[code -13]", "\"DieselEngine\""},
-        {"diag_generator_wheels.chk", 4, "[code -666]", "WheelsDriven"},
-        {"diag_zero_mass.chk", 2, "[code -666]", "M=0"},
-        {"diag_no_sections.chk", 0, "[code 0]", "neither"},
-        {"diag_bad_table_number.chk", 7, "[input error]", "\"2,5\""},
-        {"diag_axle_rule.chk", 4, "[code 0]", "post-load check fails"},
-        {"diag_brake_rule.chk", 5, "[code 0]", "BrakeType=Knorr"},
+        {"diag_bad_number.chk", 7, 38, "[code 3]", "\"12x5\" of Vmax="},
+        {"diag_missing_key.chk", 2, 0, "[code 1]", "M= is missing"},
+        {"diag_table_index.chk", 8, 0, "[code 2]", "index \"one\""},
+        {"diag_no_axles.chk", 4, 22, "[code -1]", "counts no axle"},
+        {"diag_only_param.chk", 0, 0, "[code -1]", "no \"Dimensions:\" line"},
+        {"diag_motor_row_index.chk", 8, 0, "[code -2]", "row 2 carries the index 2"},
+        {"diag_motor_table_dumb.chk", 5, 0, "[code -3]", "the engine is Dumb"},
+        {"diag_rlist_too_large.chk", 4, 8, "[code -4]", "Size=65"},
+        {"diag_only_dimensions.chk", 0, 0, "[code -4]", "no \"Param.\" line"},
+        {"diag_no_cylinders.chk", 4, 35, "[code -5]", "BCN=0"},
+        {"diag_bad_category.chk", 2, 8, "[code -7]", "\"Train\""},
+        {"diag_no_such_file.chk", 0, 0, "[code -8]", "No such file or directory"},
+        {"diag_too_many_positions.chk", 4, 8, "[code -9]", "MCPN=70"},
+        {"diag_bad_engine.chk", 4, 9, "[code -13]", "\"DieselEngine\""},
+        {"diag_generator_wheels.chk", 4, 30, "[code -666]", "WheelsDriven"},
+        {"diag_zero_mass.chk", 2, 0, "[code -666]", "M=0"},
+        {"diag_no_sections.chk", 0, 0, "[code 0]", "neither"},
+        {"diag_bad_table_number.chk", 7, 0, "[input error]", "\"2,5\""},
+        {"diag_axle_rule.chk", 4, 0, "[code 0]", "post-load check fails"},
+        {"diag_brake_rule.chk", 5, 0, "[code 0]", "BrakeType=Knorr"},
     };
     QStringList arguments{QStringLiteral("check")};
     for (const Case& c : cases) arguments << Fixture(c.file);
@@ -107,7 +108,8 @@ TEST(CliCheck, OneLinePerOutcomeCode) {
         const Case& c = cases[i];
         const QString& line = lines[static_cast<int>(i)];
         SCOPED_TRACE(line.toStdString());
-        const QString where = Fixture(c.file) + (c.line > 0 ? QStringLiteral(":%1").arg(c.line) : QString());
+        const QString where = Fixture(c.file) + (c.line > 0 ? QStringLiteral(":%1").arg(c.line) : QString()) +
+                              (c.column > 0 ? QStringLiteral(":%1").arg(c.column) : QString());
         EXPECT_TRUE(line.startsWith(where + QStringLiteral(": error: "))) << c.file;
         EXPECT_TRUE(line.endsWith(QLatin1Char(' ') + QString::fromUtf8(c.tag))) << c.file;
         EXPECT_TRUE(line.contains(QString::fromUtf8(c.words))) << c.file;
@@ -241,7 +243,13 @@ TEST(CliDump, RoundTripOfTheRecord) {
     EXPECT_EQ(json["TransmissionRatio"].toDouble(), v.TransmissionRatio);
     EXPECT_EQ(json["CylinderForceFactor"].toDouble(), v.CylinderForceFactor);
     EXPECT_EQ(json["ReservoirAir"].toDouble(), v.ReservoirAir);  // the first random draw of both processes
-    EXPECT_EQ(json["EngineType"].toInt(), v.EngineType);
+    // A keyword's code in words with its number; a code no keyword has as the number.
+    EXPECT_EQ(v.EngineType, EngineElectricSeriesMotor);
+    EXPECT_EQ(json["EngineType"].toString(), QStringLiteral("ElectricSeriesMotor (3)"));
+    EXPECT_EQ(json["CategoryCode"].toString(), QStringLiteral("train (1)"));
+    EXPECT_EQ(json["BrakeSystem"].toString(), QStringLiteral("Pneumatic (1)"));
+    EXPECT_EQ(json["CouplerPair"].toArray()[0].toObject()["CouplerKind"].toString(), QStringLiteral("Screw (4)"));
+    EXPECT_EQ(json["EngineSupply"].toObject()["SupplyKind"].toString(), QStringLiteral("CurrentCollector (5)"));
     EXPECT_EQ(json["MCPN"].toInt(), v.MCPN);
     EXPECT_EQ(json["SCPN"].toInt(), v.SCPN);
     EXPECT_EQ(json["RListLast"].toInt(), v.RListLast);
@@ -270,7 +278,11 @@ TEST(CliDump, RoundTripOfTheRecord) {
     for (int i = BrakeStepFirst; i <= BrakeStepLast; ++i) {
         const QJsonObject row = brakeSteps[QString::number(i)].toObject();
         EXPECT_EQ(row["Value2"].toDouble(), v.BrakeStepTable[i].Value2) << "brake step " << i;
-        EXPECT_EQ(row["RowBrakeSystem"].toInt(), v.BrakeStepTable[i].RowBrakeSystem) << "brake step " << i;
+        // Rows past the table hold no brake system: 0, which no keyword has.
+        const std::uint8_t system = v.BrakeStepTable[i].RowBrakeSystem;
+        EXPECT_EQ(row["RowBrakeSystem"], system == BrakeSystemPneumatic ? QJsonValue(QStringLiteral("Pneumatic (1)"))
+                                                                        : QJsonValue(system))
+            << "brake step " << i;
     }
     const QJsonObject delays = json["BDelay"].toObject();
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(delays[QString::number(i)].toDouble(), v.BDelay[i]) << "BDelay " << i;
@@ -593,6 +605,84 @@ TEST(CliCheck, JsonGivesOneObjectPerFileAndLine) {
     EXPECT_EQ(warning[QStringLiteral("column")].toInt(), 20);
     EXPECT_TRUE(warning[QStringLiteral("message")].toString().contains(QStringLiteral("did you mean Pneumatic?")));
     EXPECT_EQ(first[QStringLiteral("summary")].toString(), QStringLiteral("train, no engine, 0 axles, 20 t"));
+}
+
+// --- Messages as a compiler gives them ------------------------------------------
+
+// --werror makes the file fail and says why: its warnings, as errors.
+TEST(CliCheck, WerrorNamesTheWarningsThatMadeTheFileFail) {
+    const QString warned = Fixture("warn_keyword.chk");
+    const ProcessRun run = RunCli({QStringLiteral("check"), QStringLiteral("--werror"), warned});
+    EXPECT_EQ(run.Exit, 1);
+    const QStringList lines = run.OutLines();
+    ASSERT_EQ(lines.size(), 3) << run.Out.toStdString();
+    EXPECT_EQ(lines[0], warned + QStringLiteral(": error: 2 warnings, and --werror fails a file on any (train, no "
+                                                "engine, 0 axles, 20 t)"));
+    EXPECT_TRUE(lines[1].startsWith(warned + QStringLiteral(":4:20: error: \"pneumatic\" is not a keyword")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(warned + QStringLiteral(":4:41: error: \"ManualBreak\""))) << lines[2].toStdString();
+    for (const QString& line : lines.mid(1)) EXPECT_TRUE(line.endsWith(QStringLiteral(" [--werror]")));
+
+    const ProcessRun json = RunCli({"check", "--werror", "--format", "json", warned, Example("loco_ep3000.chk")});
+    EXPECT_EQ(json.Exit, 1);
+    const QStringList objects = json.OutLines();
+    ASSERT_EQ(objects.size(), 2);
+    EXPECT_TRUE(QJsonDocument::fromJson(objects[0].toUtf8()).object()[QStringLiteral("fails")].toBool());
+    EXPECT_FALSE(QJsonDocument::fromJson(objects[1].toUtf8()).object()[QStringLiteral("fails")].toBool());
+}
+
+// The source line with a caret under the column, for errors and warnings;
+// off into a pipe (as here) unless asked for. After a failed read no
+// warning stands past the place where it stopped: the reader never read on.
+TEST(CliCheck, SourceLinesAndCaretsAndNoEchoesOfAnError) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("vehicle.chk"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("Dimensions: L=16 H=4.2 W=3\n"
+                  "Brak: NBpA=2\n"
+                  "Param. Category=train SandCap=8x M=80000 Vmax=12O Mass=1\n"
+                  "Cntrl. SCDelya=2\n");
+    }
+    const ProcessRun plain = RunCli({QStringLiteral("check"), file});
+    EXPECT_EQ(plain.Exit, 1);
+    EXPECT_EQ(plain.Out, file + QStringLiteral(":3:49: error: the value \"12O\" of Vmax= is not a number: \"O\" at "
+                                               "position 3 does not fit [code 3]\n") +
+                             file + QStringLiteral(":2:1: warning: this line holds no section marker and is not a "
+                                                   "comment: it is ignored; did you mean \"Brake:\"?\n") +
+                             file + QStringLiteral(":3:31: warning: the value \"8x\" of SandCap= is not a whole number (\"x\" at "
+                                                   "position 2): it is read as 8\n"))
+        << "the warnings before the error and none after it";
+
+    const ProcessRun shown = RunCli({QStringLiteral("check"), QStringLiteral("--show-source"), file});
+    const QStringList lines = shown.Out.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 9) << shown.Out.toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("    3 | Param. Category=train SandCap=8x M=80000 Vmax=12O Mass=1"));
+    EXPECT_EQ(lines[2], QStringLiteral("      | ") + QString(48, QLatin1Char(' ')) + QLatin1Char('^'));
+    EXPECT_EQ(lines[4], QStringLiteral("    2 | Brak: NBpA=2"));
+    EXPECT_EQ(lines[5], QStringLiteral("      | ^"));
+    EXPECT_EQ(lines[8], QStringLiteral("      | ") + QString(30, QLatin1Char(' ')) + QLatin1Char('^'));
+
+    EXPECT_EQ(RunCli({QStringLiteral("check"), QStringLiteral("--no-show-source"), file}).Out, plain.Out);
+    const ProcessRun json = RunCli({QStringLiteral("check"), QStringLiteral("--format"), QStringLiteral("json"), file});
+    const QJsonObject object = QJsonDocument::fromJson(json.Out.toUtf8()).object();
+    EXPECT_EQ(object[QStringLiteral("line")].toInt(), 3);
+    EXPECT_EQ(object[QStringLiteral("column")].toInt(), 49);
+    EXPECT_EQ(object[QStringLiteral("warnings")].toArray().size(), 2);
+
+    const struct {
+        QStringList Arguments;
+        const char* Words;
+    } wrong[] = {
+        {{"dump", file, "--show-source"}, "only check takes --show-source"},
+        {{"check", file, "--show-source", "--no-show-source"}, "contradict"},
+    };
+    for (const auto& c : wrong) {
+        const ProcessRun run = RunCli(c.Arguments);
+        EXPECT_EQ(run.Exit, 2);
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Words))) << run.Err.toStdString();
+    }
 }
 
 }  // namespace

@@ -438,6 +438,22 @@ TEST(RunCli, RoutesAsUsersSaveThem) {
     EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("Balance speed, 5 per mille climb:"))) << run.Out.toStdString();
 
+    // Saved where decimals take a comma: ";" between the fields.
+    const QString semicolons = WriteFile(dir, "semicolons.csv",
+                                         "distance_m;gradient_permille;speed_limit_kmh\r\n0;0;80\r\n1000;5,0;80\r\n"
+                                         "2000;0;80\r\n");
+    run = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--route"), semicolons,
+                  QStringLiteral("-o"), csv});
+    EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("Balance speed, 5 per mille climb:"))) << run.Out.toStdString();
+    const QString mixed = WriteFile(dir, "mixed.csv", "distance_m,gradient_permille,speed_limit_kmh\n0,0,80\n1000;5,5;80\n");
+    run = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--route"), mixed,
+                  QStringLiteral("-o"), csv});
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_TRUE(run.Err.contains(mixed + QStringLiteral(":3: the values of this row are separated by \";\", the "
+                                                        "header's by \",\"")))
+        << run.Err.toStdString();
+
     const QString spoilt =
         WriteFile(dir, "spoilt.csv", "distance_m,\xE2\x80\x8Bgradient_permille,speed_limit_kmh\xC2\xA0\n" + rows);
     run = RunCli({QStringLiteral("run"), Example("loco_ep3000.chk"), QStringLiteral("--route"), spoilt,

@@ -50,6 +50,27 @@ TEST(RunRoute, ReadsStretchesWithAndWithoutTheVoltageColumn) {
     EXPECT_EQ(route.Stretches[2].GradientPermille, 5.0);
 }
 
+// As a spreadsheet set to a language with decimal commas saves it: ";"
+// between the fields and "," before the decimals (a point reads too).
+TEST(RunRoute, ReadsSemicolonsAndDecimalCommasAsASpreadsheetSavesThem) {
+    Route route;
+    std::string error;
+    ASSERT_TRUE(ParseRoute("\xEF\xBB\xBF" "distance_m;gradient_permille;speed_limit_kmh;line_voltage_v;stop_dwell_s\r\n"
+                           "0;0;80;3000;\r\n1000,5;-2,5;62,5;2900;30\r\n2000;1.5;80;3000;\r\n",
+                           "sheet.csv", route, error))
+        << error;
+    ASSERT_EQ(route.Stretches.size(), 3u);
+    EXPECT_EQ(route.Stretches[1].StartM, 1000.5);
+    EXPECT_EQ(route.Stretches[1].GradientPermille, -2.5);
+    EXPECT_EQ(route.Stretches[1].SpeedLimitKmh, 62.5);
+    EXPECT_EQ(route.Stretches[1].LineVoltageV, 2900.0);
+    EXPECT_EQ(route.Stretches[2].GradientPermille, 1.5);
+    ASSERT_EQ(route.Stops.size(), 1u);
+    EXPECT_EQ(route.Stops[0].PositionM, 1000.5);
+    EXPECT_EQ(route.Stops[0].DwellS, 30.0);
+    EXPECT_EQ(route.LengthM, 2000.0);
+}
+
 TEST(RunRoute, LooksUpTheStretchUnderADistanceAndIntegratesTheHeight) {
     Route route;
     std::string error;
@@ -106,6 +127,15 @@ TEST(RunRoute, RefusesMalformedRoutesNamingTheFileAndLine) {
          "route.csv:3: ", "stop_dwell_s \"-5\""},
         {"dwell not a number", "distance_m,gradient_permille,speed_limit_kmh,stop_dwell_s\n0,0,80,x\n",
          "route.csv:2: ", "stop_dwell_s"},
+        // The separator is the header's; a row of the other one is named as such.
+        {"a row of semicolons under commas", header + "0,0,80\n500;1,5;80\n", "route.csv:3: ",
+         "separated by \";\", the header's by \",\""},
+        {"a row of commas under semicolons", "distance_m;gradient_permille;speed_limit_kmh\n0;0;80\n500,1,80\n",
+         "route.csv:3: ", "separated by \",\", the header's by \";\""},
+        {"a value short of semicolons", "distance_m;gradient_permille;speed_limit_kmh\n0;0\n", "route.csv:2: ",
+         "3 values separated by \";\""},
+        {"a header of both", "distance_m;gradient_permille,speed_limit_kmh\n0;0;80\n", "route.csv:1: ", "header"},
+        {"a decimal comma under commas", header + "0,1,5,80\n", "route.csv:2: ", "3 values separated by \",\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

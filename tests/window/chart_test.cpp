@@ -62,11 +62,12 @@ protected:
         return RecordTractionRun(PlotMapping{PlotWidth, PlotHeight, forceKn * 1000.0, speedKmh}, *copies.front(),
                                  further, MakePlotDefaults(), PlotRailFriction);
     }
-    QByteArray Chart(ChartFormat format, double forceKn, double speedKmh, int scale = 1) {
+    QByteArray Chart(ChartFormat format, double forceKn, double speedKmh, int scale = 1,
+                     PdfPage page = PdfPage::Fit) {
         std::vector<std::string> notes;
         std::string error;
-        const QByteArray bytes = RenderChart(format, scale, forceKn * 1000.0, speedKmh, *train.front(), Further(),
-                                             MakePlotDefaults(), notes, error);
+        const QByteArray bytes = RenderChart(format, scale, page, forceKn * 1000.0, speedKmh, *train.front(),
+                                             Further(), MakePlotDefaults(), notes, error);
         EXPECT_FALSE(bytes.isEmpty()) << error;
         return bytes;
     }
@@ -330,8 +331,8 @@ TEST_F(ChartTest, EveryPositionIsLabelledOrListedInANote) {
                 EXPECT_TRUE(labels.emplace(t.Text, &t).second) << t.Text;
             }
         }
-        const std::set<std::string> roomless = NotedPositions(plan.Notes, UnlabelledNote);
-        const std::set<std::string> hidden = NotedPositions(plan.Notes, NotShownNote);
+        const std::set<std::string> roomless = NotedPositions(plan.Remarks, UnlabelledNote);
+        const std::set<std::string> hidden = NotedPositions(plan.Remarks, NotShownNote);
         std::set<std::string> positions;
         for (const TractionCurve& curve : run.Curves) {
             if (curve.Kind == PlotSample::CurveKind::Main) positions.insert(std::to_string(curve.Position));
@@ -378,8 +379,20 @@ TEST_F(ChartTest, EveryPositionIsLabelledOrListedInANote) {
     }
     // The note of the start scales, word for word.
     Load({Example("loco_ep3000.chk")});
-    const std::vector<std::string> notes = TractionChart(Record(300, 125), summary).Notes;
-    EXPECT_EQ(notes, std::vector<std::string>{"Positions without room for a label: 1\u201321, 24\u201336"});
+    const ChartPlan plan = TractionChart(Record(300, 125), summary);
+    EXPECT_EQ(plan.Remarks, std::vector<std::string>{"Positions without room for a label: 1\u201321, 24\u201336"});
+    EXPECT_TRUE(plan.Notes.empty());
+    // A remark warns of nothing: it is drawn in the text colour, a note in dark red.
+    ChartPlan both = plan;
+    both.Notes.push_back("a note");
+    int remarks = 0;
+    for (const ChartText& text : LayoutChart(both).Texts) {
+        if (text.Kind != ChartText::Role::Note) continue;
+        const bool remark = text.Text.starts_with("Positions without room");
+        remarks += remark;
+        EXPECT_EQ(text.Colour, remark ? (Rgb{0, 0, 0}) : (Rgb{170, 0, 0})) << text.Text;
+    }
+    EXPECT_EQ(remarks, 1);
 }
 
 // --- The files -------------------------------------------------------------
@@ -540,6 +553,42 @@ TEST_F(ChartTest, PdfIsOnePageOfTheChartsSizeWithItsTextAsText) {
         if (x != std::round(x) || y != std::round(y)) ++fractional;
     }
     EXPECT_GT(fractional, 3000) << "of " << lines << " line-to operators";
+}
+
+// On paper the page stands as the chart does (landscape: it is wider than
+// high) and the chart, scaled as a whole, fills the room within the margins
+// in one direction, centred in the other.
+TEST_F(ChartTest, PdfOnPaperScalesTheChartToThePage) {
+    Load({Example("loco_ep3000.chk")});
+    const ChartLayout layout = LayoutChart(TractionChart(Record(300, 125), summary));
+    ASSERT_GT(layout.Width, layout.Height);
+    struct Case {
+        PdfPage Page;
+        double Width;  // pt
+        double Height;
+    };
+    const Case cases[] = {{PdfPage::A4, 841.89, 595.28}, {PdfPage::Letter, 792, 612}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Width);
+        const QByteArray pdf = Chart(ChartFormat::Pdf, 300, 125, 1, c.Page);
+        const QRegularExpressionMatch box =
+            QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(pdf));
+        ASSERT_TRUE(box.hasMatch());
+        EXPECT_NEAR(box.captured(1).toDouble(), c.Width, 1.0);
+        EXPECT_NEAR(box.captured(2).toDouble(), c.Height, 1.0);
+        // s = min(room width / chart width, room height / chart height), in the content's matrix.
+        const double s = std::min((c.Width - 2 * PdfMarginPt) / layout.Width, (c.Height - 2 * PdfMarginPt) / layout.Height);
+        const QString content = QString::fromLatin1(PdfContent(pdf));
+        bool scaled = false;
+        const QRegularExpression matrix(QStringLiteral("(-?[0-9.]+) 0 0 (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) cm"));
+        for (auto match = matrix.globalMatch(content); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            if (std::fabs(m.captured(1).toDouble() - s) < 1e-3 && std::fabs(std::fabs(m.captured(2).toDouble()) - s) < 1e-3) {
+                scaled = true;
+            }
+        }
+        EXPECT_TRUE(scaled) << "scaled by " << s;
+    }
 }
 
 // The points of a path's data "M1 2L3 4 M…", each with whether it starts a polyline.
@@ -753,7 +802,7 @@ TEST_F(ChartTest, ScalesThatAreNoNumbersAreRefusedWithAMessage) {
         for (const ChartFormat format : {ChartFormat::Png, ChartFormat::Svg, ChartFormat::Pdf}) {
             std::vector<std::string> notes;
             std::string error;
-            EXPECT_TRUE(RenderChart(format, 1, c.ForceN, c.SpeedKmh, *train.front(), Further(), MakePlotDefaults(),
+            EXPECT_TRUE(RenderChart(format, 1, PdfPage::A4, c.ForceN, c.SpeedKmh, *train.front(), Further(), MakePlotDefaults(),
                                     notes, error)
                             .isEmpty());
             EXPECT_NE(error.find(c.Words), std::string::npos) << error;
@@ -798,9 +847,9 @@ TEST_F(ChartTest, CurvesWithValuesThatAreNoNumbersGiveAReadableChart) {
     EXPECT_TRUE(ParseSvg(svg).Valid);
     EXPECT_FALSE(svg.contains("nan") || svg.contains("inf")) << "no number that is none reaches the SVG";
     EXPECT_FALSE(ChartPng(plan, layout, 2).isEmpty());
-    EXPECT_FALSE(ChartPdf(plan, layout).isEmpty());
+    EXPECT_FALSE(ChartPdf(plan, layout, PdfPage::A4).isEmpty());
     // Position 1 shows in two pieces, position 2 not at all.
-    EXPECT_EQ(NotedPositions(plan.Notes, NotShownNote), std::set<std::string>{"2"});
+    EXPECT_EQ(NotedPositions(plan.Remarks, NotShownNote), std::set<std::string>{"2"});
     EXPECT_EQ(LegendWords(plan.Legend),
               (std::vector<std::string>{"main positions 1, without starting resistance in 0,0,0",
                                         "running resistance of the train in 255,0,0"}));
@@ -844,7 +893,7 @@ TEST_F(ChartTest, OddTypeNamesAndLongTrainsGiveAReadableChart) {
         QXmlStreamReader xml(bare);
         while (!xml.atEnd()) xml.readNext();
         EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-        EXPECT_FALSE(ChartPdf(plan, layout).isEmpty());
+        EXPECT_FALSE(ChartPdf(plan, layout, PdfPage::Fit).isEmpty());
     }
 }
 
@@ -1026,9 +1075,12 @@ TEST_F(ChartTest, FitShowsTheWholeTractionCharacteristic) {
         FittedScales Fitted;
     };
     const Case cases[] = {
-        {{Example("loco_ep3000.chk")}, {300, 125}},   // 294.5 kN at 22 km/h
-        {{Example("shunter_dumb.chk")}, {70, 40}},    // 69.9 kN up to 9 km/h
-        {{Example("wagon_freight.chk")}, {110, 100}},  // no tractive force: the adhesion limit
+        // The nominal adhesion limit, 0.25 · (100 + v)/(50 + v) · m · g, is
+        // highest at standstill, 0.5 · m · g: 392.4 kN for 80 t, above the
+        // highest tractive force, 294.5 kN; with 5 % above it, 412 kN.
+        {{Example("loco_ep3000.chk")}, {420, 125}},
+        {{Example("shunter_dumb.chk")}, {130, 40}},    // 24 t: 117.7 kN, 123.6 kN with the margin
+        {{Example("wagon_freight.chk")}, {120, 100}},  // no tractive force: the adhesion limit, 22 t
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Files.front());
@@ -1037,7 +1089,7 @@ TEST_F(ChartTest, FitShowsTheWholeTractionCharacteristic) {
         EXPECT_EQ(fitted.ForceKn, c.Fitted.ForceKn);
         EXPECT_EQ(fitted.SpeedKmh, c.Fitted.SpeedKmh);
     }
-    // Two significant digits, whole kN, at least 1.
+    // 5 % above the top force, two significant digits, whole kN, at least 1.
     TractionRun run;
     TractionCurve curve;
     curve.Samples.push_back({PlotSample::CurveKind::Main, 1, 10, 0.0, false});
@@ -1046,8 +1098,8 @@ TEST_F(ChartTest, FitShowsTheWholeTractionCharacteristic) {
         double Force;  // N
         std::int32_t Kn;
     };
-    for (const Rounding& r : {Rounding{294453.2, 300}, {69860.3, 70}, {101000, 110}, {6300, 7}, {400, 1},
-                              {1e300, 2147483647}}) {
+    for (const Rounding& r : {Rounding{294453.2, 310}, {69860.3, 74}, {95000, 100}, {95300, 110}, {6300, 7},
+                              {400, 1}, {1e300, 2147483647}}) {
         run.Curves[0].Samples[0].Force = r.Force;
         EXPECT_EQ(FitScales(run, 125).ForceKn, r.Kn) << r.Force;
     }

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -234,6 +235,38 @@ TEST_F(RunWindowTest, AChosenRouteRunsAndABadOneIsExplained) {
 // The settings of the window's fields reach the run; a stop that is no stop is
 // refused with the reason and nothing on the diagrams; the diagrams, the time
 // series and the summary are saved, the series row for row as the run made it.
+// Brake at is typed in metres and cleared by emptying it: none, as at start.
+TEST_F(RunWindowTest, BrakeAtIsClearedByEmptyingIt) {
+    LoadSampleTrain(1);
+    form->RunAction->trigger();
+    TRunWindow* window = form->RunWindow();
+    ASSERT_NE(window, nullptr);
+    WaitForRun(window);
+    QDoubleSpinBox* box = window->BrakeAt;
+    EXPECT_EQ(box->text(), QStringLiteral("none"));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("2500"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(box->value(), 2500.0);
+    EXPECT_EQ(box->text(), QStringLiteral("2500 m"));
+    window->RunButton->click();
+    WaitForRun(window);
+    ASSERT_NE(window->CurrentRun(), nullptr);
+    EXPECT_LT(window->CurrentRun()->Motion().DistanceM, 3000.0) << "braked to a stand after 2500 m";
+
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);  // as its clear button empties it
+    EXPECT_EQ(box->value(), box->minimum());
+    QTest::keyClick(box, Qt::Key_Enter);
+    EXPECT_EQ(box->text(), QStringLiteral("none"));
+    // The run that follows brakes nowhere: it runs the whole default route.
+    window->RunButton->click();
+    WaitForRun(window);
+    ASSERT_NE(window->CurrentRun(), nullptr);
+    EXPECT_GT(window->CurrentRun()->Motion().DistanceM, 5000.0);
+}
+
 TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
     LoadSampleTrain(3);
     form->RunAction->trigger();
@@ -264,7 +297,11 @@ TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
 
     QTemporaryDir dir;
     QString next;
-    window->SetSaveChooser([&next](const QString&, const QString&) -> std::optional<QString> { return next; });
+    // The dialog answers next once (a failed save asks again: then it is cancelled).
+    window->SetSaveChooser([&next](const SaveRequest&) -> std::optional<SaveChoice> {
+        if (next.isEmpty()) return std::nullopt;
+        return SaveChoice{std::exchange(next, QString())};
+    });
     struct Save {
         const char* name;
         bool (TRunWindow::*save)();
@@ -280,14 +317,17 @@ TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
     };
     for (const Save& save : saves) {
         SCOPED_TRACE(save.name);
-        next = dir.filePath(QString::fromLatin1(save.name));
+        const QString name = dir.filePath(QString::fromLatin1(save.name));
+        next = name;
         EXPECT_TRUE((window->*save.save)()) << window->Readout->text().toStdString();
-        EXPECT_TRUE(ReadAllOf(next).startsWith(save.starts));
+        EXPECT_TRUE(ReadAllOf(name).startsWith(save.starts));
     }
-    next = dir.filePath(QStringLiteral("run.gif"));
-    EXPECT_FALSE(window->SaveDiagrams());
-    EXPECT_TRUE(window->Readout->text().contains(QStringLiteral(".png, .svg or .pdf")));
-    next = Example("loco_ep3000.chk");  // a file the train was read from is never written over
+    next = dir.filePath(QStringLiteral("run.gif"));  // no suffix of the dialog's: the chosen filter's is added
+    EXPECT_TRUE(window->SaveDiagrams());
+    EXPECT_TRUE(ReadAllOf(dir.filePath(QStringLiteral("run.gif.png"))).startsWith("\x89PNG"));
+    // A file the train was read from is never written over, also through a link.
+    next = dir.filePath(QStringLiteral("loco.txt"));
+    ASSERT_TRUE(QFile::link(Example("loco_ep3000.chk"), next));
     EXPECT_FALSE(window->SaveSummary());
     EXPECT_TRUE(window->Readout->text().contains(QStringLiteral("it is the input file")))
         << window->Readout->text().toStdString();

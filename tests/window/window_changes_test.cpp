@@ -93,6 +93,7 @@ struct Change {
 // The largest |new − old| at a speed where both runs draw the curve, over
 // the controller curves, or failing that over the running resistance; the
 // first of equal ones in the runs' order. Nothing when neither changed.
+// Up to the sample's Vmax, 125 km/h, the range the window compares.
 std::optional<Change> LargestByHand(const Points& before, const Points& after) {
     for (const bool controller : {true, false}) {
         std::optional<Change> largest;
@@ -106,7 +107,7 @@ std::optional<Change> LargestByHand(const Points& before, const Points& after) {
                 const PlotSample& a = points[i];
                 const PlotSample& b = found->second[i];
                 EXPECT_EQ(a.SpeedKmh, b.SpeedKmh);
-                if (a.OverloadTripped || b.OverloadTripped || a.Force == b.Force) continue;
+                if (a.SpeedKmh > 125 || a.OverloadTripped || b.OverloadTripped || a.Force == b.Force) continue;
                 if (!largest || std::fabs(b.Force - a.Force) > std::fabs(largest->New - largest->Old)) {
                     largest = Change{key, a.SpeedKmh, a.Force, b.Force};
                 }
@@ -320,13 +321,13 @@ TEST_F(ChangesTest, ReloadNamesTheLargestChangeOfTheCurvesAsThePlotRunsOfBothFil
             << status.toStdString();
         if (!c.Curve) {
             EXPECT_FALSE(largest);
-            EXPECT_TRUE(status.contains(": no change in the curves. loco_ep3000: ok")) << status.toStdString();
+            EXPECT_TRUE(status.contains(": no change in the curves up to 125 km/h. loco_ep3000: ok")) << status.toStdString();
             continue;
         }
         ASSERT_TRUE(largest);
         EXPECT_EQ(NameOf(largest->Curve), c.Curve);
         EXPECT_EQ((largest->New > largest->Old) - (largest->New < largest->Old), c.Sign);
-        EXPECT_TRUE(status.contains(". Largest change: " + WordsOf(*largest))) << status.toStdString() << "\n"
+        EXPECT_TRUE(status.contains(". Largest change up to 125 km/h: " + WordsOf(*largest))) << status.toStdString() << "\n"
                                                                                 << WordsOf(*largest).toStdString();
         EXPECT_TRUE(reports.empty());
     }
@@ -352,7 +353,7 @@ TEST_F(ChangesTest, ABackgroundReloadNamesTheChangeAsAReloadInTheClickDoes) {
     EXPECT_TRUE(form->Reloading());
     ASSERT_TRUE(spy.wait(60000));
     ASSERT_TRUE(spy[0][0].toBool());
-    EXPECT_TRUE(form->StatusLine->text().contains(". Largest change: " + WordsOf(*largest)))
+    EXPECT_TRUE(form->StatusLine->text().contains(". Largest change up to 125 km/h: " + WordsOf(*largest)))
         << form->StatusLine->text().toStdString();
     EXPECT_TRUE(form->HasGhosts());
     EXPECT_TRUE(form->Image1->HasUnderlay());
@@ -434,7 +435,7 @@ TEST_F(ChangesTest, GhostsOfTheCurvesBeforeAReloadShowOnScreenOnlyUntilNewTrain)
 
     // The saved plot image is the picture, pixel for pixel, without ghosts.
     const QString saved = folder.filePath(QStringLiteral("plot.png"));
-    form->SetSaveChooser([&](TForm1::SaveKind) -> std::optional<QString> { return saved; });
+    form->SetSaveChooser([&](const SaveRequest&) -> std::optional<SaveChoice> { return SaveChoice{saved}; });
     form->SavePlotAction->trigger();
     EXPECT_EQ(Rgb32(QImage(saved)), Rgb32(form->Image1->Picture()));
     EXPECT_NE(Rgb32(QImage(saved)), Rgb32(form->Image1->Shown()));
@@ -460,7 +461,7 @@ TEST_F(ChangesTest, GhostsOfTheCurvesBeforeAReloadShowOnScreenOnlyUntilNewTrain)
 
     // A second reload: the ghosts are the curves just before it.
     ASSERT_TRUE(form->ReloadAndPlot());
-    EXPECT_TRUE(form->StatusLine->text().contains(": no change in the curves."))
+    EXPECT_TRUE(form->StatusLine->text().contains(": no change in the curves up to 125 km/h."))
         << form->StatusLine->text().toStdString();
     EXPECT_EQ(Rgb32(form->Image1->Shown()), Rgb32(form->Image1->Picture())) << "ghosts behind identical curves";
 

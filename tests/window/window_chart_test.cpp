@@ -21,9 +21,9 @@ protected:
         // The adhesion scatter factor (11 − 2r) / 10 is exactly 1 for r = 0.5.
         SetRandomSource([] { return 0.5; });
         saveAnswers.clear();
-        form->SetSaveChooser([this](TForm1::SaveKind) -> std::optional<QString> {
+        form->SetSaveChooser([this](const SaveRequest&) -> std::optional<SaveChoice> {
             if (saveAnswers.isEmpty()) return std::nullopt;
-            return saveAnswers.takeFirst();
+            return SaveChoice{saveAnswers.takeFirst()};
         });
     }
     QStringList saveAnswers;
@@ -81,8 +81,8 @@ TEST_F(WindowChartTest, FitSetsTheScaleBoxesAndPlotsWithThem) {
         const char* Speed;
     };
     const Case cases[] = {
-        {"loco_ep3000.chk", "300", "125"},
-        {"shunter_dumb.chk", "70", "40"},
+        {"loco_ep3000.chk", "420", "125"},
+        {"shunter_dumb.chk", "130", "40"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
@@ -138,7 +138,7 @@ TEST_F(WindowChartTest, SaveChartAsWritesTheChartOfRolvegaCliAndSaysWhatItNoted)
         }
         std::vector<std::string> notes;
         std::string error;
-        const QByteArray expected = RenderChart(*ChartFormatOfName(name), 1, 300000.0, 125.0, *train.front(), further,
+        const QByteArray expected = RenderChart(*ChartFormatOfName(name), 1, PdfPage::A4, 300000.0, 125.0, *train.front(), further,
                                                 MakePlotDefaults(), notes, error);
         QFile written(name);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -150,11 +150,11 @@ TEST_F(WindowChartTest, SaveChartAsWritesTheChartOfRolvegaCliAndSaysWhatItNoted)
             EXPECT_EQ(bytes, expected);
         }
     }
-    // A name of another kind is refused with a message.
+    // A name of another kind gets the suffix of the filter chosen, as any name without one does.
     saveAnswers.push_back(folder.filePath(QStringLiteral("chart.jpg")));
     form->SaveChartAction->trigger();
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_TRUE(reports[0].Text.contains(QStringLiteral(".png, .svg and .pdf"))) << reports[0].Text.toStdString();
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(QImage(folder.filePath(QStringLiteral("chart.jpg.png"))).width() > 0);
 }
 
 TEST(HighDpiPlot, ImageCanvasDrawsInLogicalPixelsWithTheSamePrimitives) {

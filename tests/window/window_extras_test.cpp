@@ -20,6 +20,7 @@
 #include "tests/window/process_run.h"
 #include "tests/window/train_here.h"
 #include "tests/window/window_test_support.h"
+#include "window/elided_label.h"
 
 namespace {
 
@@ -55,12 +56,13 @@ protected:
         FormTest::SetUp();
         saveAnswers.clear();
         saveKinds.clear();
-        form->SetSaveChooser([this](TForm1::SaveKind kind) -> std::optional<QString> {
-            saveKinds.push_back(kind);
+        form->SetSaveChooser([this](const SaveRequest& request) -> std::optional<SaveChoice> {
+            saveKinds.push_back(request.Kind);
             if (saveAnswers.empty()) return std::nullopt;
-            std::optional<QString> answer = saveAnswers.front();
+            const std::optional<QString> answer = saveAnswers.front();
             saveAnswers.pop_front();
-            return answer;
+            if (!answer) return std::nullopt;
+            return SaveChoice{*answer};
         });
     }
 
@@ -181,6 +183,63 @@ TEST_F(WindowExtrasTest, StatusLineLiesBelowThePlotInsideTheEnlargedWindow) {
 
 // --- Files from the command line and by drag and drop ----------------------
 
+// As a file manager or the command line opens files: loaded, then plotted
+// once all have loaded; watched ones too.
+TEST_F(WindowExtrasTest, OpenedFilesArePlottedOnceAllHaveLoaded) {
+    struct Case {
+        const char* Title;
+        QStringList Files;
+        bool Watch;
+        bool Plotted;
+    };
+    const Case cases[] = {
+        {"one file", {Fixture("window_loco.chk")}, false, true},
+        {"a train, watched", {Fixture("window_loco.chk"), Fixture("window_wagon.chk")}, true, true},
+        {"a file that fails", {Fixture("window_loco.chk"), Fixture("window_bad_value.chk")}, false, false},
+        {"nothing", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Title);
+        Fresh();
+        form->SetWatching(c.Watch);
+        EXPECT_EQ(form->OpenFiles(c.Files), c.Plotted);
+        EXPECT_EQ(form->Image1->HasPicture(), c.Plotted);
+        EXPECT_EQ(form->Button1->isEnabled(), c.Files.isEmpty()) << "a plot ends loading, as a failed load does";
+        EXPECT_TRUE(reports.empty());
+    }
+}
+
+// A long train: the list of its type names and the status line keep their
+// whole text (the caption of the list is the train's, name for name) and show
+// what fits, cut short with "…", the whole in their tooltips.
+TEST_F(WindowExtrasTest, ALongTrainIsCutShortOnScreenAndWholeInTheTooltips) {
+    QStringList train{Fixture("window_loco.chk")};
+    for (int i = 0; i < TForm1::FurtherSlots; ++i) train << Fixture("window_wagon.chk");
+    ASSERT_TRUE(form->LoadFiles(train));
+    auto* list = qobject_cast<TElidedLabel*>(form->Label1);
+    ASSERT_NE(list, nullptr);
+    QString caption = QStringLiteral(" window_loco");
+    for (int i = 0; i < TForm1::FurtherSlots; ++i) caption += QStringLiteral(" window_wagon");
+    EXPECT_EQ(list->text(), caption);
+    EXPECT_LE(list->geometry().right(), form->Panel1->width()) << "within the panel";
+    EXPECT_TRUE(list->Elided());
+    EXPECT_TRUE(list->ShownText().endsWith(QChar(0x2026))) << list->ShownText().toStdString();
+    EXPECT_TRUE(caption.startsWith(list->ShownText().chopped(1)));
+
+    form->ReloadAction->trigger();  // its status line names every vehicle
+    auto* status = qobject_cast<TElidedLabel*>(form->StatusLine);
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->Elided()) << status->text().toStdString();
+    EXPECT_EQ(status->toolTip(), status->text());
+    EXPECT_EQ(status->text().count(QStringLiteral("window_wagon: ok")), TForm1::FurtherSlots);
+
+    // A short one shows whole.
+    Fresh();
+    Load(Fixture("window_loco.chk"));
+    EXPECT_FALSE(qobject_cast<TElidedLabel*>(form->Label1)->Elided());
+    EXPECT_FALSE(qobject_cast<TElidedLabel*>(form->StatusLine)->Elided());
+}
+
 TEST_F(WindowExtrasTest, LoadFilesLoadsInOrderAsLoadDoesAndStopsAtTheFirstFailure) {
     const QString loco = Fixture("window_loco.chk");
     const QString wagon = Fixture("window_wagon.chk");
@@ -286,7 +345,7 @@ TEST(WindowProgram, CommandLineFilesLoadInOrderAndAFailureIsExplained) {
                                       {QStringLiteral("--screenshot"), failed, Example("loco_ep3000.chk"), broken});
     EXPECT_EQ(bad.Exit, 1);
     EXPECT_FALSE(bad.Crashed);
-    EXPECT_TRUE(bad.Err.contains(broken + QStringLiteral(":4: error: the value \"12O\" of Vmax=")))
+    EXPECT_TRUE(bad.Err.contains(broken + QStringLiteral(":4:38: error: the value \"12O\" of Vmax=")))
         << bad.Err.toStdString();
     EXPECT_FALSE(QFile::exists(failed));
 
@@ -440,7 +499,7 @@ TEST_F(WindowExtrasTest, RolvegaCliBarePictureHoldsTheWindowsImageAndItsChartThe
         further.push_back(copies.back().get());
         std::vector<std::string> notes;
         std::string error;
-        const QByteArray here = RenderChart(ChartFormat::Png, 1, QString::fromUtf8(c.Force).toDouble() * 1000.0,
+        const QByteArray here = RenderChart(ChartFormat::Png, 1, PdfPage::A4, QString::fromUtf8(c.Force).toDouble() * 1000.0,
                                             QString::fromUtf8(c.Speed).toDouble(), *copies.front(), further,
                                             MakePlotDefaults(), notes, error);
         ASSERT_FALSE(here.isEmpty()) << error;
@@ -495,6 +554,8 @@ TEST_F(WindowExtrasTest, ExportFailuresAreReportedAndLeaveNoFileBehind) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString kept = folder.filePath(QStringLiteral("kept.png"));
+    const QString taken = folder.filePath(QStringLiteral("taken.csv"));
+    ASSERT_TRUE(QDir().mkdir(taken));
     {
         QFile file(kept);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -511,9 +572,7 @@ TEST_F(WindowExtrasTest, ExportFailuresAreReportedAndLeaveNoFileBehind) {
     const Case cases[] = {
         {"missing folder", "300", false, folder.filePath(QStringLiteral("no/such/plot.png")), QMessageBox::Critical,
          "Cannot write \""},
-        {"a folder as the file", "300", true, folder.path(), QMessageBox::Critical, "Cannot write \""},
-        {"neither PNG nor SVG", "300", false, folder.filePath(QStringLiteral("plot.jpg")), QMessageBox::Warning,
-         ".png nor .svg"},
+        {"a folder as the file", "300", true, taken, QMessageBox::Critical, "Cannot write \""},
         {"force scale 0", "0", false, kept, QMessageBox::Critical,
          "The plot cannot be drawn: Division by zero: the force scale is 0 kN."},
     };
@@ -531,7 +590,8 @@ TEST_F(WindowExtrasTest, ExportFailuresAreReportedAndLeaveNoFileBehind) {
         EXPECT_EQ(form->VehicleCount, 1);
     }
     EXPECT_EQ(ReadAll(kept), QByteArray("old"));
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"kept.png"});
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              (QStringList{"kept.png", "taken.csv"}));
 }
 
 }  // namespace

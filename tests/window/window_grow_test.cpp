@@ -107,6 +107,7 @@ TEST_F(GrowTest, TheChartViewDrawsTheChartOfTheSamePlotRunFillingItsRoomAtScaleO
     EXPECT_EQ(plan.Title, same.Title);
     EXPECT_EQ(plan.Subtitle, same.Subtitle);
     EXPECT_EQ(plan.Notes, same.Notes);
+    EXPECT_EQ(plan.Remarks, same.Remarks);
     ASSERT_EQ(plan.Curves.size(), same.Curves.size());
     for (std::size_t i = 0; i < plan.Curves.size(); ++i) {
         SCOPED_TRACE(plan.Curves[i].Id);

@@ -21,8 +21,8 @@ protected:
     void SetUp() override {
         FormTest::SetUp();
         saveKinds.clear();
-        form->SetSaveChooser([this](TForm1::SaveKind kind) -> std::optional<QString> {
-            saveKinds.push_back(kind);
+        form->SetSaveChooser([this](const SaveRequest& request) -> std::optional<SaveChoice> {
+            saveKinds.push_back(request.Kind);
             return std::nullopt;
         });
         QApplication::setActiveWindow(form.get());
