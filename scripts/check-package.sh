@@ -111,7 +111,7 @@ for sample in "$samples"/*.chk; do
   set -e
   case "$name" in
     broken_*)
-      [ $status -eq 1 ] && grep -q "^$sample:[0-9]*: error: .* \[code -\?[0-9]*\]" <<<"$report" &&
+      [ $status -eq 1 ] && grep -q "^$sample:[0-9]*\(:[0-9]*\)\?: error: .* \[code -\?[0-9]*\]" <<<"$report" &&
         pass "rolvega-cli check $name fails as it should: ${report#"$samples/"}" ||
         fail "rolvega-cli check $name: exit $status, $report" ;;
     *)
