@@ -106,10 +106,15 @@ double BrakeFill(const Train& train) {
     return 1.0;
 }
 
-bool BrakesReleased(const Train& train, const DriverSettings& settings) {
+// Every cylinder at or below ReleasedShare of its MaxBP. Once they are and
+// the driver asks for no brake, they stay so: the answer is kept until he
+// asks for a brake again.
+bool BrakesReleased(Driver& driver, const Train& train) {
+    if (driver.BrakesOff) return true;
     for (const VehicleSlot& slot : train.Vehicles) {
-        if (slot->MaxBP > 0.0 && slot->CylinderPressure > settings.ReleasedShare * slot->MaxBP) return false;
+        if (slot->MaxBP > 0.0 && slot->CylinderPressure > driver.Settings.ReleasedShare * slot->MaxBP) return false;
     }
+    driver.BrakesOff = driver.BrakeDemand == 0.0;
     return true;
 }
 
@@ -132,9 +137,10 @@ double TractionN(const MotionState& motion) {
 }
 
 // The wheels of a powered vehicle slip under traction.
-bool AnySlipping(const Train& train) {
-    for (const VehicleSlot& slot : train.Vehicles) {
-        if (IsPowered(*slot) && slot->WheelSlip && slot->TractiveForce != 0.0) return true;
+bool AnySlipping(const Driver& driver, const Train& train) {
+    for (const std::size_t i : driver.Powered) {
+        const TMoverParameters& v = *train.Vehicles[i];
+        if (v.WheelSlip && v.TractiveForce != 0.0) return true;
     }
     return false;
 }
@@ -240,7 +246,7 @@ std::optional<PointAhead> PointToBrakeFor(const Driver& driver, const Route& rou
 bool AntiSlip(Driver& driver, Train& train, const MotionState& motion) {
     TMoverParameters& driving = *train.Vehicles.front();
     const double now = motion.TimeS;
-    const bool slipping = AnySlipping(train);
+    const bool slipping = AnySlipping(driver, train);
     if (slipping) driver.LastSlipS = now;
     if (driver.Settings.SandOnSlip) {
         // Only a change is sent: every powered vehicle follows the last one.
@@ -501,7 +507,7 @@ bool ReleaseAndStart(Driver& driver, Train& train, const MotionState& motion, co
     }
     if (!RollsBack(train, route, motion)) {
         driver.BrakeDemand = 0.0;
-        if (!BrakesReleased(train, driver.Settings)) {
+        if (!BrakesReleased(driver, train)) {
             PowerOff(driving);
             return true;
         }
@@ -590,7 +596,7 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
         if (CameToAStand(driver, train, motion, route)) return;
     }
     if (speedKmh >= StandingSpeedKmh && !driver.StartHold) driver.MovedSinceHold = true;
-    if (driver.HillStart && BrakesReleased(train, driver.Settings)) driver.HillStart = false;
+    if (driver.HillStart && BrakesReleased(driver, train)) driver.HillStart = false;
 
     const double target = TargetSpeedKmh(driver, train, route, motion.RearM, front);
     // Drawing up to a stop ahead: slowly.
@@ -633,7 +639,7 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
     }
     driver.BrakeDemand = 0.0;
     driver.HoldIntegral = 0.0;
-    if (!BrakesReleased(train, driver.Settings) && !driver.HillStart) {  // never power against the brakes
+    if (!BrakesReleased(driver, train) && !driver.HillStart) {  // never power against the brakes
         PowerOff(driving);
         return;
     }
@@ -695,6 +701,10 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
         driver.Braking =
             MakeBrakingTable(train, std::min(top, 2.0 * driver.TrainVmaxKmh) + 20.0, driver.RotatingMasses);
         if (!driver.LookAhead.Made()) driver.LookAhead = RouteLookAhead(route);
+        driver.Powered.clear();
+        for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
+            if (IsPowered(*train.Vehicles[i])) driver.Powered.push_back(i);
+        }
         if (driver.StartHold) {
             // The train stands with its brakes applied.
             driver.BrakeDemand = 1.0;
@@ -752,6 +762,7 @@ void DriveStep(Driver& driver, Train& train, const MotionState& motion, const Ro
     case DriverPhase::Stopped:
         break;
     }
+    if (driver.BrakeDemand > 0.0) driver.BrakesOff = false;
     WorkBrakes(train, driver.Settings, driver.BrakeDemand, dt);
 }
 

@@ -187,6 +187,8 @@ struct Driver {
     double LastSlipS = -1e9;     ///< s, the last step on which a powered vehicle's wheels slipped
     bool SandForForce = false;   ///< sanding because the driver needs more than the dry rail gives
     bool Sanding = false;        ///< the sanding he last asked of every powered vehicle
+    bool BrakesOff = false;      ///< every cylinder released, and no brake asked since
+    std::vector<std::size_t> Powered;  ///< the train's powered vehicles (made on the first step)
     double HoldIntegral = 0.0;   ///< the integral part of the brake demand holding a descent
     bool StartChecked = false;   ///< whether the locomotives can move the train was looked at for this start
     int RestartsHere = 0;        ///< restarts from a stand within RestartPlaceM of RestartAtM

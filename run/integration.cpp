@@ -73,20 +73,15 @@ double GradientForce(const TMoverParameters& v, double ladenMass) {
 // next step: its block force or its motor force within LockNearShare of the
 // lowest adhesion the model's scatter can draw (the model tests a lock
 // against 0.9 to 1.1 of the adhesion's mean on every step).
-bool NearWheelLock(const Train& train, const MotionState& motion, const TrackSettings& track) {
-    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
-        const TMoverParameters& v = *train.Vehicles[i];
-        // A standing vehicle's lock (its couplers' play moves it a little
-        // under full brakes) does not move it: no pieces for it.
-        if (std::fabs(v.Velocity) < StandingMs) continue;
-        if (v.WheelSlip) return true;
-        if (v.AxleCount == 0 || (v.BrakingForce <= 0.0 && v.TractiveForce == 0.0)) continue;
-        const double adhesion = motion.MassKg[i] * Gravity * 0.9 *
-                                AdhesionBase(v.SpeedKmh, track.RailFriction, false, v.SandingOn);
-        if (v.BrakingForce > 0.0 && v.NBpA * v.ShoeForce > LockNearShare * adhesion / v.AxleCount) return true;
-        if (std::fabs(v.TractiveForce) > LockNearShare * adhesion) return true;
-    }
-    return false;
+bool NearWheelLock(const TMoverParameters& v, double massKg, const TrackSettings& track) {
+    // A standing vehicle's lock (its couplers' play moves it a little
+    // under full brakes) does not move it: no pieces for it.
+    if (std::fabs(v.Velocity) < StandingMs) return false;
+    if (v.WheelSlip) return true;
+    if (v.AxleCount == 0 || (v.BrakingForce <= 0.0 && v.TractiveForce == 0.0)) return false;
+    const double adhesion = massKg * Gravity * 0.9 * AdhesionBase(v.SpeedKmh, track.RailFriction, false, v.SandingOn);
+    if (v.BrakingForce > 0.0 && v.NBpA * v.ShoeForce > LockNearShare * adhesion / v.AxleCount) return true;
+    return std::fabs(v.TractiveForce) > LockNearShare * adhesion;
 }
 
 // The per-vehicle masses a step uses, worked out once: the laden mass and
@@ -124,6 +119,8 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
     double accelerationSum = 0.0;
     motion.PowerDrawnW = 0.0;
     motion.GradientPullN = 0.0;
+    motion.WheelSlipCount = 0;
+    motion.NearWheelLock = false;
     for (std::size_t i = 0; i < n; ++i) {
         TMoverParameters& v = *train.Vehicles[i];
         const double mass = motion.MassKg[i];
@@ -133,6 +130,7 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
         // when they part from it, their turning energy goes to the blocks
         // (locked) or the rail (slipping), and comes back when they grip.
         const bool coupled = !v.WheelSlip;
+        if (v.WheelSlip) ++motion.WheelSlipCount;
         const double rotating = track.RotatingMasses ? motion.RotatingKg[i] : 0.0;
         if (coupled != (motion.WheelsetsCoupled[i] != 0)) {
             const double turning = 0.5 * rotating * motion.Speed[i] * motion.Speed[i];
@@ -193,6 +191,8 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
         }
         motion.PowerDrawnW += drawnW;
         motion.VehicleLineEnergyJ[i] += drawnW * dt;
+        // Whether the next step goes in pieces (see StepTrain), from the state it starts from.
+        if (!motion.NearWheelLock && NearWheelLock(v, mass, track)) motion.NearWheelLock = true;
     }
     motion.LineEnergyJ += motion.PowerDrawnW * dt;
     if (n > 0) {
@@ -242,7 +242,7 @@ void StepTrain(Train& train, MotionState& motion, const Route& route, const Trac
     // that when wheels lock or grip again does not depend on the step.
     KnowMasses(train, motion);
     const int pieces =
-        NearWheelLock(train, motion, track) ? std::max(1, TruncateToInt<int>(std::ceil(dt / WheelPieceS - 1e-9))) : 1;
+        motion.NearWheelLock ? std::max(1, TruncateToInt<int>(std::ceil(dt / WheelPieceS - 1e-9))) : 1;
     for (int k = 0; k < pieces; ++k) AdvanceTrain(train, motion, route, track, dt / pieces);
     // Whole steps times dt: no rounding drift over a long run.
     ++motion.Steps;
@@ -269,6 +269,7 @@ EnergyParts EnergyPartsOf(const MotionState& motion, const MotionState* since) {
 
 void WheelLocks::Note(const Train& train, const MotionState& motion) {
     if (FromKmh.size() != train.Vehicles.size()) FromKmh.assign(train.Vehicles.size(), 0.0);
+    if (motion.WheelSlipCount == 0 && motion.Steps > 0) return;  // no wheel slips or is locked
     for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
         const TMoverParameters& v = *train.Vehicles[i];
         if (v.WheelSlip && v.BrakingForce > 0.0 && v.TractiveForce == 0.0) {

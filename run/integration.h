@@ -31,6 +31,8 @@ struct MotionState {
     double LineEnergyJ = 0.0;          ///< J, energy drawn by the powered vehicles
     double PowerDrawnW = 0.0;          ///< W, drawn by the powered vehicles in the last step
     double GradientPullN = 0.0;        ///< N, the gradients' pull on the train in the last step, positive on a climb
+    int WheelSlipCount = 0;            ///< vehicles whose wheels slipped or were locked in the last step
+    bool NearWheelLock = false;        ///< a vehicle's wheels lock or slip, or are near it: the next step goes in pieces
     /// J, where the energy drawn by series motors went: the starting
     /// resistors, the motors' windings and the rest of the circuit (copper),
     /// and the motors' back-EMF power (what they turn into motion; what of

@@ -186,9 +186,9 @@ NotchBlock NextPositionBlock(const Driver& driver, const Train& train, const Rou
 // The largest motor current of the powered vehicles now, over each one's
 // relay margin: above 1 the driver notches back.
 bool AboveRelayMargin(const Driver& driver, const Train& train) {
-    for (const VehicleSlot& slot : train.Vehicles) {
-        const TMoverParameters& v = *slot;
-        if (!IsPowered(v) || v.EngineType != EngineElectricSeriesMotor) continue;
+    for (const std::size_t i : driver.Powered) {
+        const TMoverParameters& v = *train.Vehicles[i];
+        if (v.EngineType != EngineElectricSeriesMotor) continue;
         if (std::fabs(v.MotorCurrentNow) > RelayMarginA(driver, v.ImaxSelected)) return true;
     }
     return false;

@@ -253,7 +253,11 @@ void TrainRun::Step() {
     StepTrain(train_, motion_, route_, settings_.Track, dt);
     ++steps_;
 
-    for (std::size_t i = 0; i < train_.Vehicles.size(); ++i) {
+    // A force, speed or position that is no number spreads into the train's
+    // sums; only then is each vehicle looked at.
+    const bool sumsFinite = std::isfinite(motion_.SpeedMs + motion_.AccelerationMs2 + motion_.TractionWorkJ +
+                                          motion_.RetardingWorkJ + motion_.DistanceM);
+    for (std::size_t i = 0; !sumsFinite && i < train_.Vehicles.size(); ++i) {
         if (!Finite(*train_.Vehicles[i])) {
             EndRun(RunEnd::NotFinite, Format("the model gave a force or speed that is not a number for vehicle %.0f",
                                              static_cast<double>(i + 1)) +
@@ -410,6 +414,7 @@ RunSample TrainRun::Sample() const {
     s.WheelSlip = driving.WheelSlip;
     s.PowerDrawnW = motion_.PowerDrawnW;
     for (const VehicleSlot& slot : train_.Vehicles) {
+        if (motion_.WheelSlipCount == 0) break;
         if (!slot->WheelSlip) continue;
         if (slot->TractiveForce != 0.0) {
             ++s.SlippingVehicles;
