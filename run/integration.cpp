@@ -272,7 +272,7 @@ void WheelLocks::Note(const Train& train, const MotionState& motion) {
     if (motion.WheelSlipCount == 0 && motion.Steps > 0) return;  // no wheel slips or is locked
     for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
         const TMoverParameters& v = *train.Vehicles[i];
-        if (v.WheelSlip && v.BrakingForce > 0.0 && v.TractiveForce == 0.0) {
+        if (v.WheelSlip && v.BrakingForce > 0.0 && v.TractiveForce == 0.0 && std::fabs(v.Velocity) >= StandingMs) {
             FromKmh[i] = std::max(FromKmh[i], std::fabs(motion.Speed[i]) * 3.6);
         }
     }

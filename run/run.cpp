@@ -11,6 +11,8 @@
 
 namespace {
 
+// m/s below which a braked vehicle's wheels count as standing, not locked.
+constexpr double StandingMs = 0.01;
 // s a stop test may last before it gives up.
 constexpr double StopTestTimeS = 600.0;
 
@@ -418,8 +420,8 @@ RunSample TrainRun::Sample() const {
         if (!slot->WheelSlip) continue;
         if (slot->TractiveForce != 0.0) {
             ++s.SlippingVehicles;
-        } else if (slot->BrakingForce > 0.0) {
-            ++s.LockedVehicles;
+        } else if (slot->BrakingForce > 0.0 && std::fabs(slot->Velocity) >= StandingMs) {
+            ++s.LockedVehicles;  // a standing vehicle's "lock" under full brakes moves nothing
         }
     }
     return s;
