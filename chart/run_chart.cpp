@@ -227,7 +227,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
         force = std::max({force, s.TractiveForceN / 1000.0, standing ? 0.0 : s.BrakingForceN / 1000.0});
         if (standing) holding = std::max(holding, s.BrakingForceN / 1000.0);
         current = std::max(current, std::fabs(s.MotorCurrentA));
-        position = std::max(position, s.MainPosition);
+        position = std::max(position, s.MainPosition + s.SecondaryPosition);
     }
     double lowGradient = 0.0;
     double highGradient = 0.0;
@@ -249,6 +249,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
     std::vector<ChartPoint> traction;
     std::vector<ChartPoint> braking;
     std::vector<ChartPoint> controller;
+    std::vector<ChartPoint> slipping;  // along the panel's top where a powered vehicle's wheels slip
     std::vector<ChartPoint> motorCurrent;
     const Frame forceFrame{fromM, toM, 0.0, NiceTop(force), w, SmallPanelHeight(h, ForcesShare)};
     const std::string forceNote =
@@ -257,12 +258,23 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
                                   : "";
     const Frame controllerFrame{fromM, toM, 0.0, static_cast<double>(position), w, SmallPanelHeight(h, ControllerShare)};
     const Frame currentFrame{fromM, toM, 0.0, NiceTop(current), w, SmallPanelHeight(h, CurrentShare)};
+    bool slippedBefore = false;
+    double previousX = samples.empty() ? 0.0 : speedFrame.X(samples.front().DistanceM);
     for (const RunSample& s : samples) {
         const double x = speedFrame.X(s.DistanceM);
         bySpeed.push_back(ChartPoint{x, speedFrame.Y(s.SpeedKmh), bySpeed.empty()});
         traction.push_back(ChartPoint{x, forceFrame.Y(s.TractiveForceN / 1000.0), traction.empty()});
         braking.push_back(ChartPoint{x, forceFrame.Y(s.BrakingForceN / 1000.0), braking.empty()});
-        StepTo(controller, x, controllerFrame.Y(s.MainPosition));
+        // Field-shunting steps count on from the last main position.
+        StepTo(controller, x, controllerFrame.Y(s.MainPosition + s.SecondaryPosition));
+        // A slip runs from the row before the first slipping one.
+        if (s.SlippingVehicles > 0) {
+            const double top = controllerFrame.Y(controllerFrame.YMax);
+            if (!slippedBefore) slipping.push_back(ChartPoint{previousX, top, true});
+            slipping.push_back(ChartPoint{x, top, false});
+        }
+        slippedBefore = s.SlippingVehicles > 0;
+        previousX = x;
         motorCurrent.push_back(ChartPoint{x, currentFrame.Y(std::fabs(s.MotorCurrentA)), motorCurrent.empty()});
     }
     // The speed limit and the gradient in steps along the route, to the axis's end.
@@ -335,8 +347,13 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
                                  PenStyle::Solid, std::move(braking)}}));
     panels.push_back(MakePanel(RunPanelKind::Controller, {"Controller", "", "Distance", distanceUnit, "Position", "", perUnit},
                                controllerFrame,
-                               {{"controller", "Main controller position of the driving vehicle", "main position",
-                                 ControllerColour, PenStyle::Solid, std::move(controller)}}));
+                               {{"controller",
+                                 "Controller position of the driving vehicle: its main positions, then its field-shunting "
+                                 "steps counted on from the last",
+                                 "main position, then field-shunting step", ControllerColour, PenStyle::Solid,
+                                 std::move(controller)},
+                                {"wheel-slip", "Where the wheels of a powered vehicle slip", "wheels slip", BrakingColour,
+                                 PenStyle::Solid, std::move(slipping)}}));
     panels.push_back(MakePanel(RunPanelKind::Current, {"Motor current", "", "Distance", distanceUnit, "Current", "A", perUnit},
                                currentFrame,
                                {{"motor-current", "Motor current of the driving vehicle", "motor current",

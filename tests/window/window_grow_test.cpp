@@ -337,3 +337,40 @@ TEST(RunChartAxes, DistancesPastTenKilometresAreNumberedInKilometres) {
 }
 
 }  // namespace
+
+namespace {
+
+// The controller panel counts the field-shunting steps on from the last
+// main position, and marks along its top where a powered vehicle's wheels slip.
+TEST(RunChartAxes, TheControllerPanelShowsFieldStepsAndWheelSlip) {
+    std::vector<RunSample> rows(4);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].TimeS = static_cast<double>(i);
+        rows[i].DistanceM = 100.0 * static_cast<double>(i);
+        rows[i].MainPosition = 36;
+    }
+    rows[2].SecondaryPosition = 3;
+    rows[3].SecondaryPosition = 4;
+    rows[3].SlippingVehicles = 1;
+    const Route route = DefaultRoute();
+    RunChartData data;
+    data.Samples = &rows;
+    data.Way = &route;
+    data.EndM = 400.0;
+    const RunCharts charts = MakeRunCharts(data, 600, 200);
+    bool found = false;
+    for (const RunChartPanel& panel : charts.Panels) {
+        if (panel.Kind != RunPanelKind::Controller) continue;
+        found = true;
+        EXPECT_DOUBLE_EQ(panel.YMax, 40.0);  // 36 main positions and 4 field-shunting steps
+        const auto slip = std::find_if(panel.Plan.Curves.begin(), panel.Plan.Curves.end(),
+                                       [](const ChartCurve& c) { return c.Class == "wheel-slip"; });
+        ASSERT_NE(slip, panel.Plan.Curves.end());
+        ASSERT_EQ(slip->Points.size(), 2u);  // from the row before to the one row whose wheels slip
+        EXPECT_TRUE(slip->Points[0].Move);
+        EXPECT_LT(slip->Points[0].X, slip->Points[1].X);
+    }
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
