@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "run/balance.h"
 #include "run/pull.h"
@@ -51,19 +52,15 @@ FullPower FullPowerAt(std::vector<TMoverParameters>& vehicles, double speedKmh, 
     }
     for (int step = 1; step <= steps; ++step) {
         FullPower here;
-        here.Main = std::min(step, static_cast<int>(vehicles.front().MCPN));
-        here.Secondary = std::max(0, step - vehicles.front().MCPN);
+        std::tie(here.Main, here.Secondary) = PositionsOfStep(vehicles.front(), step);
         bool first = true;
         bool allowed = true;
         for (TMoverParameters& v : vehicles) {
             if (!IsPowered(v)) continue;
-            const int main = std::min<int>(step, v.MCPN);
-            const int secondary = std::max(0, step - v.MCPN);
+            const auto [main, secondary] = PositionsOfStep(v, step);
             const PositionPull pull = PullAtPositions(v, main, secondary, lineVoltage);
-            const std::int32_t relay = std::max(v.ImaxLo, v.ImaxHi) > 0 ? std::max(v.ImaxLo, v.ImaxHi) : v.ImaxSelected;
-            const bool sanding = settings.SandOnSlip && v.SandCap > 0 && v.SandLeft > 0.0;
-            if ((v.EngineType == EngineElectricSeriesMotor && pull.CurrentA > RelayMarginA(settings, relay)) ||
-                pull.ForceN > UsableAdhesionN(v, settings, railFriction, speedKmh, sanding)) {
+            if ((v.EngineType == EngineElectricSeriesMotor && pull.CurrentA > FullPowerRelayMarginA(settings, v)) ||
+                pull.ForceN > UsableAdhesionN(v, settings, railFriction, speedKmh, CanSand(v, settings))) {
                 allowed = false;
                 break;
             }

@@ -13,14 +13,9 @@
 
 #include "run/driver.h"
 #include "run/pull.h"
+#include "text/number_text.h"
 
 namespace {
-
-std::string Format(const char* format, double a, double b = 0.0, double c = 0.0) {
-    char text[200];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
-}
 
 // Both controllers back to 0, secondary first.
 void PowerOff(TMoverParameters& driving) {
@@ -139,8 +134,7 @@ double TractionN(const MotionState& motion) {
 // The wheels of a powered vehicle slip under traction.
 bool AnySlipping(const Driver& driver, const Train& train) {
     for (const std::size_t i : driver.Powered) {
-        const TMoverParameters& v = *train.Vehicles[i];
-        if (v.WheelSlip && v.TractiveForce != 0.0) return true;
+        if (WheelsSlipping(*train.Vehicles[i])) return true;
     }
     return false;
 }
@@ -561,7 +555,7 @@ bool CameToAStand(Driver& driver, Train& train, const MotionState& motion, const
     }
     if (driver.RestartsHere > driver.Settings.MaxRestartsHere) {
         Stall(driver, train,
-              Format("the train came to a stand here %.0f times under power", driver.RestartsHere) +
+              FormatNumbers("the train came to a stand here %.0f times under power", driver.RestartsHere) +
                   " although the locomotives could move it: " + "the driver cannot keep it going");
         return true;
     }

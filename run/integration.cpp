@@ -11,8 +11,6 @@ namespace {
 
 // s, the longest piece of a step near a wheel lock or slip.
 constexpr double WheelPieceS = 0.001;
-// m/s below which a vehicle stands as far as its wheels' locking goes.
-constexpr double StandingMs = 0.01;
 // Share of the lowest adhesion from which a lock or slip counts as near.
 constexpr double LockNearShare = 0.8;
 
@@ -76,7 +74,7 @@ double GradientForce(const TMoverParameters& v, double ladenMass) {
 bool NearWheelLock(const TMoverParameters& v, double massKg, const TrackSettings& track) {
     // A standing vehicle's lock (its couplers' play moves it a little
     // under full brakes) does not move it: no pieces for it.
-    if (std::fabs(v.Velocity) < StandingMs) return false;
+    if (std::fabs(v.Velocity) < WheelsStandingMs) return false;
     if (v.WheelSlip) return true;
     if (v.AxleCount == 0 || (v.BrakingForce <= 0.0 && v.TractiveForce == 0.0)) return false;
     const double adhesion = massKg * Gravity * 0.9 * AdhesionBase(v.SpeedKmh, track.RailFriction, false, v.SandingOn);
@@ -272,7 +270,7 @@ void WheelLocks::Note(const Train& train, const MotionState& motion) {
     if (motion.WheelSlipCount == 0 && motion.Steps > 0) return;  // no wheel slips or is locked
     for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
         const TMoverParameters& v = *train.Vehicles[i];
-        if (v.WheelSlip && v.BrakingForce > 0.0 && v.TractiveForce == 0.0 && std::fabs(v.Velocity) >= StandingMs) {
+        if (WheelsLocked(v)) {
             FromKmh[i] = std::max(FromKmh[i], std::fabs(motion.Speed[i]) * 3.6);
         }
     }
@@ -305,6 +303,29 @@ double TrainMassFactor(const Train& train) {
     return mass > 0.0 ? (mass + rotating) / mass : 1.0;
 }
 
+namespace {
+
+// The vehicle's inertia as the translation feels it, kg: its laden mass and,
+// while its wheelsets turn with it, their rotating mass.
+double InertiaKg(const TMoverParameters& v, std::size_t i, const MotionState& motion, const TrackSettings& track) {
+    const bool coupled = i >= motion.WheelsetsCoupled.size() || motion.WheelsetsCoupled[i] != 0;
+    return LadenMass(v) + (coupled && track.RotatingMasses ? RotatingMassKg(v) : 0.0);
+}
+
+//   E = Σ ½·(m + m_rot, while the wheelsets turn with it)·v² + m·g·h(x)
+template <class Height>
+double MechanicalEnergyJ(const Train& train, const MotionState& motion, const TrackSettings& track, Height height) {
+    double energy = 0.0;
+    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
+        const TMoverParameters& v = *train.Vehicles[i];
+        energy += 0.5 * InertiaKg(v, i, motion, track) * motion.Speed[i] * motion.Speed[i] +
+                  LadenMass(v) * Gravity * height(v.Position.X);
+    }
+    return energy;
+}
+
+}  // namespace
+
 //   kinetic   = Σ ½·(m + m_rot, while the wheelsets turn with it)·v²
 //   potential = Σ m·g·(h(x) − h(x₀))
 WorkBalance WorkBalanceOf(const Train& train, const MotionState& motion, const Route& route,
@@ -315,40 +336,20 @@ WorkBalance WorkBalanceOf(const Train& train, const MotionState& motion, const R
     w.ResistanceJ = motion.RetardingWorkJ - motion.BrakeWorkJ;
     for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
         const TMoverParameters& v = *train.Vehicles[i];
-        const double m = LadenMass(v);
-        const bool coupled = i >= motion.WheelsetsCoupled.size() || motion.WheelsetsCoupled[i] != 0;
-        const double inertia = m + (coupled && track.RotatingMasses ? RotatingMassKg(v) : 0.0);
-        w.KineticJ += 0.5 * inertia * motion.Speed[i] * motion.Speed[i];
-        w.PotentialJ += m * Gravity * (route.HeightAt(v.Position.X) - route.HeightAt(motion.StartX[i]));
+        w.KineticJ += 0.5 * InertiaKg(v, i, motion, track) * motion.Speed[i] * motion.Speed[i];
+        w.PotentialJ += LadenMass(v) * Gravity * (route.HeightAt(v.Position.X) - route.HeightAt(motion.StartX[i]));
     }
     return w;
 }
 
 double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route,
                              const RouteLookAhead& heights, const TrackSettings& track) {
-    double energy = 0.0;
-    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
-        const TMoverParameters& v = *train.Vehicles[i];
-        const double m = LadenMass(v);
-        const bool coupled = i >= motion.WheelsetsCoupled.size() || motion.WheelsetsCoupled[i] != 0;
-        const double inertia = m + (coupled && track.RotatingMasses ? RotatingMassKg(v) : 0.0);
-        energy += 0.5 * inertia * motion.Speed[i] * motion.Speed[i] + m * Gravity * heights.HeightAt(route, v.Position.X);
-    }
-    return energy;
+    return MechanicalEnergyJ(train, motion, track, [&](double x) { return heights.HeightAt(route, x); });
 }
 
-//   E = kinetic (as WorkBalanceOf) + Σ m·g·h(x)
 double TrainMechanicalEnergy(const Train& train, const MotionState& motion, const Route& route,
                              const TrackSettings& track) {
-    double energy = 0.0;
-    for (std::size_t i = 0; i < train.Vehicles.size(); ++i) {
-        const TMoverParameters& v = *train.Vehicles[i];
-        const double m = LadenMass(v);
-        const bool coupled = i >= motion.WheelsetsCoupled.size() || motion.WheelsetsCoupled[i] != 0;
-        const double inertia = m + (coupled && track.RotatingMasses ? RotatingMassKg(v) : 0.0);
-        energy += 0.5 * inertia * motion.Speed[i] * motion.Speed[i] + m * Gravity * route.HeightAt(v.Position.X);
-    }
-    return energy;
+    return MechanicalEnergyJ(train, motion, track, [&route](double x) { return route.HeightAt(x); });
 }
 
 // The rear coupler of vehicle i pulls it backwards in tension (negative

@@ -2,6 +2,7 @@
 // Forces in N, positive forwards; coupler forces positive in tension.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -124,6 +125,18 @@ MotionState StartMotion(const Train& train);
 /// would roll back with its brakes, so a vehicle at rest starts only
 /// forwards and a kick never reverses a vehicle; it stands at 0.
 void StepTrain(Train& train, MotionState& motion, const Route& route, const TrackSettings& track, double dt);
+
+/// m/s below which a vehicle stands as far as its wheels go: a braked
+/// vehicle's "lock" then (its couplers' play moves it a little under full
+/// brakes) moves nothing, is no locked wheel and asks for no pieces of a step.
+inline constexpr double WheelsStandingMs = 0.01;
+/// The vehicle's wheels slip under traction.
+inline bool WheelsSlipping(const TMoverParameters& v) { return v.WheelSlip && v.TractiveForce != 0.0; }
+/// Its brakes lock the vehicle's wheels: they slip under a brake force and no
+/// tractive force while it moves.
+inline bool WheelsLocked(const TMoverParameters& v) {
+    return v.WheelSlip && v.BrakingForce > 0.0 && v.TractiveForce == 0.0 && !(std::fabs(v.Velocity) < WheelsStandingMs);
+}
 
 /// Which vehicles' wheels their brakes have locked, and from what speed:
 /// each vehicle's highest speed (km/h) at which they were locked, 0 where

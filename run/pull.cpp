@@ -1,6 +1,7 @@
 // What the locomotives of a train can give, worked out on copies of their
 // records through the model's own traction.
 #include "run/pull.h"
+#include "text/number_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,12 +9,6 @@
 #include <limits>
 
 namespace {
-
-std::string Format(const char* format, double a, double b = 0.0, double c = 0.0) {
-    char text[200];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
-}
 
 double RelayMarginA(const Driver& driver, double relayCurrent) { return RelayMarginA(driver.Settings, relayCurrent); }
 
@@ -39,15 +34,13 @@ StandingPull MostPullAtStand(const Driver& driver, const Train& train, const Rou
         copy.SpeedKmh = 0.0;
         copy.WheelRps = 0.0;
         copy.WheelSlip = false;
-        const double relay = RelayMarginA(driver, std::max(v.ImaxLo, v.ImaxHi) > 0 ? std::max(v.ImaxLo, v.ImaxHi)
-                                                                                  : v.ImaxSelected);
+        const double relay = FullPowerRelayMarginA(driver.Settings, v);
         const double adhesion = UsableAdhesionN(v, driver, 0.0, CanSand(v, driver));
         const double voltage = route.At(v.Position.X).LineVoltageV;
         double best = 0.0;
         bool adhesionLimits = false;
         for (int step = 1; step <= v.MCPN + v.SCPN; ++step) {
-            const int main = std::min<int>(step, v.MCPN);
-            const int secondary = std::max(0, step - v.MCPN);
+            const auto [main, secondary] = PositionsOfStep(v, step);
             const PositionPull pull = PullAtPositions(copy, main, secondary, voltage);
             if (v.EngineType == EngineElectricSeriesMotor && pull.CurrentA > relay) break;
             if (pull.ForceN > adhesion) {
@@ -79,17 +72,17 @@ std::string WhyItCannotMove(const Driver& driver, const Train& train, const Rout
     double resistance = 0.0;
     for (const VehicleSlot& slot : train.Vehicles) resistance += slot->ResistanceForce;
     const std::string needs =
-        Format("the train needs %.0f kN", need / 1000.0) +
-        (resistance > need / 2.0 ? Format(" (%.0f kN of it running resistance)", resistance / 1000.0) : std::string());
+        FormatNumbers("the train needs %.0f kN", need / 1000.0) +
+        (resistance > need / 2.0 ? FormatNumbers(" (%.0f kN of it running resistance)", resistance / 1000.0) : std::string());
     if (most.AdhesionLimits) {
-        return Format("the locomotives' adhesion gives at most %.0f kN, ", most.ForceN / 1000.0) + needs;
+        return FormatNumbers("the locomotives' adhesion gives at most %.0f kN, ", most.ForceN / 1000.0) + needs;
     }
     if (most.RelayMarginA > 0.0) {
-        return Format("the locomotives give at most %.0f kN within the overload relay's margin (%.0f A), ",
+        return FormatNumbers("the locomotives give at most %.0f kN within the overload relay's margin (%.0f A), ",
                       most.ForceN / 1000.0, most.RelayMarginA) +
                needs;
     }
-    return Format("the locomotives give at most %.0f kN, ", most.ForceN / 1000.0) + needs;
+    return FormatNumbers("the locomotives give at most %.0f kN, ", most.ForceN / 1000.0) + needs;
 }
 
 PositionPull PullAtPositions(TMoverParameters& copy, int main, int secondary, double lineVoltage) {
@@ -129,8 +122,19 @@ double UsableAdhesionN(const TMoverParameters& v, const Driver& driver, double s
     return UsableAdhesionN(v, driver.Settings, driver.RailFriction, speedKmh, sanding);
 }
 
-bool CanSand(const TMoverParameters& v, const Driver& driver) {
-    return driver.Settings.SandOnSlip && v.SandCap > 0 && v.SandLeft > 0.0;
+bool CanSand(const TMoverParameters& v, const DriverSettings& settings) {
+    return settings.SandOnSlip && v.SandCap > 0 && v.SandLeft > 0.0;
+}
+
+bool CanSand(const TMoverParameters& v, const Driver& driver) { return CanSand(v, driver.Settings); }
+
+double FullPowerRelayMarginA(const DriverSettings& settings, const TMoverParameters& v) {
+    const std::int32_t highest = std::max(v.ImaxLo, v.ImaxHi);
+    return RelayMarginA(settings, highest > 0 ? highest : v.ImaxSelected);
+}
+
+std::pair<int, int> PositionsOfStep(const TMoverParameters& v, int step) {
+    return {std::min<int>(step, v.MCPN), std::max(0, step - v.MCPN)};
 }
 
 // The current the driver notches to at his present level, A; infinite where

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "mover/mover.h"
 #include "run/driver.h"
@@ -37,7 +38,15 @@ double RelayMarginA(const DriverSettings& settings, double relayCurrent);
 /// A vehicle with an engine and a main controller: one the driver's commands power.
 inline bool IsPowered(const TMoverParameters& v) { return v.Power > 0.0 && v.MCPN > 0; }
 /// Whether the vehicle can sand for the driver: it has sand, and he sands.
+bool CanSand(const TMoverParameters& v, const DriverSettings& settings);
 bool CanSand(const TMoverParameters& v, const Driver& driver);
+/// The most current the driver takes at full power, A: the relay margin of
+/// the vehicle's higher overload threshold (ImaxHi where it has one, which he
+/// selects), RelayMarginA.
+double FullPowerRelayMarginA(const DriverSettings& settings, const TMoverParameters& v);
+/// The controller positions of step 1, 2, … of the driver's order: main
+/// 1..MCPN, then secondary 1..SCPN with the last main position.
+std::pair<int, int> PositionsOfStep(const TMoverParameters& v, int step);
 /// The adhesion the driver counts on for a vehicle now (UsableAdhesionN
 /// with his settings and the track's friction).
 double UsableAdhesionN(const TMoverParameters& v, const Driver& driver, double speedKmh, bool sanding);

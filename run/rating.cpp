@@ -8,14 +8,9 @@
 #include <limits>
 
 #include "run/run.h"
+#include "text/number_text.h"
 
 namespace {
-
-std::string Format(const char* format, double a, double b = 0.0) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
-}
 
 // The weakest coupler strength of the train where the files give one, N; infinite where none does.
 double WeakestCouplerN(const Train& train) {
@@ -36,7 +31,7 @@ RatingRun RunWith(std::span<const TMoverParameters* const> locomotives, const TM
     Train train = AssembleTrain(records);
     const double strength = WeakestCouplerN(train);
     Route route;
-    route.Name = Format("%g \u2030 over %g m", gradientPermille, settings.LengthM);
+    route.Name = FormatNumbers("%g \u2030 over %g m", gradientPermille, settings.LengthM);
     route.Stretches = {RouteStretch{0.0, gradientPermille, LowestVmaxKmh(train), DefaultLineVoltageV}};
     route.LengthM = settings.LengthM;
     RunSettings run;
@@ -53,7 +48,6 @@ RatingRun RunWith(std::span<const TMoverParameters* const> locomotives, const TM
     bool reachedMin = settings.MinSpeedKmh <= 0.0;
     double lowest = std::numeric_limits<double>::infinity();
     bool tooSlow = false;
-    bool torn = false;
     while (trainRun.Advance(100)) {
         const double speed = trainRun.Motion().SpeedMs * 3.6;
         if (!reachedMin && speed >= settings.MinSpeedKmh) reachedMin = true;
@@ -62,25 +56,21 @@ RatingRun RunWith(std::span<const TMoverParameters* const> locomotives, const TM
             tooSlow = true;
             break;
         }
-        for (std::size_t i = 0; i + 1 < trainRun.CurrentTrain().Vehicles.size(); ++i) {
-            result.MaxTensionN = std::max(result.MaxTensionN, CouplerForce(trainRun.CurrentTrain(), i));
-        }
-        if (result.MaxTensionN > strength) {
-            torn = true;
-            break;
-        }
     }
     const RunSummary summary = trainRun.Summarise();
+    // The run's own peak, over every step.
+    result.MaxTensionN = summary.MaxTension ? summary.MaxTension->ForceN : 0.0;
+    const bool torn = result.MaxTensionN > strength;
     result.TimeS = summary.TimeS;
     result.DistanceM = summary.DistanceM;
     result.LowestSpeedKmh = std::isfinite(lowest) ? lowest : 0.0;
     if (torn) {
-        result.How = Format("a coupler pulled with %.0f kN, more than the weakest coupler's %.0f kN", result.MaxTensionN / 1000.0,
+        result.How = FormatNumbers("a coupler pulled with %.0f kN, more than the weakest coupler's %.0f kN", result.MaxTensionN / 1000.0,
                             strength / 1000.0) +
-                     Format(" at %.0f m", summary.DistanceM);
+                     FormatNumbers(" at %.0f m", summary.DistanceM);
         limit = "coupler strength";
     } else if (tooSlow) {
-        result.How = Format("fell below %g km/h at %.0f m", settings.MinSpeedKmh, summary.DistanceM);
+        result.How = FormatNumbers("fell below %g km/h at %.0f m", settings.MinSpeedKmh, summary.DistanceM);
         limit = "minimum speed";
     } else if (!RunCompleted(summary.End)) {
         result.How = summary.EndMessage;
@@ -88,13 +78,12 @@ RatingRun RunWith(std::span<const TMoverParameters* const> locomotives, const TM
         limit = m.find("adhesion") != std::string::npos ? "adhesion"
                 : m.find("relay") != std::string::npos  ? "relay current"
                                                         : "tractive force";
-        if (!reachedMin && summary.End == RunEnd::ReachedDistance) limit = "minimum speed";
     } else if (!reachedMin) {
-        result.How = Format("did not reach %g km/h in %.0f m", settings.MinSpeedKmh, settings.LengthM);
+        result.How = FormatNumbers("did not reach %g km/h in %.0f m", settings.MinSpeedKmh, settings.LengthM);
         limit = "minimum speed";
     } else {
         result.Completed = true;
-        result.How = Format("ran %.0f m in %.1f s", summary.DistanceM, summary.TimeS);
+        result.How = FormatNumbers("ran %.0f m in %.1f s", summary.DistanceM, summary.TimeS);
     }
     return result;
 }
@@ -119,11 +108,11 @@ std::string CheckRatingSettings(const RatingSettings& s) {
     }
     if (s.ToPermille < s.FromPermille) return "the gradients run from FROM up to TO: TO must not be below FROM";
     if (std::fabs(s.FromPermille) > MaxGradientPermille || std::fabs(s.ToPermille) > MaxGradientPermille) {
-        return Format("gradients lie within \u00b1%g \u2030", MaxGradientPermille);
+        return FormatNumbers("gradients lie within \u00b1%g \u2030", MaxGradientPermille);
     }
     if (RatingGradients(s).size() > 201) return "at most 201 gradients are rated at once";
     if (!finite(s.LengthM) || !(s.LengthM > 0.0) || s.LengthM > MaxRunDistanceM) {
-        return Format("the length must lie above 0 m and at most %g m", MaxRunDistanceM);
+        return FormatNumbers("the length must lie above 0 m and at most %g m", MaxRunDistanceM);
     }
     if (!finite(s.MinSpeedKmh) || s.MinSpeedKmh < 0.0) return "the minimum speed must be 0 km/h or more";
     if (s.MaxWagons < 1) return "at least one wagon is tried";

@@ -8,11 +8,10 @@
 #include <utility>
 
 #include "run/run.h"
+#include "text/number_text.h"
 
 namespace {
 
-// m/s below which a braked vehicle's wheels count as standing, not locked.
-constexpr double StandingMs = 0.01;
 // s a stop test may last before it gives up.
 constexpr double StopTestTimeS = 600.0;
 
@@ -34,12 +33,6 @@ private:
 bool Finite(const TMoverParameters& v) {
     return std::isfinite(v.NetForce) && std::isfinite(v.Velocity) && std::isfinite(v.Position.X) &&
            std::isfinite(v.DrivingForce) && std::isfinite(v.RetardingForce);
-}
-
-std::string Format(const char* format, double a, double b = 0.0) {
-    char text[160];
-    std::snprintf(text, sizeof text, format, a, b);
-    return text;
 }
 
 // "1,234 m": whole metres with thousands separated.
@@ -75,11 +68,11 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
     if (train.Vehicles.empty()) return "the train has no vehicle";
     if (!std::isfinite(s.Dt) || !(s.Dt > 0.0)) return "the time step must be a number above 0 s";
     if (s.Dt > MaxTimeStep) {
-        return Format("a time step of %g s is too long: at most %g s (the couplers are stiff springs)", s.Dt,
+        return FormatNumbers("a time step of %g s is too long: at most %g s (the couplers are stiff springs)", s.Dt,
                       MaxTimeStep);
     }
     if (s.Dt < MinTimeStep) {
-        return Format("a time step of %g s is too short: at least %g s", s.Dt, MinTimeStep);
+        return FormatNumbers("a time step of %g s is too short: at least %g s", s.Dt, MinTimeStep);
     }
     for (const VehicleSlot& slot : train.Vehicles) {
         const double m = LadenMass(*slot);
@@ -88,21 +81,21 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
     const StepLimit limit = CouplerStepLimit(train);
     if (!std::isfinite(limit.LimitS)) return "the couplers' stiffness or damping is not a number";
     if (s.Dt > limit.LimitS) {
-        return Format("a time step of %g s is too long for ", s.Dt) + PairName(train, limit.FrontVehicle) +
-               Format(": at most %.4g s", limit.LimitS);
+        return FormatNumbers("a time step of %g s is too long for ", s.Dt) + PairName(train, limit.FrontVehicle) +
+               FormatNumbers(": at most %.4g s", limit.LimitS);
     }
     if (!std::isfinite(s.SampleIntervalS) || s.SampleIntervalS < 0.0 || s.SampleIntervalS > MaxSampleIntervalS) {
-        return Format("the sample interval must lie between 0 and %g s", MaxSampleIntervalS);
+        return FormatNumbers("the sample interval must lie between 0 and %g s", MaxSampleIntervalS);
     }
     const RunLimits& l = s.Limits;
     for (const double value : {l.UntilSpeedKmh, l.DistanceM, l.TimeS, l.StallTimeS}) {
         if (!std::isfinite(value) || value < 0.0) return "the run's limits must be numbers of 0 or more";
     }
     if (l.DistanceM > MaxRunDistanceM) {
-        return Format("a distance of %g m is longer than a run goes: at most %g m", l.DistanceM, MaxRunDistanceM);
+        return FormatNumbers("a distance of %g m is longer than a run goes: at most %g m", l.DistanceM, MaxRunDistanceM);
     }
     if (l.TimeS > MaxRunTimeS) {
-        return Format("a time of %g s is longer than a run lasts: at most %g s (a week)", l.TimeS, MaxRunTimeS);
+        return FormatNumbers("a time of %g s is longer than a run lasts: at most %g s (a week)", l.TimeS, MaxRunTimeS);
     }
     const DriverSettings& d = s.Driving;
     if (!std::isfinite(d.TargetSpeedKmh) || d.TargetSpeedKmh < 0.0) return "the target speed must be 0 km/h or more";
@@ -110,8 +103,8 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
     // a target within the band and a km/h leaves him nothing to move in.
     const double band = d.Style == DrivingStyle::Fastest ? d.FastestBandKmh : d.HoldBandKmh;
     if (d.TargetSpeedKmh > 0.0 && d.TargetSpeedKmh < band + 1.0) {
-        return Format("a target speed of %g km/h is too low for the driver, who holds up to ", d.TargetSpeedKmh) +
-               Format("%g km/h below it: at least %g km/h", band, band + 1.0);
+        return FormatNumbers("a target speed of %g km/h is too low for the driver, who holds up to ", d.TargetSpeedKmh) +
+               FormatNumbers("%g km/h below it: at least %g km/h", band, band + 1.0);
     }
     if (!std::isfinite(d.HoldBandKmh) || d.HoldBandKmh < 0.0) return "the hold band must be 0 km/h or more";
     if (!std::isfinite(d.NotchCurrentA) || !std::isfinite(d.NotchDelayS) || d.NotchDelayS < 0.0) {
@@ -146,21 +139,21 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
     if (!(s.Track.RailFriction > 0.0) || !std::isfinite(s.Track.RailFriction)) return "the rail friction must be above 0";
     const double end = RunEndDistanceM(l, route);
     if (d.BrakeAtM > end) {
-        return Format("the brake point at %g m lies beyond the run's end at %g m", d.BrakeAtM, end);
+        return FormatNumbers("the brake point at %g m lies beyond the run's end at %g m", d.BrakeAtM, end);
     }
     // The stops asked for and the route's own, as the driver will serve them.
     const std::vector<RouteStop> stops = StopsOfRun(d, route);
     for (std::size_t i = 0; i < stops.size(); ++i) {
         const double at = stops[i].PositionM;
         if (!(at > StopToleranceM)) {
-            return Format("a stop at %g m cannot be made: the train's front stands at 0 m at the start, and a stop "
+            return FormatNumbers("a stop at %g m cannot be made: the train's front stands at 0 m at the start, and a stop "
                           "must lie more than %g m ahead of it",
                           at, StopToleranceM);
         }
-        if (at > end) return Format("the stop at %g m lies beyond the run's end at %g m", at, end);
+        if (at > end) return FormatNumbers("the stop at %g m lies beyond the run's end at %g m", at, end);
         if (i > 0 && at - stops[i - 1].PositionM <= StopToleranceM) {
-            return Format("the stops at %g m and %g m are one place: ", stops[i - 1].PositionM, at) +
-                   Format("stops must lie more than %g m apart", StopToleranceM);
+            return FormatNumbers("the stops at %g m and %g m are one place: ", stops[i - 1].PositionM, at) +
+                   FormatNumbers("stops must lie more than %g m apart", StopToleranceM);
         }
     }
     if (l.UntilSpeedKmh > 0.0) {
@@ -179,11 +172,11 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
                 why = what;
             }
         };
-        bound(vmax, Format("the train's Vmax is %g km/h", vmax));
-        bound(routeTop, Format("the route allows at most %g km/h", routeTop));
-        if (d.TargetSpeedKmh > 0.0) bound(d.TargetSpeedKmh, Format("the target speed is %g km/h", d.TargetSpeedKmh));
+        bound(vmax, FormatNumbers("the train's Vmax is %g km/h", vmax));
+        bound(routeTop, FormatNumbers("the route allows at most %g km/h", routeTop));
+        if (d.TargetSpeedKmh > 0.0) bound(d.TargetSpeedKmh, FormatNumbers("the target speed is %g km/h", d.TargetSpeedKmh));
         if (l.UntilSpeedKmh > top) {
-            return Format("an end speed of %g km/h cannot be reached: ", l.UntilSpeedKmh) + why;
+            return FormatNumbers("an end speed of %g km/h cannot be reached: ", l.UntilSpeedKmh) + why;
         }
     }
     return std::string();
@@ -199,7 +192,7 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
     driver_.Settings.Stops = StopsOfRun(settings_.Driving, route_);
     const double vmax = LowestVmaxKmh(train_);
     if (settings_.Driving.TargetSpeedKmh > vmax) {
-        notes_.push_back(Format("target speed %g km/h is above the train's Vmax: %g km/h is held instead",
+        notes_.push_back(FormatNumbers("target speed %g km/h is above the train's Vmax: %g km/h is held instead",
                                 settings_.Driving.TargetSpeedKmh, vmax));
     }
     sampleEvery_ = std::max<std::int64_t>(1, TruncateToInt<std::int64_t>(std::round(settings_.SampleIntervalS / settings_.Dt)));
@@ -247,7 +240,7 @@ void TrainRun::Step() {
         brakeStop_->LockedBelowKmh = brakeLocks_.BelowKmh();
         brakeStop_->DistanceM = motion_.DistanceM - brakeStartDistance_;
         brakeStop_->TimeS = motion_.TimeS - brakeStartTime_;
-        EndRun(RunEnd::Stopped, Format("stood after the brake application at %.1f m", brakeStartDistance_));
+        EndRun(RunEnd::Stopped, FormatNumbers("stood after the brake application at %.1f m", brakeStartDistance_));
         Watch();
         Record();
         return;
@@ -261,10 +254,10 @@ void TrainRun::Step() {
                                           motion_.RetardingWorkJ + motion_.DistanceM);
     for (std::size_t i = 0; !sumsFinite && i < train_.Vehicles.size(); ++i) {
         if (!Finite(*train_.Vehicles[i])) {
-            EndRun(RunEnd::NotFinite, Format("the model gave a force or speed that is not a number for vehicle %.0f",
+            EndRun(RunEnd::NotFinite, FormatNumbers("the model gave a force or speed that is not a number for vehicle %.0f",
                                              static_cast<double>(i + 1)) +
                                           " (" + train_.Vehicles[i]->TypeName + ")" +
-                                          Format(" after %.2f s; the run stopped there", motion_.TimeS));
+                                          FormatNumbers(" after %.2f s; the run stopped there", motion_.TimeS));
             return;
         }
     }
@@ -294,7 +287,7 @@ void TrainRun::Step() {
     if (observer_.RanAway()) {
         EndRun(RunEnd::Overspeed, WhyOverspeed(limitKmh, speedKmh));
     } else if (l.UntilSpeedKmh > 0.0 && speedKmh >= l.UntilSpeedKmh) {
-        EndRun(RunEnd::ReachedSpeed, Format("reached %g km/h", l.UntilSpeedKmh));
+        EndRun(RunEnd::ReachedSpeed, FormatNumbers("reached %g km/h", l.UntilSpeedKmh));
     } else if (driver_.Stalled) {
         EndRun(hasMoved_ ? RunEnd::Stalled : RunEnd::CannotStart,
                std::string(hasMoved_ ? "stalled at " : "cannot start at ") + Metres(distance) + " " +
@@ -302,22 +295,22 @@ void TrainRun::Step() {
     } else if (driver_.Phase != DriverPhase::Brake && distance >= endDistance_) {
         if (l.UntilSpeedKmh > 0.0) {
             EndRun(RunEnd::SpeedNotReached, "ran " + Metres(endDistance_) +
-                                                Format(" without reaching %g km/h", l.UntilSpeedKmh) +
-                                                Format(" (top speed %.1f km/h)", observer_.TopSpeedKmh()));
+                                                FormatNumbers(" without reaching %g km/h", l.UntilSpeedKmh) +
+                                                FormatNumbers(" (top speed %.1f km/h)", observer_.TopSpeedKmh()));
         } else {
-            EndRun(RunEnd::ReachedDistance, Format("ran %g m", endDistance_));
+            EndRun(RunEnd::ReachedDistance, FormatNumbers("ran %g m", endDistance_));
         }
     } else if (driver_.Phase == DriverPhase::Dwell && observer_.StandingAtStop() != nullptr &&
                observer_.StandingAtStop()->PositionM >= endDistance_ - StopToleranceM) {
         EndRun(RunEnd::ReachedDistance, "stopped at the end, " + Metres(distance));
     } else if (l.TimeS > 0.0 && time >= l.TimeS - dt / 2.0) {
-        EndRun(RunEnd::ReachedTime, Format("ran for %g s", l.TimeS));
+        EndRun(RunEnd::ReachedTime, FormatNumbers("ran for %g s", l.TimeS));
     } else if (standingSince_ >= 0.0 && time - standingSince_ >= l.StallTimeS) {
         const TMoverParameters& driving = *train_.Vehicles.front();
         EndRun(hasMoved_ ? RunEnd::Stalled : RunEnd::CannotStart,
                std::string(hasMoved_ ? "could not start again" : "cannot start") + " at " + Metres(distance) + " " +
                    WhereOnTheRoute(distance) +
-                   Format(": it stood for %g s with the controller at position %.0f", l.StallTimeS,
+                   FormatNumbers(": it stood for %g s with the controller at position %.0f", l.StallTimeS,
                           driving.MainControllerPosition) +
                    (driving.MainSwitchOn ? "; " + NeedAndHave() : std::string(" and the main switch open")));
     }
@@ -343,7 +336,7 @@ void TrainRun::Watch() {
         motion_.RetardingWorkJ;
     if (!(std::fabs(drift) <= WatchShare * std::fabs(traction) + WatchAllowanceJ)) {
         const std::string coupler = LivelyCoupler();
-        EndRun(RunEnd::Unstable, Format("the run became numerically unstable at %.1f s", motion_.TimeS) +
+        EndRun(RunEnd::Unstable, FormatNumbers("the run became numerically unstable at %.1f s", motion_.TimeS) +
                                      (coupler.empty() ? std::string() : " (" + coupler + ")") +
                                      ": use a shorter --dt");
         return;
@@ -355,10 +348,10 @@ void TrainRun::Watch() {
         const double drawn = motion_.VehicleLineEnergyJ[i];
         if (work <= (1.0 + WatchShare) * drawn + WatchAllowanceJ) continue;
         EndRun(RunEnd::WorkAboveEnergy,
-               Format("vehicle %.0f", static_cast<double>(i + 1)) + " (" + v.TypeName + ")" +
-                   Format(" did %.1f kWh of work with its tractive force but drew %.1f kWh", work / 3.6e6,
+               FormatNumbers("vehicle %.0f", static_cast<double>(i + 1)) + " (" + v.TypeName + ")" +
+                   FormatNumbers(" did %.1f kWh of work with its tractive force but drew %.1f kWh", work / 3.6e6,
                           drawn / 3.6e6) +
-                   Format(" by %.1f s: the model's figures for it cannot be trusted (its wheels or motors are "
+                   FormatNumbers(" by %.1f s: the model's figures for it cannot be trusted (its wheels or motors are "
                           "beyond what the model supports)",
                           motion_.TimeS));
         return;
@@ -417,12 +410,8 @@ RunSample TrainRun::Sample() const {
     s.PowerDrawnW = motion_.PowerDrawnW;
     for (const VehicleSlot& slot : train_.Vehicles) {
         if (motion_.WheelSlipCount == 0) break;
-        if (!slot->WheelSlip) continue;
-        if (slot->TractiveForce != 0.0) {
-            ++s.SlippingVehicles;
-        } else if (slot->BrakingForce > 0.0 && std::fabs(slot->Velocity) >= StandingMs) {
-            ++s.LockedVehicles;  // a standing vehicle's "lock" under full brakes moves nothing
-        }
+        if (WheelsSlipping(*slot)) ++s.SlippingVehicles;
+        if (WheelsLocked(*slot)) ++s.LockedVehicles;  // a standing vehicle's "lock" under full brakes moves nothing
     }
     return s;
 }
@@ -465,12 +454,12 @@ void ReducedSeries::Add(const RunSample& sample) {
 std::string TrainRun::WhereOnTheRoute(double frontM) const {
     const double gradient = route_.At(frontM).GradientPermille;
     if (gradient == 0.0) return "on the level";
-    return Format("on the %g \u2030 ", std::fabs(gradient)) + (gradient > 0.0 ? "climb" : "descent");
+    return FormatNumbers("on the %g \u2030 ", std::fabs(gradient)) + (gradient > 0.0 ? "climb" : "descent");
 }
 
 std::string TrainRun::NeedAndHave() const {
-    return Format("the locomotives gave at most %.0f kN", observer_.MostTractionN() / 1000.0) +
-           Format(" in the last %g s, the train needs %.0f kN there", RunObserver::TractionWindowS,
+    return FormatNumbers("the locomotives gave at most %.0f kN", observer_.MostTractionN() / 1000.0) +
+           FormatNumbers(" in the last %g s, the train needs %.0f kN there", RunObserver::TractionWindowS,
                   ForceNeededToMoveN(train_, route_) / 1000.0);
 }
 
@@ -488,12 +477,12 @@ std::string TrainRun::WhyOverspeed(double limitKmh, double speedKmh) const {
     const std::string where = " at " + Metres(motion_.DistanceM);
     if (pull > 0.0 && brakes + resistance < pull) {
         const double gradient = route_.At(motion_.DistanceM).GradientPermille;
-        return Format("the brakes hold at most %.0f kN at %.0f km/h", brakes / 1000.0, limitKmh) +
-               Format(", the %g \u2030 descent pulls the train with %.0f kN", std::fabs(gradient), pull / 1000.0) +
-               Format(" (%.0f kN of it taken by the running resistance); it ran away", resistance / 1000.0) + where;
+        return FormatNumbers("the brakes hold at most %.0f kN at %.0f km/h", brakes / 1000.0, limitKmh) +
+               FormatNumbers(", the %g \u2030 descent pulls the train with %.0f kN", std::fabs(gradient), pull / 1000.0) +
+               FormatNumbers(" (%.0f kN of it taken by the running resistance); it ran away", resistance / 1000.0) + where;
     }
-    return Format("ran at %.1f km/h against a limit of %.0f km/h", speedKmh, limitKmh) +
-           Format(", more than %g km/h above it for more than %g s", RunawayKmh, RunawayS) + where;
+    return FormatNumbers("ran at %.1f km/h against a limit of %.0f km/h", speedKmh, limitKmh) +
+           FormatNumbers(", more than %g km/h above it for more than %g s", RunawayKmh, RunawayS) + where;
 }
 
 double TrainRun::Progress() const {
@@ -527,7 +516,7 @@ RunSummary TrainRun::Summarise() const {
     s.TimeStepS = settings_.Dt;
     if (train_.Vehicles.size() > 1) {
         const StepLimit limit = CouplerStepLimit(train_);
-        s.TimeStepLimit = PairName(train_, limit.FrontVehicle) + Format(" allow at most %.4g s", limit.LimitS);
+        s.TimeStepLimit = PairName(train_, limit.FrontVehicle) + FormatNumbers(" allow at most %.4g s", limit.LimitS);
     }
     s.Notes = notes_;
     const WorkBalance work = WorkBalanceOf(train_, motion_, route_, settings_.Track);

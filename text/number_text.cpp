@@ -4,6 +4,17 @@
 #include <charconv>
 #include <cstdio>
 
+std::string FormatNumbers(const char* format, double a, double b, double c) {
+    char text[256];
+    const int length = std::snprintf(text, sizeof text, format, a, b, c);
+    if (length < 0) return std::string();
+    if (static_cast<std::size_t>(length) < sizeof text) return std::string(text, static_cast<std::size_t>(length));
+    std::string longer(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(longer.data(), longer.size(), format, a, b, c);
+    longer.resize(static_cast<std::size_t>(length));
+    return longer;
+}
+
 std::string ShortestReal(double x) {
     std::string text;
     AppendShortestReal(text, x);

@@ -16,6 +16,10 @@ void AppendWhole(std::string& out, long long x);
 /// zeros and never "-0": "12.5", "300", "0.25".
 std::string DecimalText(double x, int decimals);
 
+/// A message's numbers put into its text: std::snprintf of a format that
+/// takes up to three doubles (%g, %.1f, ...), however long the result.
+std::string FormatNumbers(const char* format, double a, double b = 0.0, double c = 0.0);
+
 /// A mass in tonnes as every summary shows it, to six significant digits
 /// (the kilogram below 1000 t): "80 t", "22.5 t", "102 t", "1e+17 t".
 std::string MassText(double kg);

@@ -20,12 +20,7 @@ using run_support::LoadExample;
 struct Vehicles {
     std::unique_ptr<TMoverParameters> loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
     std::unique_ptr<TMoverParameters> empty = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
-    /// The freight wagon loaded to 80 t.
-    std::unique_ptr<TMoverParameters> loaded = [] {
-        auto w = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
-        if (w) w->Mass = 80000.0;
-        return w;
-    }();
+    std::unique_ptr<TMoverParameters> loaded = run_support::LoadedFreightWagon(ROLVEGA_EXAMPLES);
     std::vector<const TMoverParameters*> Train(int locos, int wagons, const TMoverParameters* wagon) const {
         std::vector<const TMoverParameters*> records(static_cast<std::size_t>(locos), loco.get());
         for (int i = 0; i < wagons; ++i) records.push_back(wagon);

@@ -29,12 +29,7 @@ struct Samples {
     std::unique_ptr<TMoverParameters> wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
     std::unique_ptr<TMoverParameters> shunter = LoadExample(ROLVEGA_EXAMPLES, "shunter_dumb");
     std::unique_ptr<TMoverParameters> coach = LoadExample(ROLVEGA_EXAMPLES, "coach_passenger");
-    /// The freight wagon loaded to 80 t.
-    std::unique_ptr<TMoverParameters> loaded = [] {
-        auto w = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
-        if (w) w->Mass = 80000.0;
-        return w;
-    }();
+    std::unique_ptr<TMoverParameters> loaded = run_support::LoadedFreightWagon(ROLVEGA_EXAMPLES);
     std::vector<const TMoverParameters*> Train(const TMoverParameters* front, int wagons,
                                                const TMoverParameters* wagonRecord = nullptr) const {
         std::vector<const TMoverParameters*> records{front};

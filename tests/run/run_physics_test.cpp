@@ -139,9 +139,8 @@ TEST(RunPhysics, AVehicleAtRestStaysThereWhileTheForceIsBelowTheStartingResistan
 TEST(RunPhysics, TheTrainSettlesAtTheBalanceSpeedOfItsGradient) {
     const auto loco = LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
     const auto wagon = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
-    auto loaded = LoadExample(ROLVEGA_EXAMPLES, "wagon_freight");
+    const auto loaded = run_support::LoadedFreightWagon(ROLVEGA_EXAMPLES);
     ASSERT_TRUE(loco && wagon && loaded);
-    loaded->Mass = 80000.0;  // a wagon loaded to 80 t
     struct Case {
         const char* name;
         double gradient;  // ‰

@@ -22,6 +22,14 @@ inline std::unique_ptr<TMoverParameters> LoadExample(const std::string& director
     return v;
 }
 
+/// The sample freight wagon loaded to 80 t (its Mass set so, as a full load
+/// of 58 t with 22 t of wagon weighs), for trains of loaded wagons.
+inline std::unique_ptr<TMoverParameters> LoadedFreightWagon(const std::string& directory) {
+    auto wagon = LoadExample(directory, "wagon_freight");
+    if (wagon) wagon->Mass = 80000.0;
+    return wagon;
+}
+
 /// A plain vehicle whose forces have closed forms: roller bearings, no air
 /// drag, no brakes, 20 m long, screw couplers of 5 MN/m without damping.
 /// With force > 0 a "Dumb" engine of unbounded power pulls with the constant
