@@ -224,6 +224,12 @@ std::vector<ChartTick> LinearTicks(double min, double max, double length, bool r
     return ticks;
 }
 
+double RoundAxisTop(double maximum) {
+    const double top = std::max(maximum, 1e-9);
+    const double step = SmallestRoundStep(top / 6.0, [top](double s) { return std::ceil(top / s) <= 6.0; });
+    return std::ceil(top / step) * step;
+}
+
 namespace {
 
 // What the steps of a layout share: the plan, the layout so far, the texts

@@ -142,6 +142,10 @@ double SmallestRoundStep(double scale, Fits&& fits) {
     return 0.0;
 }
 
+/// The top of an axis from 0: the smallest multiple of a round step (1, 2 or
+/// 5 × 10^k) at or above the maximum that needs at most six steps.
+double RoundAxisTop(double maximum);
+
 struct ChartLegendEntry {
     std::string Name;  ///< what the curves of this colour and style are
     Rgb Colour;
@@ -238,8 +242,6 @@ ChartLayout LayoutChart(const ChartPlan& plan);
 /// logical pixels, on a white background.
 void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& layout);
 
-/// The chart as a PNG image of scale × the layout's size (scale 1 to 4),
-/// drawn in logical pixels at that pixel ratio. Empty when the image cannot
 /// A picture of width × height px that paint draws (on white), as a PNG at
 /// scale (1 to 4) times its pixels; empty when it cannot be made.
 QByteArray PngOf(int width, int height, int scale, const std::function<void(QPainter&)>& paint);
@@ -261,6 +263,8 @@ inline constexpr double PdfMarginPt = 28.35;
 QByteArray PdfOf(int width, int height, const std::string& title, const std::function<void(QPainter&)>& paint,
                  PdfPage page);
 
+/// The chart as a PNG image of scale × the layout's size (scale 1 to 4),
+/// drawn in logical pixels at that pixel ratio. Empty when the image cannot
 /// be made.
 QByteArray ChartPng(const ChartPlan& plan, const ChartLayout& layout, int scale);
 

@@ -138,6 +138,15 @@ bool WritePlotFile(const QString& fileName, PlotFormat format, double forceScale
     return WritePlotFile(LocalName(fileName), format, forceScale, speedScale, driving, further, defaults, error);
 }
 
+QByteArray ChartBytes(ChartFormat format, const ChartPlan& plan, const ChartLayout& layout, int scale, PdfPage page) {
+    switch (format) {
+        case ChartFormat::Png: return ChartPng(plan, layout, scale);
+        case ChartFormat::Svg: return ChartSvg(plan, layout);
+        case ChartFormat::Pdf: return ChartPdf(plan, layout, page);
+    }
+    return {};
+}
+
 QByteArray RenderChart(ChartFormat format, int scale, PdfPage page, double forceScale, double speedScale,
                        TMoverParameters& driving, std::span<TMoverParameters* const> further,
                        const PlotDefaults& defaults, std::vector<std::string>& notes, std::string& error) {
@@ -162,12 +171,7 @@ QByteArray RenderChart(ChartFormat format, int scale, PdfPage page, double force
     notes = TractionNotes(run, train);
     const ChartPlan plan = TractionChart(run, train);
     const ChartLayout layout = LayoutChart(plan);
-    QByteArray bytes;
-    switch (format) {
-        case ChartFormat::Png: bytes = ChartPng(plan, layout, scale); break;
-        case ChartFormat::Svg: bytes = ChartSvg(plan, layout); break;
-        case ChartFormat::Pdf: bytes = ChartPdf(plan, layout, page); break;
-    }
+    const QByteArray bytes = ChartBytes(format, plan, layout, scale, page);
     if (bytes.isEmpty()) error = "the chart cannot be encoded";
     return bytes;
 }

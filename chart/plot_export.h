@@ -40,6 +40,10 @@ enum class ChartFormat { Png, Svg, Pdf };
 /// ".pdf", any case); nothing for any other name.
 std::optional<ChartFormat> ChartFormatOfName(const QString& fileName);
 
+/// A laid-out chart in a format: a PNG at scale (1 to MaxChartScale), a PDF
+/// on page; empty when it cannot be encoded.
+QByteArray ChartBytes(ChartFormat format, const ChartPlan& plan, const ChartLayout& layout, int scale, PdfPage page);
+
 /// The largest --scale of a PNG chart.
 inline constexpr int MaxChartScale = 4;
 

@@ -36,14 +36,6 @@ double SmallPanelHeight(double speedPanelPx, double share) {
     return std::max(speedPanelPx * share, SmallPanelMinPx);
 }
 
-// The top of an axis from 0: the smallest multiple of a round step (1, 2 or
-// 5 × 10^k) at or above the maximum that needs at most six steps.
-double NiceTop(double maximum) {
-    const double top = std::max(maximum, 1e-9);
-    const double step = SmallestRoundStep(top / 6.0, [top](double s) { return std::ceil(top / s) <= 6.0; });
-    return std::ceil(top / step) * step;
-}
-
 // One line of a panel and its legend entry (none when the name is empty).
 struct Line {
     const char* Class;
@@ -243,7 +235,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
     const bool kilometres = endM > KilometreAxesFromM;
     const double perUnit = kilometres ? 1000.0 : 1.0;
     const char* const distanceUnit = kilometres ? "km" : "m";
-    const Frame speedFrame{fromM, toM, 0.0, NiceTop(speed * 1.05), w, h};
+    const Frame speedFrame{fromM, toM, 0.0, RoundAxisTop(speed * 1.05), w, h};
 
     std::vector<ChartPoint> bySpeed;
     std::vector<ChartPoint> traction;
@@ -251,13 +243,13 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
     std::vector<ChartPoint> controller;
     std::vector<ChartPoint> slipping;  // along the panel's top where a powered vehicle's wheels slip
     std::vector<ChartPoint> motorCurrent;
-    const Frame forceFrame{fromM, toM, 0.0, NiceTop(force), w, SmallPanelHeight(h, ForcesShare)};
+    const Frame forceFrame{fromM, toM, 0.0, RoundAxisTop(force), w, SmallPanelHeight(h, ForcesShare)};
     const std::string forceNote =
         holding > forceFrame.YMax ? "the brakes hold the standing train with up to " +
                                         DecimalText(std::round(holding), 0) + " kN, beyond the scale"
                                   : "";
     const Frame controllerFrame{fromM, toM, 0.0, static_cast<double>(position), w, SmallPanelHeight(h, ControllerShare)};
-    const Frame currentFrame{fromM, toM, 0.0, NiceTop(current), w, SmallPanelHeight(h, CurrentShare)};
+    const Frame currentFrame{fromM, toM, 0.0, RoundAxisTop(current), w, SmallPanelHeight(h, CurrentShare)};
     bool slippedBefore = false;
     double previousX = samples.empty() ? 0.0 : speedFrame.X(samples.front().DistanceM);
     for (const RunSample& s : samples) {
@@ -280,8 +272,8 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
     // The speed limit and the gradient in steps along the route, to the axis's end.
     std::vector<ChartPoint> limit;
     std::vector<ChartPoint> gradient;
-    const double gradientTop = highGradient > 0.0 ? NiceTop(highGradient) : 0.0;
-    const double gradientBottom = lowGradient < 0.0 ? -NiceTop(-lowGradient) : 0.0;
+    const double gradientTop = highGradient > 0.0 ? RoundAxisTop(highGradient) : 0.0;
+    const double gradientBottom = lowGradient < 0.0 ? -RoundAxisTop(-lowGradient) : 0.0;
     const Frame gradientFrame{fromM, toM, gradientTop == gradientBottom ? -1.0 : gradientBottom,
                               gradientTop == gradientBottom ? 1.0 : gradientTop, w, SmallPanelHeight(h, GradientShare)};
     for (std::size_t i = 0; i < route.Stretches.size(); ++i) {
@@ -304,13 +296,13 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
     }
     std::vector<ChartPoint> bySpeedTime;
     std::vector<ChartPoint> byDistanceTime;
-    const double timeEnd = NiceTop(time);
+    const double timeEnd = RoundAxisTop(time);
     const auto [fromS, toS] = Shown(span.TimeFromS, span.TimeToS, timeEnd);
     const Frame timeFrame{fromS, toS, 0.0, speedFrame.YMax, w / 2.0, h};
     // The distance axis ends where the distance axes of the other panels end,
     // unless the run went on well beyond (a front that stops a few
     // centimetres past the route's end is at its end).
-    const double distanceTop = distance <= endM + std::max(1.0, endM * 1e-3) ? endM : NiceTop(distance);
+    const double distanceTop = distance <= endM + std::max(1.0, endM * 1e-3) ? endM : RoundAxisTop(distance);
     const Frame distanceTimeFrame{fromS, toS, 0.0, distanceTop, w / 2.0, h};
     for (const RunSample& s : samples) {
         bySpeedTime.push_back(ChartPoint{timeFrame.X(s.TimeS), timeFrame.Y(s.SpeedKmh), bySpeedTime.empty()});

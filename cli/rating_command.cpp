@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/rating_chart.h"
 #include "cli/commands.h"
 #include "files/output_file.h"
 #include "mover/mover.h"
@@ -50,6 +51,9 @@ const std::vector<OptionSpec>& RatingOptions() {
         {.Long = "length", .ValueName = "m", .Default = "2000", .Help = "The length the train is hauled from rest, m."},
         {.Long = "driving", .ValueName = "style", .Default = "careful", .Help = "careful or fastest, as in run."},
         {.Long = "output", .Short = 'o', .ValueName = "file", .Help = "Write the table as CSV to <file>."},
+        {.Long = "chart",
+         .ValueName = "file",
+         .Help = "Draw the trailing load against the gradient to <file> (.png, .svg or .pdf)."},
         {.Long = "format", .ValueName = "text|json", .Default = "text", .Help = "How the table is printed."},
     };
     return table;
@@ -63,6 +67,8 @@ struct RatingRequest {
     std::optional<std::int32_t> WagonLoad;
     RatingSettings Settings;
     std::string Output;
+    std::string Chart;
+    ChartFormat ChartAs = ChartFormat::Png;
     bool Json = false;
 };
 
@@ -117,6 +123,15 @@ std::string CheckRatingLine(const ParsedOptions& parsed, RatingRequest& request)
     if (const OptionValue out = parsed.Get("output"); out.Given) {
         if (out.Text.empty()) return "the output file name is empty";
         request.Output = out.Text;
+    }
+    if (const OptionValue chart = parsed.Get("chart"); chart.Given) {
+        const std::optional<ChartFormat> as = ChartFormatOfOutput(chart.Text);
+        if (!as) return "the chart is written as .png, .svg or .pdf, not '" + chart.Text + "'";
+        if (!request.Output.empty() && SameOutput(chart.Text, request.Output)) {
+            return "--output and --chart name the same file, '" + chart.Text + "': give each output its own";
+        }
+        request.Chart = chart.Text;
+        request.ChartAs = *as;
     }
     return CheckRatingSettings(s);
 }
@@ -194,6 +209,23 @@ std::string TableJson(const std::vector<RatingCell>& cells) {
     return w.Take();
 }
 
+// A file's name without its folder.
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+RatingChartData RatingChartDataOf(const RatingRequest& request, double wagonKg, const std::vector<RatingCell>& cells) {
+    RatingChartData data;
+    data.Locomotives = FileNameOf(request.Locomotives.front());
+    if (request.Locomotives.size() > 1) data.Locomotives += " + " + std::to_string(request.Locomotives.size() - 1) + " more";
+    data.Wagon = FileNameOf(request.Wagon);
+    data.WagonTonnes = wagonKg / 1000.0;
+    data.Settings = request.Settings;
+    data.Cells = cells;
+    return data;
+}
+
 int PerformRating(const RatingRequest& request) {
     std::vector<std::string> files = request.Locomotives;
     files.push_back(request.Wagon);
@@ -219,17 +251,29 @@ int PerformRating(const RatingRequest& request) {
         return ExitFailure;
     }
     OutputFile out;
+    OutputFile chart;
     std::string error;
-    if (!request.Output.empty() && !out.Open(request.Output, files, error)) {
+    if ((!request.Output.empty() && !out.Open(request.Output, files, error)) ||
+        (!request.Chart.empty() && !chart.Open(request.Chart, files, error))) {
         Print(stderr, "rolvega-cli: " + error + "\n");
         return ExitFailure;
     }
     const std::vector<RatingCell> cells = RateTonnage(locomotives, wagon, request.Settings);
-    Print(stdout, request.Json ? TableJson(cells) : TableText(request, cells));
+    // An output on standard output ("-", /dev/stdout) keeps it to itself: the table goes to standard error then.
+    const bool outputOnStdout = IsStandardOutput(request.Output) || IsStandardOutput(request.Chart);
+    Print(outputOnStdout ? stderr : stdout, request.Json ? TableJson(cells) : TableText(request, cells));
     std::fflush(stdout);
     if (!request.Output.empty() && (!out.Write(TableCsv(cells), error) || !out.Commit(error))) {
         Print(stderr, "rolvega-cli: " + error + "\n");
         return ExitFailure;
+    }
+    if (!request.Chart.empty()) {
+        const QByteArray bytes = RatingChartBytes(request.ChartAs, RatingChartDataOf(request, LadenMass(wagon), cells));
+        if (bytes.isEmpty()) error = "the rating's chart cannot be encoded";
+        if (!error.empty() || !chart.Write(bytes.toStdString(), error) || !chart.Commit(error)) {
+            Print(stderr, "rolvega-cli: " + error + "\n");
+            return ExitFailure;
+        }
     }
     return ExitOk;
 }

@@ -574,6 +574,14 @@ TEST(RatingCli, RatesTheSampleLocomotiveAndTellsWhatLimitsIt) {
     const ProcessRun json = RunCli(base + QStringList{QStringLiteral("--format"), QStringLiteral("json")});
     EXPECT_EQ(json.Exit, 0);
     EXPECT_TRUE(json.Out.contains(QStringLiteral("\"wagons\": 8,"))) << json.Out.toStdString();
+    // The chart, and the table kept apart from a file on standard output.
+    const QString chart = dir.filePath(QStringLiteral("rating.svg"));
+    const ProcessRun charted = RunCli(base + QStringList{QStringLiteral("--chart"), chart, QStringLiteral("-o"),
+                                                         QStringLiteral("-")});
+    EXPECT_EQ(charted.Exit, 0) << charted.Err.toStdString();
+    EXPECT_TRUE(charted.Out.startsWith(QStringLiteral("gradient_permille,"))) << charted.Out.toStdString();
+    EXPECT_TRUE(charted.Err.contains(QStringLiteral("limited by relay current"))) << charted.Err.toStdString();
+    EXPECT_TRUE(ReadAll(chart).contains("<title>limited by relay current</title>"));
     struct Case {
         const char* name;
         QStringList arguments;
@@ -588,6 +596,14 @@ TEST(RatingCli, RatesTheSampleLocomotiveAndTellsWhatLimitsIt) {
          {QStringLiteral("--wagon"), Example("wagon_freight.chk"), QStringLiteral("--wagon-load"), QStringLiteral("100"),
           QStringLiteral("--gradients"), QStringLiteral("0:10:5")},
          "the wagon takes at most 63 (tonns)"},
+        {"a chart in no known format",
+         {QStringLiteral("--wagon"), Example("wagon_freight.chk"), QStringLiteral("--gradients"), QStringLiteral("0:10:5"),
+          QStringLiteral("--chart"), QStringLiteral("rating.gif")},
+         ".png, .svg or .pdf"},
+        {"the chart over the table",
+         {QStringLiteral("--wagon"), Example("wagon_freight.chk"), QStringLiteral("--gradients"), QStringLiteral("0:10:5"),
+          QStringLiteral("--chart"), QStringLiteral("t.png"), QStringLiteral("-o"), QStringLiteral("./t.png")},
+         "name the same file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

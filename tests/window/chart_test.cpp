@@ -19,6 +19,7 @@
 #include "chart/chart.h"
 #include "chart/curve_tooltip.h"
 #include "chart/plot_export.h"
+#include "chart/rating_chart.h"
 #include "chart/traction_chart.h"
 #include "files/chosen_file.h"
 #include "tests/window/svg_path.h"
@@ -1105,6 +1106,78 @@ TEST_F(ChartTest, FitShowsTheWholeTractionCharacteristic) {
     }
     run.Curves[0].Samples[0].OverloadTripped = true;
     EXPECT_EQ(FitScales(run, 0).SpeedKmh, 125) << "no Vmax: the start scale";
+}
+
+// The rating's chart: each rated load at its gradient, in the colour of what
+// limits it, with one legend entry per limit that occurs and a note where
+// not even one wagon goes. Places checked by hand: 0 to 20 ‰ with 3 % room
+// either side is −0.6 to 20.6 ‰ on 640 px; the heaviest 1,600 t · 1.05 rounds
+// up to an axis of 2,000 t (steps of 500) on 400 px.
+TEST(RatingChart, MarksEachRatedLoadAtItsGradientInTheColourOfItsLimit) {
+    RatingChartData data;
+    data.Locomotives = "loco.chk";
+    data.Wagon = "wagon.chk";
+    data.WagonTonnes = 80.0;
+    data.Settings.FromPermille = 0.0;
+    data.Settings.ToPermille = 20.0;
+    data.Settings.StepPermille = 10.0;
+    const auto cell = [](double g, int wagons, const char* limit) {
+        RatingCell c;
+        c.GradientPermille = g;
+        c.Wagons = wagons;
+        c.TrailingTonnes = wagons * 80.0;
+        c.Limit = limit;
+        return c;
+    };
+    data.Cells = {cell(0, 20, "adhesion"), cell(10, 10, "relay current"), cell(20, 0, "adhesion"),
+                  cell(15, 5, "a limit of its own")};
+    std::sort(data.Cells.begin(), data.Cells.end(),
+              [](const RatingCell& a, const RatingCell& b) { return a.GradientPermille < b.GradientPermille; });
+    const ChartPlan plan = RatingChartPlan(data, 640, 400);
+    const auto x = [](double g) { return (g + 0.6) * 640.0 / 21.2; };
+    const auto y = [](double t) { return 400.0 - t * 400.0 / 2000.0; };
+    ASSERT_FALSE(plan.Curves.empty());
+    const ChartCurve& load = plan.Curves.front();
+    EXPECT_EQ(load.Class, "rating");
+    const std::vector<std::pair<double, double>> expected = {{x(0), y(1600)}, {x(10), y(800)}, {x(15), y(400)},
+                                                             {x(20), y(0)}};
+    ASSERT_EQ(load.Points.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(load.Points[i].X, expected[i].first, 1e-9);
+        EXPECT_NEAR(load.Points[i].Y, expected[i].second, 1e-9);
+    }
+    // Marks: the squares' centres, by the curve's title, to a millionth of a pixel.
+    const auto at = [](double px, double py) { return DecimalText(px, 6) + "," + DecimalText(py, 6); };
+    std::map<std::string, std::vector<std::string>> marks;
+    for (const ChartCurve& c : plan.Curves) {
+        if (c.Class != "limit") continue;
+        EXPECT_TRUE(c.Filled);
+        for (std::size_t i = 0; i + 3 < c.Points.size(); i += 4) {
+            marks[c.Title].push_back(
+                at((c.Points[i].X + c.Points[i + 1].X) / 2, (c.Points[i].Y + c.Points[i + 2].Y) / 2));
+        }
+    }
+    using Marks = std::vector<std::string>;
+    EXPECT_EQ(marks["limited by adhesion"], (Marks{at(x(0), y(1600)), at(x(20), y(0))}));
+    EXPECT_EQ(marks["limited by relay current"], (Marks{at(x(10), y(800))}));
+    EXPECT_EQ(marks["limited by a limit of its own"], (Marks{at(x(15), y(400))}));
+    std::vector<std::string> legend;
+    for (const ChartLegendEntry& e : plan.Legend) legend.push_back(e.Name);
+    EXPECT_EQ(legend, (std::vector<std::string>{"trailing load rated", "limited by adhesion", "limited by relay current",
+                                                "limited by a limit of its own"}));
+    EXPECT_EQ(plan.Notes, std::vector<std::string>{"At 20 ‰ the locomotives do not take even one wagon"});
+    std::vector<std::string> yNumbers;
+    for (const ChartTick& t : plan.Y.Ticks) yNumbers.push_back(t.Text);
+    EXPECT_EQ(yNumbers, (std::vector<std::string>{"0", "500", "1000", "1500", "2000"}));
+    const ChartLayout layout = LayoutChart(plan);
+    ExpectReadable(layout);
+    const SvgDocument svg = ParseSvg(RatingChartBytes(ChartFormat::Svg, data));
+    ASSERT_TRUE(svg.Valid);
+    EXPECT_TRUE(std::any_of(svg.Paths.begin(), svg.Paths.end(),
+                            [](const SvgPath& p) { return p.Title == "limited by relay current"; }));
+    for (const ChartFormat format : {ChartFormat::Png, ChartFormat::Pdf}) {
+        EXPECT_FALSE(RatingChartBytes(format, data).isEmpty());
+    }
 }
 
 }  // namespace
