@@ -205,14 +205,54 @@ std::string SeriesCsvHeader(std::size_t couplers) {
     return text + ",wheel_slip,slipping_vehicles,locked_vehicles,power_drawn_w\n";
 }
 
+namespace {
+
+// A row's text made in a buffer of its own and appended to the output in
+// pieces of a few kilobytes: no number makes a string of its own or grows the
+// output by itself (the rows are most of a run's output).
+class RowText {
+public:
+    explicit RowText(std::string& out) : out_(out) {}
+    ~RowText() { Flush(); }
+    RowText(const RowText&) = delete;
+    RowText& operator=(const RowText&) = delete;
+    void Real(double x) {
+        Room();
+        at_ = WriteShortestReal(at_, x);
+    }
+    void Whole(long long x) {
+        Room();
+        at_ = WriteWhole(at_, x);
+    }
+    void Put(char c) {
+        Room();
+        *at_++ = c;
+    }
+
+private:
+    void Room() {
+        if (buffer_ + sizeof buffer_ - at_ < NumberRoom + 1) Flush();
+    }
+    void Flush() {
+        out_.append(buffer_, at_);
+        at_ = buffer_;
+    }
+    std::string& out_;
+    char buffer_[4096];
+    char* at_ = buffer_;
+};
+
+}  // namespace
+
 void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couplers) {
-    const auto real = [&out](double x) {
-        AppendShortestReal(out, x);
-        out += ',';
+    RowText row(out);
+    const auto real = [&row](double x) {
+        row.Real(x);
+        row.Put(',');
     };
-    const auto whole = [&out](long long x) {
-        AppendWhole(out, x);
-        out += ',';
+    const auto whole = [&row](long long x) {
+        row.Whole(x);
+        row.Put(',');
     };
     // Times are whole steps of at least 0.1 ms: to the microsecond they are exact.
     real(std::round(s.TimeS * 1e6) / 1e6);
@@ -225,16 +265,16 @@ void AppendSeriesCsvRow(std::string& out, const RunSample& s, std::size_t couple
     real(s.TractiveForceN);
     real(s.BrakingForceN);
     for (std::size_t i = 0; i < couplers; ++i) {
-        if (i < s.CouplerForceN.size()) AppendShortestReal(out, s.CouplerForceN[i]);
-        out += ',';
-        if (i < s.CouplerGapM.size()) AppendShortestReal(out, s.CouplerGapM[i]);
-        out += ',';
+        if (i < s.CouplerForceN.size()) row.Real(s.CouplerForceN[i]);
+        row.Put(',');
+        if (i < s.CouplerGapM.size()) row.Real(s.CouplerGapM[i]);
+        row.Put(',');
     }
     whole(s.WheelSlip ? 1 : 0);
     whole(s.SlippingVehicles);
     whole(s.LockedVehicles);
-    AppendShortestReal(out, s.PowerDrawnW);
-    out += '\n';
+    row.Real(s.PowerDrawnW);
+    row.Put('\n');
 }
 
 std::string SeriesCsv(const std::vector<RunSample>& samples, std::size_t couplers) {

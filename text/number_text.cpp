@@ -21,16 +21,20 @@ std::string ShortestReal(double x) {
     return text;
 }
 
+// The longest shortest double, "-2.2250738585072014e-308", is 24 bytes; the
+// longest whole number, "-9223372036854775808", 20.
+char* WriteShortestReal(char* at, double x) { return std::to_chars(at, at + NumberRoom, x).ptr; }
+
+char* WriteWhole(char* at, long long x) { return std::to_chars(at, at + NumberRoom, x).ptr; }
+
 void AppendShortestReal(std::string& out, double x) {
-    char text[32];  // the longest shortest double, "-2.2250738585072014e-308", is 24
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    out.append(text, result.ptr);
+    char text[NumberRoom];
+    out.append(text, WriteShortestReal(text, x));
 }
 
 void AppendWhole(std::string& out, long long x) {
-    char text[24];  // "-9223372036854775808" is 20
-    const auto result = std::to_chars(text, text + sizeof text, x);
-    out.append(text, result.ptr);
+    char text[NumberRoom];
+    out.append(text, WriteWhole(text, x));
 }
 
 std::string DecimalText(double x, int decimals) {

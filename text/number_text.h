@@ -11,6 +11,12 @@ std::string ShortestReal(double x);
 void AppendShortestReal(std::string& out, double x);
 /// The decimal digits of x, with "-" below 0, appended to out ("-12", "0").
 void AppendWhole(std::string& out, long long x);
+/// Room a number written by WriteShortestReal or WriteWhole may take, bytes.
+inline constexpr int NumberRoom = 32;
+/// ShortestReal(x) and AppendWhole's digits written at `at`, which must have
+/// NumberRoom bytes of room; returns where the text ends.
+char* WriteShortestReal(char* at, double x);
+char* WriteWhole(char* at, long long x);
 
 /// x with at most `decimals` decimals (0 to 9), rounded, without trailing
 /// zeros and never "-0": "12.5", "300", "0.25".
