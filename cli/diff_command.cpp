@@ -25,13 +25,6 @@
 
 namespace {
 
-// The seed the model's generator starts from in every program
-// (mover/numeric.cpp). Each file is loaded and run from it, so its record and
-// its controller and resistance curves are those `dump` and `curves` give for
-// it alone, and the load's draw (the reservoir's initial air) is the same
-// for both.
-constexpr std::uint64_t ProgramStartSeed = 20240917u;
-
 // The scales `curves` runs the plot with; the points do not depend on them.
 constexpr double CurvesForceScale = DefaultForceScaleKn * 1000.0;  // N
 constexpr double CurvesSpeedScale = DefaultSpeedScaleKmh;           // km/h
@@ -91,6 +84,8 @@ struct Side {
 // when it does not load (reported there, on standard error, as the other
 // commands report it) or its run cannot be completed (reported here).
 bool LoadAndRun(const std::string& file, Side& side) {
+    // Loaded and run from the seed every program starts with, so its record
+    // and curves are those `dump` and `curves` give for the file alone.
     ReseedRandom(ProgramStartSeed);
     std::vector<VehicleSlot> train;
     if (!LoadTrainFiles({file}, train)) return false;

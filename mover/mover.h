@@ -9,12 +9,14 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -494,8 +496,9 @@ struct TMoverParameters {
 extern std::int32_t LoadErrorCode;
 /// Lines the last read's line loop has read.
 extern std::int32_t LinesRead;
-/// While true, RandomFailure never fires. Set by every Load of the window.
-extern bool RandomEventsDisabled;
+/// While true, RandomFailure never fires. Set by every Load of the window;
+/// atomic, as runs in several threads read it while another thread loads.
+extern std::atomic<bool> RandomEventsDisabled;
 
 // ---------------------------------------------------------------------------
 // Numeric and flag helpers
@@ -512,19 +515,43 @@ bool ChangeFlags(std::uint8_t& flags, std::int32_t mask);
 /// random events are enabled; draws a number only then.
 bool RandomFailure(double value, double threshold, double probability);
 
-/// One uniform draw in [0, 1) from the shared random source.
+/// The seed of the shared generator at every program start.
+inline constexpr std::uint64_t ProgramStartSeed = 20240917u;
+/// One uniform draw in [0, 1): from the calling thread's source when it has
+/// one (SetRandomDraw), else from the shared random source.
 double RandomUniform();
 /// Restarts the shared generator from a seed (tests only).
 void ReseedRandom(std::uint64_t seed);
-/// Installs a source of draws (tests only); an empty function restores the generator.
+/// Installs a source of draws for the whole process (tests only); an empty
+/// function restores the generator. A thread's own source goes before it.
 void SetRandomSource(std::function<double()> source);
 /// A source of draws as a plain function of its context: draw(context) is
 /// one uniform real in [0, 1). Installed without a std::function, so a run
 /// that draws every step pays a plain call per draw.
 using RandomDraw = double (*)(void* context);
-/// Installs draw(context) as the source of RandomUniform; a null draw
-/// restores the generator. Replaces a source SetRandomSource installed.
-void SetRandomDraw(RandomDraw draw, void* context);
+/// A thread's source: its draw and the draw's context; no draw: none.
+struct RandomDrawSource {
+    RandomDraw Draw = nullptr;
+    void* Context = nullptr;
+};
+/// Installs draw(context) as the calling thread's source of RandomUniform,
+/// which no other thread sees; a null draw leaves the thread without one.
+/// Returns the source it replaces.
+RandomDrawSource SetRandomDraw(RandomDraw draw, void* context);
+/// A generator of the shared generator's kind as the calling thread's
+/// source while this lives; the thread's source before it comes back after.
+/// Each run in its own thread draws from its own generator so.
+class ScopedRandomGenerator {
+public:
+    explicit ScopedRandomGenerator(std::mt19937_64& generator);
+    ~ScopedRandomGenerator();
+    ScopedRandomGenerator(const ScopedRandomGenerator&) = delete;
+    ScopedRandomGenerator& operator=(const ScopedRandomGenerator&) = delete;
+
+private:
+    static double Draw(void* generator);
+    RandomDrawSource previous_;
+};
 /// The shared generator's kind of draw from a 64-bit Mersenne twister's next
 /// output x: the top 53 bits scaled by 2^-53, x / 2^11 · 2^-53, in [0, 1).
 double UniformFromBits(std::uint64_t x);

@@ -1,5 +1,6 @@
 // Numeric and bit-flag helpers, the random failure test and the shared
 // random source.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -7,32 +8,27 @@
 
 #include "mover/mover.h"
 
-bool RandomEventsDisabled = false;
+std::atomic<bool> RandomEventsDisabled{false};
 
 namespace {
 
-// Every program start draws the same sequence.
-constexpr std::uint64_t FixedSeed = 20240917u;
-
 std::mt19937_64& Generator() {
-    static std::mt19937_64 generator(FixedSeed);
+    static std::mt19937_64 generator(ProgramStartSeed);
     return generator;
 }
 
-// The source RandomUniform draws from instead of the generator; no draw
-// while the generator is in use. A std::function a test installs is held
-// here and drawn from through Call.
-struct InstalledSource {
-    RandomDraw Draw = nullptr;
-    void* Context = nullptr;
-    std::function<double()> Function;
-    static double Call(void* context) { return (*static_cast<std::function<double()>*>(context))(); }
-};
-
-InstalledSource& Installed() {
-    static InstalledSource source;
-    return source;
+// The source a test installs for the whole process, drawn from instead of
+// the generator; empty while the generator is in use.
+std::function<double()>& InstalledFunction() {
+    static std::function<double()> function;
+    return function;
 }
+
+// The calling thread's own source (a run's generator), drawn from before
+// the installed function and the generator; none while it has none. Plain
+// values, so a draw looks at the thread's state without a guard.
+thread_local RandomDraw threadDraw = nullptr;
+thread_local void* threadContext = nullptr;
 
 }  // namespace
 
@@ -79,23 +75,28 @@ bool RandomFailure(double value, double threshold, double probability) {
 double UniformFromBits(std::uint64_t x) { return static_cast<double>(x >> 11) * 0x1.0p-53; }
 
 double RandomUniform() {
-    const InstalledSource& source = Installed();
-    if (source.Draw != nullptr) return source.Draw(source.Context);
+    if (threadDraw != nullptr) return threadDraw(threadContext);
+    const std::function<double()>& function = InstalledFunction();
+    if (function) return function();
     return UniformFromBits(Generator()());
 }
 
 void ReseedRandom(std::uint64_t seed) { Generator().seed(seed); }
 
-void SetRandomSource(std::function<double()> source) {
-    InstalledSource& installed = Installed();
-    installed.Function = std::move(source);
-    installed.Draw = installed.Function ? &InstalledSource::Call : nullptr;
-    installed.Context = installed.Function ? &installed.Function : nullptr;
+void SetRandomSource(std::function<double()> source) { InstalledFunction() = std::move(source); }
+
+RandomDrawSource SetRandomDraw(RandomDraw draw, void* context) {
+    const RandomDrawSource previous{threadDraw, threadContext};
+    threadDraw = draw;
+    threadContext = draw != nullptr ? context : nullptr;
+    return previous;
 }
 
-void SetRandomDraw(RandomDraw draw, void* context) {
-    InstalledSource& installed = Installed();
-    installed.Function = nullptr;
-    installed.Draw = draw;
-    installed.Context = draw != nullptr ? context : nullptr;
+ScopedRandomGenerator::ScopedRandomGenerator(std::mt19937_64& generator)
+    : previous_(SetRandomDraw(&Draw, &generator)) {}
+
+ScopedRandomGenerator::~ScopedRandomGenerator() { SetRandomDraw(previous_.Draw, previous_.Context); }
+
+double ScopedRandomGenerator::Draw(void* generator) {
+    return UniformFromBits((*static_cast<std::mt19937_64*>(generator))());
 }

@@ -1,5 +1,7 @@
 #include "mover/vehicle_load.h"
 
+#include <mutex>
+
 ChosenFile SplitChosenFile(const std::string& fileName) {
     // The file part is what follows the last separator of either kind.
     const std::size_t cut = fileName.find_last_of("/\\");
@@ -13,6 +15,10 @@ ChosenFile SplitChosenFile(const std::string& fileName) {
 
 VehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& name,
                             const Vector3& position, const Vector3& aux) {
+    // The reader's code, line count and record are the process's: one load
+    // at a time, in whatever thread, so each load reads back its own.
+    static std::mutex loading;
+    const std::lock_guard lock(loading);
     RandomEventsDisabled = true;
     const ChosenFile chosen = SplitChosenFile(chosenFile);
     Create(vehicle, position, aux, 0.0, chosen.TypeName, name, 0, std::string(), 1);

@@ -54,6 +54,7 @@ struct VehicleLoad {
 /// cargo and cab side 1, ReadCharacteristics from the chosen folder, and
 /// CheckAfterLoad with flag 1 only after a successful read. LoadErrorCode and
 /// LinesRead are left as the read left them. An InputError is caught and
-/// returned in Error; every other exception passes.
+/// returned in Error; every other exception passes. One load runs at a time:
+/// a load in another thread waits for it, so the outcome is its own.
 VehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& name,
                             const Vector3& position = Vector3{}, const Vector3& aux = Vector3{});

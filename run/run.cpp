@@ -15,21 +15,6 @@ namespace {
 // s a stop test may last before it gives up.
 constexpr double StopTestTimeS = 600.0;
 
-// Installs a run's generator as the model's random source while it lives;
-// the process-wide generator is not drawn from meanwhile and comes back as it
-// was. Draws as the model's generator does (UniformFromBits), through a plain
-// function: the adhesion scatter draws every step of every vehicle.
-class RunRandom {
-public:
-    explicit RunRandom(std::mt19937_64& generator) { SetRandomDraw(&Draw, &generator); }
-    ~RunRandom() { SetRandomDraw(nullptr, nullptr); }
-    RunRandom(const RunRandom&) = delete;
-    RunRandom& operator=(const RunRandom&) = delete;
-
-private:
-    static double Draw(void* generator) { return UniformFromBits((*static_cast<std::mt19937_64*>(generator))()); }
-};
-
 bool Finite(const TMoverParameters& v) {
     return std::isfinite(v.NetForce) && std::isfinite(v.Velocity) && std::isfinite(v.Position.X) &&
            std::isfinite(v.DrivingForce) && std::isfinite(v.RetardingForce);
@@ -220,7 +205,8 @@ void TrainRun::EndRun(RunEnd end, std::string message) {
 
 bool TrainRun::Advance(std::int64_t steps) {
     if (Finished()) return false;
-    RunRandom random(random_);
+    // The run draws from its own generator, in whatever thread it steps.
+    ScopedRandomGenerator random(random_);
     for (std::int64_t i = 0; i < steps && !Finished(); ++i) Step();
     return !Finished();
 }
@@ -544,7 +530,7 @@ RunSummary TrainRun::Summarise() const {
     // Balance speeds and the stop test draw from a generator of their own,
     // so summarising does not change the run or the process-wide source.
     std::mt19937_64 generator(settings_.Seed);
-    RunRandom random(generator);
+    ScopedRandomGenerator random(generator);
     // The level, and the steepest gradients run on (climbs before descents of the same steepness).
     const std::map<double, double>& run = observer_.GradientsRun();
     std::vector<std::pair<double, double>> chosen(run.begin(), run.end());

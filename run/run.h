@@ -205,8 +205,9 @@ struct RunSummary {
 };
 
 /// A run in progress. Advance it in slices; it installs its own random source
-/// (seeded from the settings, the model's kind of generator) only while it
-/// steps, so the process-wide source is left as it was.
+/// (seeded from the settings, the model's kind of generator) as the calling
+/// thread's only while it steps, so the process-wide source is left as it
+/// was and runs in several threads each draw from their own.
 class TrainRun {
 public:
     /// settings must have passed CheckRunSettings. sink, when given, receives
