@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
 #include <random>
 #include <vector>
@@ -174,10 +175,11 @@ TEST_F(RandomTest, AnEmptySourceRestoresTheGenerator) {
     EXPECT_EQ(RandomUniform(), expected);  // the installed source drew nothing from it
 }
 
-// A plain function installed as the source: a generator of the shared
-// generator's kind seeded alike gives the very draws RandomUniform gives; a
-// null draw restores the generator where it stood, and each way of
-// installing replaces the other.
+// A plain function installed as the thread's source: a generator of the
+// shared generator's kind seeded alike gives the very draws RandomUniform
+// gives; a null draw restores the generator where it stood. The thread's
+// source goes before the process's function, which another thread still
+// draws from.
 TEST_F(RandomTest, APlainFunctionSourceDrawsAsTheGeneratorDoes) {
     ReseedRandom(7);
     std::vector<double> shared;
@@ -191,12 +193,52 @@ TEST_F(RandomTest, APlainFunctionSourceDrawsAsTheGeneratorDoes) {
     SetRandomDraw(nullptr, nullptr);
     EXPECT_EQ(RandomUniform(), next);
     SetRandomSource([] { return 0.25; });
-    SetRandomDraw([](void*) { return 0.5; }, nullptr);
+    const RandomDrawSource before = SetRandomDraw([](void*) { return 0.5; }, nullptr);
+    EXPECT_EQ(before.Draw, nullptr);
     EXPECT_EQ(RandomUniform(), 0.5);
     SetRandomSource([] { return 0.25; });
+    EXPECT_EQ(RandomUniform(), 0.5);
+    double elsewhere = 0.0;
+    std::thread([&elsewhere] { elsewhere = RandomUniform(); }).join();
+    EXPECT_EQ(elsewhere, 0.25);
+    SetRandomDraw(nullptr, nullptr);
     EXPECT_EQ(RandomUniform(), 0.25);
     EXPECT_EQ(UniformFromBits(~0ull), 1.0 - 0x1.0p-53);
     EXPECT_EQ(UniformFromBits(0x7ffull), 0.0);
+}
+
+// Generators installed in several threads at once: each thread draws its
+// own generator's sequence, as one thread alone would, and a scope nested in
+// another gives the outer generator back where it stood.
+TEST_F(RandomTest, EachThreadDrawsFromItsOwnGenerator) {
+    constexpr int draws = 20000;
+    const auto sequence = [](std::uint64_t seed) {
+        std::mt19937_64 generator(seed);
+        const ScopedRandomGenerator scope(generator);
+        std::vector<double> out;
+        for (int i = 0; i < draws; ++i) out.push_back(RandomUniform());
+        return out;
+    };
+    const std::vector<double> alone7 = sequence(7);
+    const std::vector<double> alone8 = sequence(8);
+    std::vector<double> in7;
+    std::vector<double> in8;
+    std::thread a([&] { in7 = sequence(7); });
+    std::thread b([&] { in8 = sequence(8); });
+    a.join();
+    b.join();
+    EXPECT_EQ(in7, alone7);
+    EXPECT_EQ(in8, alone8);
+
+    std::mt19937_64 outer(7);
+    const ScopedRandomGenerator outerScope(outer);
+    EXPECT_EQ(RandomUniform(), alone7[0]);
+    {
+        std::mt19937_64 inner(8);
+        const ScopedRandomGenerator innerScope(inner);
+        EXPECT_EQ(RandomUniform(), alone8[0]);
+    }
+    EXPECT_EQ(RandomUniform(), alone7[1]);
 }
 
 TEST(TruncateToInt, TruncatesTowardZeroAndSaturates) {
