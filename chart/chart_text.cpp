@@ -38,3 +38,8 @@ std::string XmlText(const std::string& text) {
     }
     return out;
 }
+
+std::string ChartFileName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -23,3 +23,6 @@ QString ChartString(const std::string& text);
 /// Text for XML character data and attribute values: ChartString's UTF-8
 /// with &, <, > and " as entities.
 std::string XmlText(const std::string& text);
+
+/// A file as a chart names it: its name without the folder.
+std::string ChartFileName(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "chart/chart_text.h"
 #include "text/number_text.h"
 
 namespace {
@@ -36,6 +37,18 @@ void AddSquare(std::vector<ChartPoint>& points, double x, double y) {
 }
 
 }  // namespace
+
+RatingChartData RatingChartDataOf(std::span<const std::string> locomotives, const std::string& wagon, double wagonKg,
+                                  const RatingSettings& settings, std::vector<RatingCell> cells) {
+    RatingChartData data;
+    if (!locomotives.empty()) data.Locomotives = ChartFileName(locomotives.front());
+    if (locomotives.size() > 1) data.Locomotives += " + " + std::to_string(locomotives.size() - 1) + " more";
+    data.Wagon = ChartFileName(wagon);
+    data.WagonTonnes = wagonKg / 1000.0;
+    data.Settings = settings;
+    data.Cells = std::move(cells);
+    return data;
+}
 
 ChartPlan RatingChartPlan(const RatingChartData& data, int plotWidth, int plotHeight) {
     ChartPlan plan;

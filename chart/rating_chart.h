@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct RatingChartData {
     RatingSettings Settings;
     std::vector<RatingCell> Cells;
 };
+
+/// The data of a rating of the locomotives' files (front first) with the
+/// wagon's, named on the chart without their folders.
+RatingChartData RatingChartDataOf(std::span<const std::string> locomotives, const std::string& wagon, double wagonKg,
+                                  const RatingSettings& settings, std::vector<RatingCell> cells);
 
 /// The plot area of a rating chart, logical px.
 inline constexpr int RatingChartPlotWidth = 640;

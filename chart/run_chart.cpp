@@ -154,11 +154,6 @@ int Stack(std::vector<RunChartPanel>& panels, std::size_t first, std::size_t end
     return width;
 }
 
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 std::optional<std::pair<double, double>> RunChartPanel::ValueAt(int x, int y) const {
@@ -182,7 +177,7 @@ RunChartData RunChartDataOf(const TrainRun& run) {
     data.Samples = &run.Samples();
     data.Way = &run.RunRoute();
     data.TrainName = TrainName(run.CurrentTrain());
-    data.RouteName = FileNameOf(run.RunRoute().Name);
+    data.RouteName = ChartFileName(run.RunRoute().Name);
     double farthest = 0.0;
     for (const RunSample& s : run.Samples()) farthest = std::max(farthest, s.DistanceM);
     const double end = run.EndDistanceM();

@@ -136,48 +136,6 @@ std::string CheckRatingLine(const ParsedOptions& parsed, RatingRequest& request)
     return CheckRatingSettings(s);
 }
 
-std::string RunWords(const std::optional<RatingRun>& run) {
-    if (!run) return "-";
-    return std::to_string(run->Wagons) + (run->Wagons == 1 ? " wagon: " : " wagons: ") + run->How;
-}
-
-std::string CsvField(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : ShownText(text)) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
-}
-
-std::string TableCsv(const std::vector<RatingCell>& cells) {
-    std::string csv = "gradient_permille,wagons,trailing_t,limit,rated_run,one_more_run\n";
-    for (const RatingCell& c : cells) {
-        csv += ShortestReal(c.GradientPermille) + ',' + std::to_string(c.Wagons) + ',' + ShortestReal(c.TrailingTonnes) +
-               ',' + c.Limit + ',' + CsvField(RunWords(c.Rated)) + ',' + CsvField(RunWords(c.OneMore)) + '\n';
-    }
-    return csv;
-}
-
-std::string TableText(const RatingRequest& request, const std::vector<RatingCell>& cells) {
-    std::string text = "Tonnage rating: " + ShownText(request.Locomotives.front()) +
-                       (request.Locomotives.size() > 1 ? " + " + std::to_string(request.Locomotives.size() - 1) +
-                                                             " more locomotives"
-                                                       : std::string()) +
-                       " with " + ShownText(request.Wagon) + ", started from rest and hauled " +
-                       ShortestReal(request.Settings.LengthM) + " m" +
-                       (request.Settings.MinSpeedKmh > 0.0
-                            ? " at " + ShortestReal(request.Settings.MinSpeedKmh) + " km/h or more"
-                            : std::string()) +
-                       "\n";
-    for (const RatingCell& c : cells) {
-        char head[120];
-        std::snprintf(head, sizeof head, "%6g per mille: %3d wagons, %7.0f t trailing, limited by ", c.GradientPermille,
-                      c.Wagons, c.TrailingTonnes);
-        text += head + c.Limit + "\n";
-        text += "    rated:    " + RunWords(c.Rated) + "\n";
-        text += "    one more: " + RunWords(c.OneMore) + "\n";
-    }
-    return text;
-}
-
 std::string TableJson(const std::vector<RatingCell>& cells) {
     JsonWriter w;
     w.BeginObject();
@@ -207,23 +165,6 @@ std::string TableJson(const std::vector<RatingCell>& cells) {
     w.EndArray();
     w.EndObject();
     return w.Take();
-}
-
-// A file's name without its folder.
-std::string FileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-RatingChartData RatingChartDataOf(const RatingRequest& request, double wagonKg, const std::vector<RatingCell>& cells) {
-    RatingChartData data;
-    data.Locomotives = FileNameOf(request.Locomotives.front());
-    if (request.Locomotives.size() > 1) data.Locomotives += " + " + std::to_string(request.Locomotives.size() - 1) + " more";
-    data.Wagon = FileNameOf(request.Wagon);
-    data.WagonTonnes = wagonKg / 1000.0;
-    data.Settings = request.Settings;
-    data.Cells = cells;
-    return data;
 }
 
 int PerformRating(const RatingRequest& request) {
@@ -261,14 +202,14 @@ int PerformRating(const RatingRequest& request) {
     const std::vector<RatingCell> cells = RateTonnage(locomotives, wagon, request.Settings);
     // An output on standard output ("-", /dev/stdout) keeps it to itself: the table goes to standard error then.
     const bool outputOnStdout = IsStandardOutput(request.Output) || IsStandardOutput(request.Chart);
-    Print(outputOnStdout ? stderr : stdout, request.Json ? TableJson(cells) : TableText(request, cells));
+    Print(outputOnStdout ? stderr : stdout, request.Json ? TableJson(cells) : RatingTableText(request.Locomotives, request.Wagon, request.Settings, cells));
     std::fflush(stdout);
-    if (!request.Output.empty() && (!out.Write(TableCsv(cells), error) || !out.Commit(error))) {
+    if (!request.Output.empty() && (!out.Write(RatingTableCsv(cells), error) || !out.Commit(error))) {
         Print(stderr, "rolvega-cli: " + error + "\n");
         return ExitFailure;
     }
     if (!request.Chart.empty()) {
-        const QByteArray bytes = RatingChartBytes(request.ChartAs, RatingChartDataOf(request, LadenMass(wagon), cells));
+        const QByteArray bytes = RatingChartBytes(request.ChartAs, RatingChartDataOf(request.Locomotives, request.Wagon, LadenMass(wagon), request.Settings, cells));
         if (bytes.isEmpty()) error = "the rating's chart cannot be encoded";
         if (!error.empty() || !chart.Write(bytes.toStdString(), error) || !chart.Commit(error)) {
             Print(stderr, "rolvega-cli: " + error + "\n");

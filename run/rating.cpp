@@ -9,6 +9,7 @@
 
 #include "run/run.h"
 #include "text/number_text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -23,9 +24,11 @@ double WeakestCouplerN(const Train& train) {
     return weakest;
 }
 
+bool Stopped(const RatingControl* control) { return control != nullptr && control->Stop.load(std::memory_order_relaxed); }
+
 // A run of the locomotives and n wagons from rest over the length on the gradient.
 RatingRun RunWith(std::span<const TMoverParameters* const> locomotives, const TMoverParameters& wagon, int wagons,
-                  double gradientPermille, const RatingSettings& settings, std::string& limit) {
+                  double gradientPermille, const RatingSettings& settings, RatingControl* control, std::string& limit) {
     std::vector<const TMoverParameters*> records(locomotives.begin(), locomotives.end());
     records.insert(records.end(), static_cast<std::size_t>(wagons), &wagon);
     Train train = AssembleTrain(records);
@@ -49,6 +52,7 @@ RatingRun RunWith(std::span<const TMoverParameters* const> locomotives, const TM
     double lowest = std::numeric_limits<double>::infinity();
     bool tooSlow = false;
     while (trainRun.Advance(100)) {
+        if (Stopped(control)) return result;  // not completed: the rating drops it
         const double speed = trainRun.Motion().SpeedMs * 3.6;
         if (!reachedMin && speed >= settings.MinSpeedKmh) reachedMin = true;
         if (reachedMin && settings.MinSpeedKmh > 0.0) lowest = std::min(lowest, speed);
@@ -88,7 +92,48 @@ RatingRun RunWith(std::span<const TMoverParameters* const> locomotives, const TM
     return result;
 }
 
+std::string RunWords(const std::optional<RatingRun>& run) {
+    if (!run) return "-";
+    return std::to_string(run->Wagons) + (run->Wagons == 1 ? " wagon: " : " wagons: ") + run->How;
+}
+
+std::string CsvField(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : ShownText(text)) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
 }  // namespace
+
+std::string RatingTableCsv(const std::vector<RatingCell>& cells) {
+    std::string csv = "gradient_permille,wagons,trailing_t,limit,rated_run,one_more_run\n";
+    for (const RatingCell& c : cells) {
+        csv += ShortestReal(c.GradientPermille) + ',' + std::to_string(c.Wagons) + ',' + ShortestReal(c.TrailingTonnes) +
+               ',' + c.Limit + ',' + CsvField(RunWords(c.Rated)) + ',' + CsvField(RunWords(c.OneMore)) + '\n';
+    }
+    return csv;
+}
+
+std::string RatingTableText(std::span<const std::string> locomotives, const std::string& wagon,
+                            const RatingSettings& settings, const std::vector<RatingCell>& cells) {
+    std::string text = "Tonnage rating: " + (locomotives.empty() ? std::string() : ShownText(locomotives.front())) +
+                       (locomotives.size() > 1 ? " + " + std::to_string(locomotives.size() - 1) + " more locomotives"
+                                               : std::string()) +
+                       " with " + ShownText(wagon) + ", started from rest and hauled " +
+                       ShortestReal(settings.LengthM) + " m" +
+                       (settings.MinSpeedKmh > 0.0 ? " at " + ShortestReal(settings.MinSpeedKmh) + " km/h or more"
+                                                   : std::string()) +
+                       "\n";
+    for (const RatingCell& c : cells) {
+        char head[120];
+        std::snprintf(head, sizeof head, "%6g per mille: %3d wagons, %7.0f t trailing, limited by ", c.GradientPermille,
+                      c.Wagons, c.TrailingTonnes);
+        text += head + c.Limit + "\n";
+        text += "    rated:    " + RunWords(c.Rated) + "\n";
+        text += "    one more: " + RunWords(c.OneMore) + "\n";
+    }
+    return text;
+}
 
 std::vector<double> RatingGradients(const RatingSettings& s) {
     std::vector<double> gradients;
@@ -120,13 +165,18 @@ std::string CheckRatingSettings(const RatingSettings& s) {
 }
 
 std::vector<RatingCell> RateTonnage(std::span<const TMoverParameters* const> locomotives, const TMoverParameters& wagon,
-                                    const RatingSettings& settings) {
+                                    const RatingSettings& settings, RatingControl* control) {
     std::vector<RatingCell> cells;
     const double wagonTonnes = LadenMass(wagon) / 1000.0;
     for (const double gradient : RatingGradients(settings)) {
         RatingCell cell;
         cell.GradientPermille = gradient;
         std::string limit;
+        const auto prove = [&](int wagons, std::string& itsLimit) {
+            RatingRun run = RunWith(locomotives, wagon, wagons, gradient, settings, control, itsLimit);
+            if (control != nullptr) control->Runs.fetch_add(1, std::memory_order_relaxed);
+            return run;
+        };
         // Doubling to the first wagon count that fails, then halving between.
         int good = 0;
         std::optional<RatingRun> goodRun;
@@ -134,7 +184,7 @@ std::vector<RatingCell> RateTonnage(std::span<const TMoverParameters* const> loc
         std::string badLimit;
         int bad = 0;
         for (int n = 1;; n = std::min(2 * n, settings.MaxWagons)) {
-            RatingRun run = RunWith(locomotives, wagon, n, gradient, settings, limit);
+            RatingRun run = prove(n, limit);
             if (run.Completed) {
                 good = n;
                 goodRun = run;
@@ -146,9 +196,9 @@ std::vector<RatingCell> RateTonnage(std::span<const TMoverParameters* const> loc
                 break;
             }
         }
-        while (bad > 0 && bad - good > 1) {
+        while (bad > 0 && bad - good > 1 && !Stopped(control)) {
             const int middle = good + (bad - good) / 2;
-            RatingRun run = RunWith(locomotives, wagon, middle, gradient, settings, limit);
+            RatingRun run = prove(middle, limit);
             if (run.Completed) {
                 good = middle;
                 goodRun = run;
@@ -161,7 +211,7 @@ std::vector<RatingCell> RateTonnage(std::span<const TMoverParameters* const> loc
         // Not one wagon: the locomotives alone prove the rest of the cell.
         if (good == 0) {
             std::string alone;
-            RatingRun run = RunWith(locomotives, wagon, 0, gradient, settings, alone);
+            RatingRun run = prove(0, alone);
             if (run.Completed) {
                 goodRun = run;
             } else {
@@ -174,7 +224,10 @@ std::vector<RatingCell> RateTonnage(std::span<const TMoverParameters* const> loc
         cell.Rated = goodRun;
         cell.OneMore = badRun;
         cell.Limit = bad > 0 ? badLimit : "the most wagons tried";
+        // A gradient cut short by a stop is no rating.
+        if (Stopped(control)) break;
         cells.push_back(std::move(cell));
+        if (control != nullptr) control->GradientsDone.fetch_add(1, std::memory_order_relaxed);
     }
     return cells;
 }

@@ -4,6 +4,7 @@
 // completes, one wagon more does not.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,6 +46,14 @@ struct RatingCell {
     std::optional<RatingRun> OneMore;  ///< one wagon more, which does not complete (none at the cap)
 };
 
+/// How a rating under way is watched and stopped from another thread.
+struct RatingControl {
+    /// Set from any thread: the rating stops within a slice of its present run.
+    std::atomic<bool> Stop{false};
+    std::atomic<int> GradientsDone{0};  ///< gradients rated so far
+    std::atomic<int> Runs{0};           ///< proving runs made so far
+};
+
 /// The gradients of the settings: From, From + Step, … up to To.
 std::vector<double> RatingGradients(const RatingSettings& settings);
 /// Empty when the settings can be rated, else why not.
@@ -58,6 +67,14 @@ std::string CheckRatingSettings(const RatingSettings& settings);
 /// it, and without a coupler tension above the weakest coupler's strength
 /// (FmaxC, where the files give one). The heaviest train is found by
 /// doubling and halving the wagon count (a heavier train never completes
-/// where a lighter one does not).
+/// where a lighter one does not). With a control, it counts there as it goes;
+/// once its Stop is set it returns the gradients rated whole before.
 std::vector<RatingCell> RateTonnage(std::span<const TMoverParameters* const> locomotives, const TMoverParameters& wagon,
-                                    const RatingSettings& settings);
+                                    const RatingSettings& settings, RatingControl* control = nullptr);
+
+/// The table as CSV: gradient_permille,wagons,trailing_t,limit,rated_run,one_more_run.
+std::string RatingTableCsv(const std::vector<RatingCell>& cells);
+/// The table in lines to read, under a line that names the locomotives' and
+/// the wagon's files and what was asked of the trains.
+std::string RatingTableText(std::span<const std::string> locomotives, const std::string& wagon,
+                            const RatingSettings& settings, const std::vector<RatingCell>& cells);

@@ -34,6 +34,7 @@
 #include "chart/run_chart.h"
 #include "chart/run_export.h"
 #include "files/output_file.h"
+#include "window/rating_window.h"
 
 namespace {
 
@@ -386,6 +387,9 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
     Stops->setPlaceholderText(tr("stops: m[:s], e.g. 3000:45, 7000"));
     Stops->setToolTip(tr("Stops beside the route's own: the front stands at m metres for s seconds (default 30)"));
     RunButton = button("RunButton", tr("Run"));
+    RateButton = button("RateButton", tr("Rate\u2026"));
+    RateButton->setToolTip(tr("The tonnage rating of this train's locomotives with the wagon behind them: the "
+                              "heaviest train on each gradient"));
     CancelButton = button("CancelButton", tr("Cancel"));
     SaveDiagramsButton = button("SaveDiagramsButton", tr("Save diagrams\u2026"));
     SaveSeriesButton = button("SaveSeriesButton", tr("Save CSV\u2026"));
@@ -416,6 +420,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
     settingsRow->addWidget(Driving);
     settingsRow->addWidget(Stops, 1);
     settingsRow->addWidget(RunButton);
+    settingsRow->addWidget(RateButton);
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(Progress, 1);
     runRow->addWidget(CancelButton);
@@ -456,6 +461,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
     connect(closeAction, &QAction::triggered, this, &QWidget::close);
     connect(RouteButton, &QPushButton::clicked, this, [this] { ChooseRoute(); });
     connect(RunButton, &QPushButton::clicked, this, [this] { StartRun(route_); });
+    connect(RateButton, &QPushButton::clicked, this, [this] { OpenRating(); });
     connect(Stops, &QLineEdit::returnPressed, this, [this] { StartRun(route_); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(SaveDiagramsButton, &QPushButton::clicked, this, [this] { SaveDiagrams(); });
@@ -478,6 +484,18 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
 }
 
 TRunWindow::~TRunWindow() = default;
+
+TRatingWindow* TRunWindow::OpenRating() {
+    if (!rating_) {
+        std::vector<const TMoverParameters*> pointers;
+        for (const TMoverParameters& record : records_) pointers.push_back(&record);
+        rating_ = std::make_unique<TRatingWindow>(pointers, saveFolder_, this);
+    }
+    rating_->show();
+    rating_->raise();
+    rating_->activateWindow();
+    return rating_.get();
+}
 
 bool TRunWindow::SettingsFromFields(RunSettings& settings, QString& error) const {
     settings.Driving.TargetSpeedKmh = TargetSpeed->value();

@@ -38,6 +38,7 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QWheelEvent;
+class TRatingWindow;
 
 /// Paints the run's diagrams and reports the pointer over them. The panels
 /// of each axis (distance, time) share it: the wheel zooms it about the
@@ -135,6 +136,7 @@ public:
     QComboBox* Driving = nullptr;          ///< the driving style: careful (first) or fastest
     QLineEdit* Stops = nullptr;            ///< "3000:45, 7000": m[:s] apart by commas or blanks
     QPushButton* RunButton = nullptr;      ///< runs again with the settings above
+    QPushButton* RateButton = nullptr;     ///< "Rate…": the train's tonnage rating in a window of its own
     QPushButton* CancelButton = nullptr;   ///< cancels the run under way
     QPushButton* SaveDiagramsButton = nullptr;  ///< PNG, SVG or PDF
     QPushButton* SaveSeriesButton = nullptr;    ///< the time series as CSV
@@ -161,6 +163,8 @@ public:
     bool SaveSeries();
     bool SaveSummary();
     bool Running() const { return timer_.isActive(); }
+    /// Shows the rating window of this train (made on first use) and brings it to the front.
+    TRatingWindow* OpenRating();
     /// The controls that start a run or work the model (the summary's stop
     /// test): the main window disables them while it loads files elsewhere.
     std::vector<QWidget*> ModelControls() const;
@@ -202,4 +206,5 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> series_{nullptr, &std::fclose};
     bool seriesFailed_ = false;
     std::string pending_;  // rows not yet in series_
+    std::unique_ptr<TRatingWindow> rating_;
 };

@@ -35,6 +35,8 @@ KindEntry EntryOf(SaveKind kind) {
         case SaveKind::Diagrams: return {QT_TR_NOOP("Save diagrams"), {Png, Svg, Pdf}, "run"};
         case SaveKind::Series: return {QT_TR_NOOP("Save the time series"), {Csv}, "run"};
         case SaveKind::Summary: return {QT_TR_NOOP("Save the summary"), {Text, Json}, "summary"};
+        case SaveKind::RatingTable: return {QT_TR_NOOP("Save the rating's table"), {Csv}, "rating"};
+        case SaveKind::RatingChart: return {QT_TR_NOOP("Save the rating's chart"), {Png, Svg, Pdf}, "rating"};
     }
     return {QT_TR_NOOP("Save chart as"), {Png, Svg, Pdf}, "chart"};
 }

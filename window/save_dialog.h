@@ -21,6 +21,8 @@ enum class SaveKind {
     Diagrams,  ///< the run's diagrams, PNG, SVG or PDF
     Series,    ///< the run's time series, CSV
     Summary,   ///< the run's summary, text or JSON
+    RatingTable,  ///< a tonnage rating's table, CSV
+    RatingChart,  ///< a tonnage rating's chart, PNG, SVG or PDF
 };
 
 /// One entry of a dialog's filter list.

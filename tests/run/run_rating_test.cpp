@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/rating.h"
@@ -73,6 +74,39 @@ TEST(RunRating, AMinimumSpeedAndTheCapLimitTheTable) {
     EXPECT_EQ(cells[0].Limit, "minimum speed");
     ASSERT_TRUE(cells[0].Rated);
     EXPECT_GE(cells[0].Rated->LowestSpeedKmh, 20.0 - 1e-9);
+}
+
+// A rating watched from another thread counts its gradients and runs; told
+// to stop once the first gradient is rated, it returns that gradient as a
+// rating of it alone gives it, and nothing of the one it was rating.
+TEST(RunRating, AStoppedRatingKeepsTheGradientsRatedWhole) {
+    const auto loco = MakePlainVehicle(80000.0, 150000.0);
+    const auto wagon = MakePlainVehicle(40000.0);
+    const std::vector<const TMoverParameters*> locomotives{loco.get()};
+    RatingSettings settings;
+    settings.FromPermille = 5.0;
+    settings.ToPermille = 25.0;
+    settings.StepPermille = 10.0;
+    settings.LengthM = 150.0;
+    RatingControl whole;
+    const std::vector<RatingCell> all = RateTonnage(locomotives, *wagon, settings, &whole);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(whole.GradientsDone.load(), 3);
+    // Doubling to the first failure and halving back: at least two runs a gradient.
+    EXPECT_GE(whole.Runs.load(), 6);
+
+    RatingControl control;
+    std::thread watcher([&control] {
+        while (control.GradientsDone.load() < 1) std::this_thread::yield();
+        control.Stop.store(true);
+    });
+    const std::vector<RatingCell> stopped = RateTonnage(locomotives, *wagon, settings, &control);
+    watcher.join();
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].GradientPermille, 5.0);
+    EXPECT_EQ(stopped[0].Wagons, all[0].Wagons);
+    EXPECT_EQ(stopped[0].Limit, all[0].Limit);
+    EXPECT_LT(control.Runs.load(), whole.Runs.load());
 }
 
 TEST(RunRating, SettingsThatCannotBeRatedAreRefused) {
