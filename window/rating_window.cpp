@@ -25,6 +25,11 @@ namespace {
 
 QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
+// "1 gradient", "7 gradients".
+QString Counted(int n, const char* thing) {
+    return QStringLiteral("%1 %2%3").arg(n).arg(QString::fromLatin1(thing)).arg(n == 1 ? "" : "s");
+}
+
 }  // namespace
 
 TRatingChartView::TRatingChartView(QWidget* parent) : QWidget(parent) {
@@ -138,14 +143,16 @@ TRatingWindow::TRatingWindow(std::vector<const TMoverParameters*> records, std::
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(scroll);
     splitter->addWidget(TableView);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    // The chart at its size, the table in the rest, where its lines fit.
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TrainLabel);
     layout->addLayout(settingsRow);
     layout->addLayout(progressRow);
     layout->addWidget(splitter, 1);
     resize(1400, 720);
+    splitter->setSizes({Chart->sizeHint().width() + 24, 1400 - Chart->sizeHint().width()});
 
     if (refusal_.isEmpty()) {
         const TMoverParameters& front = records_.front();
@@ -267,8 +274,10 @@ void TRatingWindow::Finish() {
                                : std::optional(RatingChartDataOf(LocomotiveFiles(), wagon,
                                                                  LadenMass(records_[locomotives_]), settings_, cells_)));
     Progress->setValue(static_cast<int>(cells_.size()));
+    const int runs = control_.Runs.load();
     Progress->setFormat(cancelled ? tr("cancelled: %1 of %2 gradients rated").arg(cells_.size()).arg(gradients_)
-                                  : tr("rated %1 gradients in %2 runs").arg(cells_.size()).arg(control_.Runs.load()));
+                                  : tr("rated %1 in %2").arg(Counted(static_cast<int>(cells_.size()), "gradient"),
+                                                            Counted(runs, "run")));
     RateButton->setEnabled(true);
     CancelButton->setEnabled(false);
     SaveTableButton->setEnabled(!cells_.empty());
