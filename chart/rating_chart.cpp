@@ -132,7 +132,7 @@ ChartPlan RatingChartPlan(const RatingChartData& data, int plotWidth, int plotHe
     return plan;
 }
 
-QByteArray RatingChartBytes(ChartFormat format, const RatingChartData& data) {
+QByteArray RatingChartBytes(ChartFormat format, const RatingChartData& data, PdfPage page) {
     const ChartPlan plan = RatingChartPlan(data, RatingChartPlotWidth, RatingChartPlotHeight);
-    return ChartBytes(format, plan, LayoutChart(plan), 1, PdfPage::A4);
+    return ChartBytes(format, plan, LayoutChart(plan), 1, page);
 }

@@ -37,5 +37,5 @@ inline constexpr int RatingChartPlotHeight = 400;
 /// one legend entry per limit that occurs.
 ChartPlan RatingChartPlan(const RatingChartData& data, int plotWidth, int plotHeight);
 
-/// The chart as a file's bytes (A4 for a PDF); empty when it cannot be encoded.
-QByteArray RatingChartBytes(ChartFormat format, const RatingChartData& data);
+/// The chart as a file's bytes (a PDF on page); empty when it cannot be encoded.
+QByteArray RatingChartBytes(ChartFormat format, const RatingChartData& data, PdfPage page = PdfPage::A4);

@@ -54,6 +54,10 @@ const std::vector<OptionSpec>& RatingOptions() {
         {.Long = "chart",
          .ValueName = "file",
          .Help = "Draw the trailing load against the gradient to <file> (.png, .svg or .pdf)."},
+        {.Long = "page",
+         .ValueName = "a4|letter|fit",
+         .Default = "a4",
+         .Help = "The page of a PDF chart, the chart scaled to it (fit: a page of its own size)."},
         {.Long = "format", .ValueName = "text|json", .Default = "text", .Help = "How the table is printed."},
     };
     return table;
@@ -69,6 +73,7 @@ struct RatingRequest {
     std::string Output;
     std::string Chart;
     ChartFormat ChartAs = ChartFormat::Png;
+    PdfPage Page = PdfPage::A4;
     bool Json = false;
 };
 
@@ -133,6 +138,13 @@ std::string CheckRatingLine(const ParsedOptions& parsed, RatingRequest& request)
         request.Chart = chart.Text;
         request.ChartAs = *as;
     }
+    const OptionValue page = parsed.Get("page");
+    const std::optional<PdfPage> paper = PdfPageOfWord(page.Text);
+    if (!paper) return "--page is a4, letter or fit, not '" + page.Text + "'";
+    if (page.Given && (request.Chart.empty() || request.ChartAs != ChartFormat::Pdf)) {
+        return "--page applies to a PDF chart (--chart FILE.pdf)";
+    }
+    request.Page = *paper;
     return CheckRatingSettings(s);
 }
 
@@ -209,7 +221,9 @@ int PerformRating(const RatingRequest& request) {
         return ExitFailure;
     }
     if (!request.Chart.empty()) {
-        const QByteArray bytes = RatingChartBytes(request.ChartAs, RatingChartDataOf(request.Locomotives, request.Wagon, LadenMass(wagon), request.Settings, cells));
+        const RatingChartData data =
+            RatingChartDataOf(request.Locomotives, request.Wagon, LadenMass(wagon), request.Settings, cells);
+        const QByteArray bytes = RatingChartBytes(request.ChartAs, data, request.Page);
         if (bytes.isEmpty()) error = "the rating's chart cannot be encoded";
         if (!error.empty() || !chart.Write(bytes.toStdString(), error) || !chart.Commit(error)) {
             Print(stderr, "rolvega-cli: " + error + "\n");

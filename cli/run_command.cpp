@@ -105,6 +105,10 @@ const std::vector<OptionSpec>& RunOptions() {
         {.Long = "chart",
          .ValueName = "file",
          .Help = "Draw speed against distance and time into <file> (.png, .svg or .pdf)."},
+        {.Long = "page",
+         .ValueName = "a4|letter|fit",
+         .Default = "a4",
+         .Help = "The page of a PDF chart, the diagrams scaled to it (fit: a page of their own size)."},
         {.Long = "summary-json", .ValueName = "file", .Help = "Write the summary as JSON to <file>."},
     };
     return table;
@@ -130,6 +134,7 @@ struct RunLine {
     OptionValue Dt;
     OptionValue Sample;
     OptionValue Chart;
+    OptionValue Page;
     OptionValue SummaryJson;
 };
 
@@ -152,6 +157,7 @@ bool ParseRunLine(std::span<const std::string> arguments, RunLine& line, std::st
     line.Dt = parsed.Get("dt");
     line.Sample = parsed.Get("sample");
     line.Chart = parsed.Get("chart");
+    line.Page = parsed.Get("page");
     line.SummaryJson = parsed.Get("summary-json");
     return true;
 }
@@ -171,6 +177,7 @@ struct RunRequest {
     RunSettings Settings;
     bool DtGiven = false;  ///< else the train's automatic step
     std::optional<ChartFormat> Chart;
+    PdfPage Page = PdfPage::A4;
     RunOutput Outputs[RunOutputCount] = {{"output", {}}, {"chart", {}}, {"summary-json", {}}};  ///< CSV, chart, summary
 };
 
@@ -233,6 +240,12 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request) {
         request.Chart = ChartFormatOfOutput(line.Chart.Text);
         if (!request.Chart) return "the chart is written as .png, .svg or .pdf, not '" + line.Chart.Text + "'";
     }
+    const std::optional<PdfPage> page = PdfPageOfWord(line.Page.Text);
+    if (!page) return "--page is a4, letter or fit, not '" + line.Page.Text + "'";
+    if (line.Page.Given && request.Chart != ChartFormat::Pdf) {
+        return "--page applies to a PDF chart (--chart FILE.pdf)";
+    }
+    request.Page = *page;
     if (line.SummaryJson.Given && line.SummaryJson.Text.empty()) return "the summary's file name is empty";
     // The outputs, each its own place.
     request.Outputs[0].Name = line.Output.Text;
@@ -381,7 +394,7 @@ int PerformRun(RunRequest& request) {
 
     written = csv.Commit(error);
     if (written && request.Chart) {
-        const QByteArray bytes = RunChartFileBytes(*request.Chart, run);
+        const QByteArray bytes = RunChartFileBytes(*request.Chart, run, request.Page);
         if (bytes.isEmpty()) {
             error = "the run's chart cannot be encoded";
             written = false;

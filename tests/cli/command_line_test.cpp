@@ -216,6 +216,12 @@ TEST(CommandLineBytes, AWrongCommandLineIsExit2AndShowsWhatWasTypedEscaped) {
          "(e.g. 2500:45), not '1\\x0D'" + runHint},
         {Cli, {"run", Loco, "-o", "r.csv", "--chart", "c\xE9\x1b.jpg"},
          "rolvega-cli run: the chart is written as .png, .svg or .pdf, not 'c\\xE9\\x1B.jpg'" + runHint},
+        {Cli, {"run", Loco, "-o", "r.csv", "--chart", "c.pdf", "--page", "a3"},
+         "rolvega-cli run: --page is a4, letter or fit, not 'a3'" + runHint},
+        {Cli, {"run", Loco, "-o", "r.csv", "--chart", "c.svg", "--page", "letter"},
+         "rolvega-cli run: --page applies to a PDF chart (--chart FILE.pdf)" + runHint},
+        {Cli, {"run", Loco, "-o", "r.csv", "--page", "fit"},
+         "rolvega-cli run: --page applies to a PDF chart (--chart FILE.pdf)" + runHint},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.front());

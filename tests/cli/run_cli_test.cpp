@@ -106,6 +106,16 @@ TEST(RunCli, WritesTheRunsDiagramsAsSvgAndPdf) {
             };
             EXPECT_TRUE(bytes.contains(pdfText("Creator", QStringLiteral("Rolvega")))) << "creator";
             EXPECT_TRUE(bytes.contains(pdfText("Title", QStringLiteral("Run of loco_ep3000")))) << "title";
+            // On A4 by default; --page letter gives the wide diagrams a landscape letter page.
+            EXPECT_TRUE(bytes.contains("/MediaBox [0 0 842.000000 595.000000]")) << "A4 landscape";
+            const QString letter = dir.filePath(QStringLiteral("letter.pdf"));
+            const ProcessRun onLetter =
+                RunCli(QStringList{QStringLiteral("run")} + LocoAndWagons(2) +
+                       QStringList{QStringLiteral("--distance"), QStringLiteral("500"), QStringLiteral("-o"),
+                                   dir.filePath(QStringLiteral("r2.csv")), QStringLiteral("--chart"), letter,
+                                   QStringLiteral("--page"), QStringLiteral("letter")});
+            EXPECT_EQ(onLetter.Exit, 0) << onLetter.Err.toStdString();
+            EXPECT_TRUE(ReadAll(letter).contains("/MediaBox [0 0 792.000000 612.000000]"));
             continue;
         }
         // One well-formed document with every panel, every id once.
@@ -600,6 +610,10 @@ TEST(RatingCli, RatesTheSampleLocomotiveAndTellsWhatLimitsIt) {
          {QStringLiteral("--wagon"), Example("wagon_freight.chk"), QStringLiteral("--gradients"), QStringLiteral("0:10:5"),
           QStringLiteral("--chart"), QStringLiteral("rating.gif")},
          ".png, .svg or .pdf"},
+        {"a page for a chart that is no PDF",
+         {QStringLiteral("--wagon"), Example("wagon_freight.chk"), QStringLiteral("--gradients"), QStringLiteral("0:10:5"),
+          QStringLiteral("--chart"), QStringLiteral("t.png"), QStringLiteral("--page"), QStringLiteral("letter")},
+         "--page applies to a PDF chart"},
         {"the chart over the table",
          {QStringLiteral("--wagon"), Example("wagon_freight.chk"), QStringLiteral("--gradients"), QStringLiteral("0:10:5"),
           QStringLiteral("--chart"), QStringLiteral("t.png"), QStringLiteral("-o"), QStringLiteral("./t.png")},
