@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the one load path as a .chk file: the read, the
 // post-load check when the read succeeds, the explanation of whatever failed
-// and the warnings. Asserts on every input that a failure is explained from
-// the read's record (never from the code's meaning alone), and that a second
-// read with the warnings turned off ends exactly as the first.
+// and the warnings, each with its source line as check shows it, and any
+// code explained without a record. Asserts on every input that a failure is
+// explained from the read's record (never from the code's meaning alone),
+// that a shown source line holds no control byte, and that a second read
+// with the warnings turned off ends exactly as the first.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +47,16 @@ bool SameRecord(const TMoverParameters& a, const TMoverParameters& b) {
            a.MaxLoad == b.MaxLoad && Same(a.AirStore, b.AirStore) && a.CargoAmount == b.CargoAmount;
 }
 
+// A source line and its caret as a terminal shows them: every byte that
+// does not print is written as \xNN, so a hostile file cannot reach the
+// terminal's control sequences through it.
+void CheckShownSource(const std::string& shown) {
+    for (const char c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7f) Finding("a control byte in a shown source line");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,14 +68,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto vehicle = std::make_unique<TMoverParameters>();
     const VehicleLoad load = LoadVehicleFile(*vehicle, path, "lokomotywa");
     if (load.Diagnosis) {
-        if (!load.Diagnosis->FromRecord) Finding("an explanation not formed from the recorded stop");
-        if (load.Diagnosis->Message.find('\n') != std::string::npos) Finding("a message of more than one line");
-        (void)FormatDiagnosis(*load.Diagnosis);
+        const LoadDiagnosis& d = *load.Diagnosis;
+        if (!d.FromRecord) Finding("an explanation not formed from the recorded stop");
+        if (d.Message.find('\n') != std::string::npos) Finding("a message of more than one line");
+        (void)FormatDiagnosis(d);
+        CheckShownSource(SourceLines(d.Line, d.Column, d.SourceText, d.SourceStart));
     }
     if (load.Warnings.size() > MaxLoadWarnings) Finding("more warnings kept than the bound");
     for (const LoadWarning& warning : load.Warnings) {
         if (warning.Line < 1 || warning.Column < 1) Finding("a warning without its line and column");
         (void)FormatWarning(path, warning);
+        CheckShownSource(SourceLines(warning.Line, warning.Column, warning.Source, warning.SourceStart));
+    }
+    const std::vector<LoadWarning> shown = ShownWarnings(load.Warnings, load.Diagnosis ? &*load.Diagnosis : nullptr);
+    if (shown.size() > load.Warnings.size()) Finding("more warnings shown than the load gave");
+    if (load.Result == VehicleLoad::Outcome::ReadFailed) {
+        // Explained again from the code and line count, as a caller without the diagnosis does:
+        // from the same record, then as for a record of another read, by the code's meaning alone.
+        if (!ExplainLoadFailure(*vehicle, load.Code, load.LinesRead).FromRecord) {
+            Finding("the read's own record not used to explain its code");
+        }
+    }
+    {
+        // Any code, as a caller holding only a code and no record explains it:
+        // the load's own, and one made of the input's first bytes.
+        TMoverParameters other;
+        other.CharacteristicsPath = path + ".other";
+        std::int32_t code = load.Code;
+        if (ExplainLoadFailure(other, code, load.LinesRead).Message.empty()) Finding("a code without a meaning");
+        if (size >= sizeof code) std::memcpy(&code, data, sizeof code);
+        if (ExplainLoadFailure(other, code, 0).Message.empty()) Finding("a code without a meaning");
     }
 
     SetLoadWarnings(false);
