@@ -199,6 +199,27 @@ void TPlotImage::mouseMoveEvent(QMouseEvent* event) {
     emit PointerMoved(at.x(), at.y());
 }
 
+TForm1::StartSize TForm1::StartSizeOn(const QRect& free) const {
+    // The window starts as large as the client area, as it always was, and
+    // wider by the chart view as far as the screen has room (with room for
+    // the frame); on a screen without room for it the chart starts closed,
+    // and dragging the splitter's handle opens it. On a screen too low for
+    // the client area (a 1080-line screen at 150 %) the window starts as high
+    // as the screen has room for, the client area scrolled beside its bar.
+    StartSize start;
+    const int menu = MenuBar->sizeHint().height();
+    start.Height = ClientHeight + menu;
+    if (free.height() - 80 < start.Height) {
+        start.Height = std::max(free.height() - 80, menu + 100);
+        start.ScrollBar = ClientScroll->verticalScrollBar()->sizeHint().width();
+    }
+    const int room = ClientWidth + start.ScrollBar + Splitter->handleWidth();
+    start.Chart = std::min(StartChartWidth, free.width() - 40 - room);
+    if (start.Chart < MinStartChartWidth) start.Chart = 0;
+    start.Width = room + start.Chart;
+    return start;
+}
+
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Rolvega"));
@@ -323,7 +344,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     ClientScroll->setFocusPolicy(Qt::NoFocus);  // the tab order is the controls
     ClientScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ClientScroll->setWidget(Client);
-    ClientScroll->setMaximumWidth(ClientWidth + ClientScroll->verticalScrollBar()->sizeHint().width());
+    // Its scroll bar takes room beside the client area only while it shows
+    // (a window lower than the client area).
+    ClientScroll->setMaximumWidth(ClientWidth);
+    connect(ClientScroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int most) {
+        ClientScroll->setMaximumWidth(ClientWidth + (most > 0 ? ClientScroll->verticalScrollBar()->sizeHint().width() : 0));
+    });
     ChartView = new TChartView(this);
     Splitter = new QSplitter(Qt::Horizontal, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
@@ -341,17 +367,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
     layout->setMenuBar(MenuBar);
     layout->addWidget(Splitter);
-    // The window starts as large as the client area, as it always was, and
-    // wider by the chart view as far as the screen has room (with room for
-    // the frame); on a screen without room for it the chart starts closed,
-    // and dragging the splitter's handle opens it.
-    int chart = StartChartWidth;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        chart = std::min(chart, screen->availableGeometry().width() - 40 - ClientWidth - Splitter->handleWidth());
-    }
-    if (chart < MinStartChartWidth) chart = 0;
-    resize(ClientWidth + Splitter->handleWidth() + chart, ClientHeight + MenuBar->sizeHint().height());
-    Splitter->setSizes({ClientWidth, chart});
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const StartSize start = StartSizeOn(screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080));
+    resize(start.Width, start.Height);
+    Splitter->setSizes({ClientWidth + start.ScrollBar, start.Chart});
 
     FormCreate();
 }

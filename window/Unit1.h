@@ -126,6 +126,17 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    /// The window's size at start on a screen whose free part is free, the
+    /// room the client area's scroll bar takes then (0: none) and the chart
+    /// view's width (0: closed).
+    struct StartSize {
+        int Width = 0;
+        int Height = 0;
+        int ScrollBar = 0;
+        int Chart = 0;
+    };
+    StartSize StartSizeOn(const QRect& free) const;
+
     /// The menu bar above the client area (menu_bar.cpp).
     TMenuBar* MenuBar = nullptr;
     /// The client area: the controls below stand in it at their laid-out

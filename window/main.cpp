@@ -39,6 +39,7 @@
 #include "options/options.h"
 #include "text/utf8.h"
 #include "window/Unit1.h"
+#include "window/menu_bar.h"
 #include "window/samples.h"
 
 namespace {
@@ -236,6 +237,8 @@ int RenderHeadless(const std::vector<std::string>& files, const OptionValue& out
 int Screenshot(const std::string& output, const std::vector<std::string>& files) {
     TForm1 form;
     form.move(26, 55);
+    // The whole client area, on a screen of any height.
+    form.resize(form.width(), TForm1::ClientHeight + form.MenuBar->sizeHint().height());
     form.show();
     if (!LoadAndPlot(form, WindowNames(files))) return EXIT_FAILURE;
     // A pointer position over the plot, so the readout shows numbers.

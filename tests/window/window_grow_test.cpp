@@ -6,6 +6,7 @@
 // that follows the pointer across the panels, and number long runs in km.
 #include <QAction>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QWheelEvent>
@@ -53,6 +54,45 @@ protected:
         return TractionChart(run, train);
     }
 };
+
+// The size the window starts at, by the free part of the screen: the client
+// area whole, wider by the chart view where there is room for 320 px of it
+// (at most 600); on a screen lower than the client area (a 1080-line screen
+// at 150 % is 720 high, less a panel) within it, with room for the client
+// area's scroll bar. Once the window is high enough the bar and its room go.
+TEST_F(GrowTest, TheWindowStartsWithinTheScreen) {
+    const int menu = form->MenuBar->sizeHint().height();
+    const int bar = form->ClientScroll->verticalScrollBar()->sizeHint().width();
+    const int handle = form->Splitter->handleWidth();
+    const int full = TForm1::ClientHeight + menu;
+    struct Case {
+        QRect Free;
+        TForm1::StartSize Expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1040}, {TForm1::ClientWidth + handle + 600, full, 0, 600}},
+        {{0, 0, 1280, 1040}, {TForm1::ClientWidth + handle, full, 0, 0}},  // 272 px beside: closed
+        {{0, 0, 1280, 690}, {TForm1::ClientWidth + bar + handle, 610, bar, 0}},
+        {{0, 0, 2560, 400}, {TForm1::ClientWidth + bar + handle + 600, 320, bar, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Free.width()) + "x" + std::to_string(c.Free.height()));
+        const TForm1::StartSize start = form->StartSizeOn(c.Free);
+        EXPECT_EQ(start.Width, c.Expected.Width);
+        EXPECT_EQ(start.Height, c.Expected.Height);
+        EXPECT_EQ(start.ScrollBar, c.Expected.ScrollBar);
+        EXPECT_EQ(start.Chart, c.Expected.Chart);
+    }
+    // Lower than the client area: it scrolls, its bar beside it; high enough, no bar and no room for it.
+    Resize({1200, 500});
+    QScrollBar* scroll = form->ClientScroll->verticalScrollBar();
+    EXPECT_GT(scroll->maximum(), 0);
+    EXPECT_EQ(form->ClientScroll->maximumWidth(), TForm1::ClientWidth + bar);
+    Resize({1200, 900});
+    EXPECT_EQ(scroll->maximum(), 0);
+    EXPECT_EQ(form->ClientScroll->maximumWidth(), TForm1::ClientWidth);
+    EXPECT_EQ(form->Client->size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
+}
 
 TEST_F(GrowTest, TheWindowGrowsAndTheExactPlotKeepsItsSizeAndPixels) {
     EXPECT_LT(form->minimumSize().width(), form->maximumSize().width()) << "the window can be resized";
