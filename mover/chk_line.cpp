@@ -93,7 +93,10 @@ std::string QuotedText(std::string_view text) { return "\"" + SanitizedText(text
 
 namespace {
 bool warningsOn = true;
+KeyLookupObserver lookupObserver = nullptr;
 }  // namespace
+
+void SetKeyLookupObserver(KeyLookupObserver observer) { lookupObserver = observer; }
 
 void SetLoadWarnings(bool on) { warningsOn = on; }
 bool LoadWarningsOn() { return warningsOn; }
@@ -111,7 +114,8 @@ void AddWarning(ReadRecord& record, std::int32_t line, std::int32_t column, std:
     const std::size_t start = at > SourceBytes * 2 / 3 ? at - SourceBytes * 2 / 3 : 0;
     const std::string_view source = start < lineText.size() ? lineText.substr(start, SourceBytes) : std::string_view();
     record.Warnings.push_back(LoadWarning{line, column, std::move(message), std::string(source),
-                                          static_cast<std::int32_t>(std::min<std::size_t>(start + 1, std::numeric_limits<std::int32_t>::max()))});
+                                          static_cast<std::int32_t>(std::min<std::size_t>(start + 1, std::numeric_limits<std::int32_t>::max())),
+                                          std::string(), 0});
 }
 
 
@@ -308,6 +312,7 @@ ChkLine::Place ChkLine::Locate(const ChkKey& key) const {
 // Every lookup is noted where its key was found, once, or as absent, for
 // the warnings after the line (with warnings off nothing is noted).
 ChkLine::Place ChkLine::Find(const ChkKey& key) {
+    if (lookupObserver != nullptr) lookupObserver(marker_, key);
     const Place place = Locate(key);
     if (!warningsOn) return place;
     if (place.At == std::string_view::npos) {
@@ -434,6 +439,15 @@ void ChkLine::NoteTableRow(std::int32_t row, std::int32_t rows) {
 void ChkLine::Warn(std::size_t offset, std::string message) {
     if (offset == std::string_view::npos) offset = 0;
     AddWarning(record_, line_, Column(offset), std::move(message), text_);
+}
+
+void ChkLine::Warn(std::size_t offset, std::string message, std::size_t length, std::string_view fix) {
+    const std::size_t before = record_.Warnings.size();
+    Warn(offset, std::move(message));
+    if (fix.empty() || record_.Warnings.size() == before) return;
+    LoadWarning& warning = record_.Warnings.back();
+    warning.Fix = std::string(fix);
+    warning.FixLength = static_cast<std::int32_t>(std::min<std::size_t>(length, std::numeric_limits<std::int32_t>::max()));
 }
 
 // Also true while warnings are off: nothing more is worth working out.
@@ -572,6 +586,8 @@ std::uint8_t ChkLine::Keyword(const ChkKey& key, const KeywordTable& table) {
         message = QuotedText(value) + " is not a keyword of " + key.Text() + " (" + words +
                   ", exactly so written): it counts as none of them";
         if (!guess.empty()) message += "; did you mean " + std::string(guess) + "?";
+        Warn(ValueOffset(key), std::move(message), value.size(), guess);
+        return table.Otherwise;
     }
     Warn(ValueOffset(key), std::move(message));
     return table.Otherwise;
@@ -700,7 +716,7 @@ void ChkLine::CheckKeyWord(const EqualsSign& sign) {
     const std::vector<std::string_view> candidates(texts.begin(), texts.end());
     const std::string_view guess = Closest(name, candidates);
     if (!guess.empty()) message += "; did you mean " + std::string(guess) + "?";
-    Warn(at, std::move(message));
+    Warn(at, std::move(message), name.size(), guess);
 }
 
 void ChkLine::WarnIgnoredLine() {
@@ -715,5 +731,5 @@ void ChkLine::WarnIgnoredLine() {
     const std::string_view guess = Closest(word, candidates);
     std::string message = "this line holds no section marker and is not a comment: it is ignored";
     if (!guess.empty()) message += "; did you mean " + QuotedText(guess) + "?";
-    Warn(first, std::move(message));
+    Warn(first, std::move(message), word.size(), guess);
 }

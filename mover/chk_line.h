@@ -56,6 +56,12 @@ struct ChkKey {
     bool operator==(std::string_view text) const;
 };
 
+/// Called at every key lookup of a section step while set, with the marker
+/// of the section being read and the key: how the tests hold the format's
+/// key table (chk_key_table.h) against what the reader looks up. None at start.
+using KeyLookupObserver = void (*)(std::string_view marker, const ChkKey& key);
+void SetKeyLookupObserver(KeyLookupObserver observer);
+
 /// The section markers a line is searched for when it starts; at most 32,
 /// each found anywhere in the line.
 class MarkerSet {
@@ -145,6 +151,9 @@ public:
 
     /// A warning about this line at a byte offset of its text.
     void Warn(std::size_t offset, std::string message);
+    /// The same for a did-you-mean: the length bytes at offset would read
+    /// as the guess fix.
+    void Warn(std::size_t offset, std::string message, std::size_t length, std::string_view fix);
 
     /// After every section of the line: the warnings about keys no section
     /// read, keys found inside longer keys and keys given twice.

@@ -120,7 +120,11 @@ void ReadDimensionsSection(TMoverParameters& vehicle, ChkLine& line) {
     if (vehicle.Cx == 0.0) vehicle.Cx = 0.3;
 }
 
-bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory) {
+namespace {
+
+// The read of directory + TypeName + ".chk": from the file of that name, or
+// from text standing in for its contents (an editor's unsaved text).
+bool ReadFrom(TMoverParameters& vehicle, const std::string& directory, const std::string* text) {
     ReadRecord& record = MutableRecord();
     record = ReadRecord{};
     LoadStop& stop = record.Stop;
@@ -132,7 +136,9 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
     record.File = vehicle.CharacteristicsPath;
 
     TextFile file;
-    if (!file.Open(vehicle.CharacteristicsPath)) {
+    if (text != nullptr) {
+        file.OpenText(*text, vehicle.CharacteristicsPath);
+    } else if (!file.Open(vehicle.CharacteristicsPath)) {
         LoadErrorCode = LoadCannotOpen;
         stop.Code = LoadCannotOpen;
         stop.End = ReadEnd::NotOpened;
@@ -210,4 +216,14 @@ bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory
     finishStop(end);
     file.Close();
     return ok;
+}
+
+}  // namespace
+
+bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory) {
+    return ReadFrom(vehicle, directory, nullptr);
+}
+
+bool ReadCharacteristicsText(TMoverParameters& vehicle, const std::string& directory, const std::string& text) {
+    return ReadFrom(vehicle, directory, &text);
 }

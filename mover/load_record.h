@@ -127,6 +127,11 @@ struct LoadWarning {
     /// message that shows the source line; empty when none was kept.
     std::string Source;
     std::int32_t SourceStart = 0;  ///< 1-based column of Source's first byte
+    /// What a did-you-mean suggests: the FixLength bytes from Column replaced
+    /// by Fix (a key with its "=", a keyword, a section marker); empty when
+    /// the warning suggests nothing.
+    std::string Fix;
+    std::int32_t FixLength = 0;
 };
 
 /// Bytes of a warning's line that are kept: a window about its column.

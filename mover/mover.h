@@ -703,6 +703,9 @@ double SideSign(std::int32_t side);
 /// Reads directory + TypeName + ".chk" into the record. False with the reason
 /// in LoadErrorCode; throws InputError for a malformed number inside a table.
 bool ReadCharacteristics(TMoverParameters& vehicle, const std::string& directory);
+/// The same read of text as the contents of that file, which is not opened
+/// (an editor's text before it is saved).
+bool ReadCharacteristicsText(TMoverParameters& vehicle, const std::string& directory, const std::string& text);
 std::uint8_t CountPoweredAxles(const std::string& layout);
 std::uint8_t CountUnpoweredAxles(const std::string& layout);
 std::uint8_t PowerSourceFromText(const std::string& text);

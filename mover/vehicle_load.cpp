@@ -13,8 +13,11 @@ ChosenFile SplitChosenFile(const std::string& fileName) {
     return chosen;
 }
 
-VehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& name,
-                            const Vector3& position, const Vector3& aux) {
+namespace {
+
+// The load of LoadVehicleFile, its file's contents given as text or read from it.
+VehicleLoad Load(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& name,
+                 const Vector3& position, const Vector3& aux, const std::string* text) {
     // The reader's code, line count and record are the process's: one load
     // at a time, in whatever thread, so each load reads back its own.
     static std::mutex loading;
@@ -24,7 +27,9 @@ VehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& chosen
     Create(vehicle, position, aux, 0.0, chosen.TypeName, name, 0, std::string(), 1);
     VehicleLoad load;
     try {
-        if (!ReadCharacteristics(vehicle, chosen.Directory)) {
+        const bool read = text != nullptr ? ReadCharacteristicsText(vehicle, chosen.Directory, *text)
+                                          : ReadCharacteristics(vehicle, chosen.Directory);
+        if (!read) {
             load.Result = VehicleLoad::Outcome::ReadFailed;
         } else if (!CheckAfterLoad(vehicle, 1)) {
             load.Result = VehicleLoad::Outcome::CheckFailed;
@@ -46,4 +51,16 @@ VehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& chosen
         case VehicleLoad::Outcome::CheckFailed: load.Diagnosis = ExplainCheckFailure(vehicle); break;
     }
     return load;
+}
+
+}  // namespace
+
+VehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& name,
+                            const Vector3& position, const Vector3& aux) {
+    return Load(vehicle, chosenFile, name, position, aux, nullptr);
+}
+
+VehicleLoad LoadVehicleText(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& text,
+                            const std::string& name) {
+    return Load(vehicle, chosenFile, name, Vector3{}, Vector3{}, &text);
 }

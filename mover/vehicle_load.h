@@ -58,3 +58,9 @@ struct VehicleLoad {
 /// a load in another thread waits for it, so the outcome is its own.
 VehicleLoad LoadVehicleFile(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& name,
                             const Vector3& position = Vector3{}, const Vector3& aux = Vector3{});
+
+/// The same load of text standing in for the contents of chosenFile, which
+/// is not opened: what an editor holds before it saves. Every message and
+/// warning is the one LoadVehicleFile gives for a file of that text.
+VehicleLoad LoadVehicleText(TMoverParameters& vehicle, const std::string& chosenFile, const std::string& text,
+                            const std::string& name);
