@@ -140,8 +140,8 @@ constexpr std::string_view CouplerRead = "when CType= is Screw, Chain or Automat
 const Entry Plain[] = {
     {m::Param, k::Category, "CategoryCode", K::Keyword, &CategoryKeywords, "", "none: a \"Param.\" line without it is refused (-7)",
      "what kind of vehicle it is", Always, NoNeeds},
-    {m::Param, k::M, "Mass", K::StrictReal, nullptr, "kg", "none: a file whose M= is not above 0 is refused (-666)",
-     "empty mass", Always, NoNeeds},
+    {m::Param, k::M, "Mass", K::StrictReal, nullptr, "kg", "",
+     "empty mass; a file whose M= is not above 0 is refused (-666)", Always, NoNeeds},
     {m::Param, k::Vmax, "Vmax", K::StrictReal, nullptr, "km/h", "0", "top speed; the plot sweeps to 3.6 × Vmax", Always, NoNeeds},
     {m::Param, k::PWR, "Power", K::Real, nullptr, "kW", "0", "rated power", Always, NoNeeds},
     {m::Param, k::HeatingP, "HeatingP", K::Real, nullptr, "kW", "0", "heating power demand (kept, not used)", Always, NoNeeds},
@@ -340,10 +340,10 @@ struct Supply {
 constexpr Supply Supplies[] = {
     {m::Light, k::Light, chk_prefix::Light, "LightingSupply", "source kind of the lighting supply", "", ""},
     {m::Light, k::AlterLight, chk_prefix::AlterLight, "AltLightingSupply",
-     "source kind of the alternative lighting supply", "when Light= is given", "Light=Accu"},
+     "source kind of the alternative lighting supply", "when Light= is given", "Light=Heater"},
     {m::Clima, k::Heating, chk_prefix::Heating, "HeatingSupply", "source kind of the heating supply", "", ""},
     {m::Clima, k::AlterHeating, chk_prefix::AlterHeating, "AltHeatingSupply",
-     "source kind of the alternative heating supply", "when Heating= is given", "Heating=Accu"},
+     "source kind of the alternative heating supply", "when Heating= is given", "Heating=Heater"},
     {m::Power, k::EnginePower, "", "EngineSupply", "source kind of the engine's supply", "", ""},
     {m::Power, k::SystemPower, "", "SystemSupply",
      "source kind of the systems' supply (Internal whenever EnginePower= is given)", "when EnginePower= is not given", ""},
@@ -406,6 +406,16 @@ void AddSupplies(std::vector<ChkKeyInfo>& keys, std::string_view marker) {
     }
 }
 
+bool IsStrict(K kind) { return kind == K::StrictReal || kind == K::StrictWhole || kind == K::StrictByte; }
+
+// A strict key is needed wherever its section reads it: its absence ends
+// the read as a malformed number at position 1.
+void MarkNeeded(std::vector<ChkKeyInfo>& keys) {
+    for (ChkKeyInfo& key : keys) {
+        if (IsStrict(key.Kind)) key.Default = "none: needed where read (absent: code 1)";
+    }
+}
+
 std::vector<ChkKeyInfo> MakeKeys() {
     std::vector<ChkKeyInfo> keys;
     for (const ChkSectionInfo& section : Sections) {
@@ -430,12 +440,14 @@ std::vector<ChkKeyInfo> MakeKeys() {
                             "none (0)", "coupler kind", Always, NoNeeds});
             for (const CouplerKey& c : CouplerKeys) {
                 keys.push_back({marker, std::string(c.Key), membersOf(c.Member), c.Kind, nullptr, c.FileUnit,
-                                "the built-in values of Bare and Articulated; else as before", c.Meaning, CouplerRead,
+                                c.Kind == K::Real ? "the built-in value of Bare and Articulated; else as before" : "",
+                                c.Meaning, CouplerRead,
                                 "CType=Screw"});
             }
         }
         if (marker == m::Light || marker == m::Clima || marker == m::Power) AddSupplies(keys, marker);
     }
+    MarkNeeded(keys);
     return keys;
 }
 
