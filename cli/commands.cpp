@@ -106,7 +106,7 @@ int RunDump(const std::string& file) {
         PrintTo(stderr, error + "\n");
         return ExitFailure;
     }
-    PrintTo(stdout, RecordToJson(*vehicle, KeywordStyle::Words));
+    PrintTo(stdout, RecordToJson(*vehicle, KeywordStyle::Words, RecordUnits::Listed));
     return FinishOutput(ExitOk);
 }
 

@@ -32,6 +32,7 @@
 #include "chart/plot_export.h"
 #include "cli/commands.h"
 #include "cli/diff_command.h"
+#include "cli/editor_commands.h"
 #include "cli/rating_command.h"
 #include "cli/run_command.h"
 #include "mover/mover.h"
@@ -75,6 +76,10 @@ const char* const Description =
     "                       random scatter in both; CharacteristicsPath and TypeName (the file's name\n"
     "                       and folder) are not compared. --format json prints one JSON object\n"
     "                       (members, compared_kmh, curves, differs).\n"
+    "  keys [SECTION]       The reference of the characteristics file: sections, keys, kinds, units,\n"
+    "                       defaults, keywords, tables and outcome codes (keys --help).\n"
+    "  lsp                  A language server for characteristics files on standard input and output,\n"
+    "                       for an editor to start (lsp --help).\n"
     "\n"
     "-o - writes to standard output; a device or named pipe is written in place (a plot written to\n"
     "either is a PNG); an input file is never written over.\n"
@@ -325,6 +330,8 @@ int Perform(const Request& request) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The language server and the format's reference need no GUI.
+    if (const std::optional<int> status = RunEditorCommand(CommandLineArguments(argc, argv))) return *status;
     // Text on a chart needs fonts, which need a GUI application; it never
     // opens a window, so it needs no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "mover/chk_key_table.h"
 #include "mover/chk_keywords.h"
 #include "text/json.h"
 
@@ -19,28 +20,39 @@ public:
     void BeginArray(const char* key = nullptr) { w_.BeginArray(key); }
     void EndArray() { w_.EndArray(); }
 
-    // unit: of the value as the record holds it; empty where the record gives none.
-    void Real(const char* key, double x, const char* unit = "") { Item(key, JsonNumber(x), unit); }
-    void Whole(const char* key, std::int64_t x, const char* unit = "") { Item(key, std::to_string(x), unit); }
-    void Flag(const char* key, bool x) { Item(key, x ? "true" : "false", ""); }
-    void Text(const char* key, const std::string& x) { Item(key, JsonString(x), ""); }
-    void Raw(const char* key, const std::string& json) { Item(key, json, ""); }
+    void Real(const char* key, double x) { Item(key, JsonNumber(x)); }
+    void Whole(const char* key, std::int64_t x) { Item(key, std::to_string(x)); }
+    void Flag(const char* key, bool x) { Item(key, x ? "true" : "false"); }
+    void Text(const char* key, const std::string& x) { Item(key, JsonString(x)); }
+    void Raw(const char* key, const std::string& json) { Item(key, json); }
     // A code read from a keyword of the file: "ElectricSeriesMotor (3)" in
     // words, the bare number for a code no keyword of its table has.
     void Code(const char* key, std::uint8_t code, const KeywordTable& table) {
         const std::string_view word = style_ == KeywordStyle::Words ? KeywordWord(table, code) : std::string_view();
         if (word.empty()) return Whole(key, code);
         const std::string words = std::string(word) + " (" + std::to_string(code) + ")";
-        Item(key, JsonString(words), "");
+        Item(key, JsonString(words));
         members_.back().Words = words;
+    }
+
+    // "units": every member written so far that has a unit, by its path.
+    void Units() {
+        w_.BeginObject("units");
+        for (const RecordMember& member : members_) {
+            if (!member.Unit.empty()) w_.Text(member.Name.c_str(), member.Unit);
+        }
+        w_.EndObject();
     }
 
     std::string Take() { return w_.Take(); }
     std::vector<RecordMember> TakeMembers() { return std::move(members_); }
 
 private:
-    void Item(const char* key, const std::string& value, const char* unit) {
-        members_.push_back({w_.PathOf(key), value, unit, {}});
+    // Each member with the unit the record holds it in (the format's table).
+    void Item(const char* key, const std::string& value) {
+        std::string path = w_.PathOf(key);
+        const std::string_view unit = RecordUnit(path);
+        members_.push_back({std::move(path), value, std::string(unit), {}});
         w_.Raw(key, value);
     }
 
@@ -59,9 +71,9 @@ void WriteVector(RecordWriter& w, const char* key, const Vector3& v) {
 
 void WriteSupply(RecordWriter& w, const char* key, const PowerSourceParams& s) {
     w.BeginObject(key);
-    w.Real("MaxVoltage", s.MaxVoltage, "V");
-    w.Real("MaxCurrent", s.MaxCurrent, "A");
-    w.Real("IntR", s.IntR, "ohm");
+    w.Real("MaxVoltage", s.MaxVoltage);
+    w.Real("MaxCurrent", s.MaxCurrent);
+    w.Real("IntR", s.IntR);
     w.Code("SupplyKind", s.SupplyKind, PowerSourceKeywords);
     w.Code("PowerType", s.PowerType, PowerKindKeywords);
     w.Real("TransducerInputV", s.TransducerInputV);
@@ -79,18 +91,18 @@ void WriteSupply(RecordWriter& w, const char* key, const PowerSourceParams& s) {
 
 void WriteCoupler(RecordWriter& w, const CouplerParams& c) {
     w.BeginObject();
-    w.Real("kB", c.kB, "N/m");
-    w.Real("kC", c.kC, "N/m");
-    w.Real("beta", c.beta, "s/m");
-    w.Real("DmaxB", c.DmaxB, "m");
-    w.Real("FmaxB", c.FmaxB, "N");
-    w.Real("DmaxC", c.DmaxC, "m");
-    w.Real("FmaxC", c.FmaxC, "N");
+    w.Real("kB", c.kB);
+    w.Real("kC", c.kC);
+    w.Real("beta", c.beta);
+    w.Real("DmaxB", c.DmaxB);
+    w.Real("FmaxB", c.FmaxB);
+    w.Real("DmaxC", c.DmaxC);
+    w.Real("FmaxC", c.FmaxC);
     w.Code("CouplerKind", c.CouplerKind, CouplerKeywords);
     w.Whole("LinkBits", c.LinkBits);
     w.Raw("Neighbour", c.Neighbour ? "true" : "null");
-    w.Real("LinkForce", c.LinkForce, "N");
-    w.Real("Gap", c.Gap, "m");
+    w.Real("LinkForce", c.LinkForce);
+    w.Real("Gap", c.Gap);
     w.Flag("Overstressed", c.Overstressed);
     w.EndObject();
 }
@@ -111,19 +123,19 @@ void WriteIdentity(RecordWriter& w, const TMoverParameters& v) {
 
 // Main parameters, body and wheels.
 void WriteBody(RecordWriter& w, const TMoverParameters& v) {
-    w.Real("Vmax", v.Vmax, "km/h");
-    w.Real("Mass", v.Mass, "kg");
-    w.Real("Power", v.Power, "kW");
+    w.Real("Vmax", v.Vmax);
+    w.Real("Mass", v.Mass);
+    w.Real("Power", v.Power);
     w.Real("HeatingP", v.HeatingP);
     w.Real("LightP", v.LightP);
     w.BeginObject("Dimensions");
-    w.Real("Width", v.Dimensions.Width, "m");
-    w.Real("Length", v.Dimensions.Length, "m");
-    w.Real("Height", v.Dimensions.Height, "m");
+    w.Real("Width", v.Dimensions.Width);
+    w.Real("Length", v.Dimensions.Length);
+    w.Real("Height", v.Dimensions.Height);
     w.EndObject();
     w.Real("Cx", v.Cx);
-    w.Real("WheelDia", v.WheelDia, "m");
-    w.Real("TrackWidth", v.TrackWidth, "m");
+    w.Real("WheelDia", v.WheelDia);
+    w.Real("TrackWidth", v.TrackWidth);
     w.Real("AIM", v.AIM);
     w.Text("AxleLayout", v.AxleLayout);
     w.Whole("PoweredAxles", v.PoweredAxles);
@@ -153,7 +165,7 @@ void WriteBrakes(RecordWriter& w, const TMoverParameters& v) {
     }
     w.EndObject();
     w.Code("ASB", v.ASB, AsbKeywords);
-    w.Real("MBF", v.MBF, "kN");
+    w.Real("MBF", v.MBF);
     w.Real("MaxBP", v.MaxBP);
     w.Real("CylinderForceFactor", v.CylinderForceFactor);
     w.Real("HiPP", v.HiPP);
@@ -180,11 +192,11 @@ void WriteControllers(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("SCPN", v.SCPN);
     w.BeginObject("Security");
     w.Whole("AwareSystem", v.Security.AwareSystem);
-    w.Real("AwareDelay", v.Security.AwareDelay, "s");
-    w.Real("SoundSignalDelay", v.Security.SoundSignalDelay, "s");
-    w.Real("EmergencyBrakeDelay", v.Security.EmergencyBrakeDelay, "s");
+    w.Real("AwareDelay", v.Security.AwareDelay);
+    w.Real("SoundSignalDelay", v.Security.SoundSignalDelay);
+    w.Real("EmergencyBrakeDelay", v.Security.EmergencyBrakeDelay);
     w.Whole("SecurityStatus", v.Security.SecurityStatus);
-    w.Real("CabSignalTimer", v.Security.CabSignalTimer, "s");
+    w.Real("CabSignalTimer", v.Security.CabSignalTimer);
     w.Whole("CabSignalValue1", v.Security.CabSignalValue1);
     w.Whole("CabSignalValue2", v.Security.CabSignalValue2);
     w.EndObject();
@@ -192,7 +204,7 @@ void WriteControllers(RecordWriter& w, const TMoverParameters& v) {
     for (const RListEntry& row : v.RList) {
         w.BeginObject();
         w.Whole("RelayCode", row.RelayCode);
-        w.Real("Resistance", row.Resistance, "ohm");
+        w.Real("Resistance", row.Resistance);
         w.Whole("Branches", row.Branches);
         w.Whole("SeriesMotors", row.SeriesMotors);
         w.Whole("AutoStep", row.AutoStep);
@@ -203,10 +215,10 @@ void WriteControllers(RecordWriter& w, const TMoverParameters& v) {
     w.BeginArray("MotorParamTable");
     for (const MotorParamRow& row : v.MotorParamTable) {
         w.BeginObject();
-        w.Real("TorqueCoef", row.TorqueCoef, "N·m/A");
-        w.Real("TorqueSatCurrent", row.TorqueSatCurrent, "A");
-        w.Real("EmfCoef", row.EmfCoef, "V/(A·rev/s)");
-        w.Real("EmfSatCurrent", row.EmfSatCurrent, "A");
+        w.Real("TorqueCoef", row.TorqueCoef);
+        w.Real("TorqueSatCurrent", row.TorqueSatCurrent);
+        w.Real("EmfCoef", row.EmfCoef);
+        w.Real("EmfSatCurrent", row.EmfSatCurrent);
         w.Whole("AutoStep", row.AutoStep);
         w.EndObject();
     }
@@ -218,23 +230,23 @@ void WriteTransmission(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("TransDriving", v.TransDriving);
     w.Whole("TransDriven", v.TransDriven);
     w.Real("TransmissionRatio", v.TransmissionRatio);
-    w.Real("Volt", v.Volt, "V");
-    w.Real("WindingRes", v.WindingRes, "ohm");
-    w.Real("CircuitRes", v.CircuitRes, "ohm");
-    w.Whole("IminLo", v.IminLo, "A");
-    w.Whole("IminHi", v.IminHi, "A");
-    w.Whole("ImaxLo", v.ImaxLo, "A");
-    w.Whole("ImaxHi", v.ImaxHi, "A");
-    w.Real("nmax", v.nmax, "rev/s");
+    w.Real("Volt", v.Volt);
+    w.Real("WindingRes", v.WindingRes);
+    w.Real("CircuitRes", v.CircuitRes);
+    w.Whole("IminLo", v.IminLo);
+    w.Whole("IminHi", v.IminHi);
+    w.Whole("ImaxLo", v.ImaxLo);
+    w.Whole("ImaxHi", v.ImaxHi);
+    w.Real("nmax", v.nmax);
     w.Real("IniCDelay", v.IniCDelay);
-    w.Real("SCDelay", v.SCDelay, "s");
+    w.Real("SCDelay", v.SCDelay);
     w.Code("AutoRelay", v.AutoRelay, AutoRelayKeywords);
     w.Code("CoupledCtrl", v.CoupledCtrl, CoupledCtrlKeywords);
     w.Code("DynamicBrakeType", v.DynamicBrakeType, DynamicBrakeKeywords);
     w.Code("RVent", v.RVent, RVentKeywords);
-    w.Real("RVentnmax", v.RVentnmax, "rev/s");
-    w.Real("RVentCutOff", v.RVentCutOff, "ohm");
-    w.Real("Ftmax", v.Ftmax, "N");
+    w.Real("RVentnmax", v.RVentnmax);
+    w.Real("RVentCutOff", v.RVentCutOff);
+    w.Real("Ftmax", v.Ftmax);
 }
 
 // Cargo parameters.
@@ -262,13 +274,13 @@ void WriteRunningState(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("LinkIdleSteps", v.LinkIdleSteps);
     w.Flag("ProtectionEvent", v.ProtectionEvent);
     w.Whole("CueBits", v.CueBits);
-    w.Real("Velocity", v.Velocity, "m/s");
-    w.Real("SpeedKmh", v.SpeedKmh, "km/h");
-    w.Real("WheelRps", v.WheelRps, "rev/s");
+    w.Real("Velocity", v.Velocity);
+    w.Real("SpeedKmh", v.SpeedKmh);
+    w.Real("WheelRps", v.WheelRps);
     w.Real("PowerDrawn", v.PowerDrawn);
     w.Real("BrakingForce", v.BrakingForce);
     w.Real("ResistanceForce", v.ResistanceForce);
-    w.Real("DrivingForce", v.DrivingForce, "N");
+    w.Real("DrivingForce", v.DrivingForce);
     w.Real("RetardingForce", v.RetardingForce);
     w.Real("NetForce", v.NetForce);
     w.Real("ShoeForce", v.ShoeForce);
@@ -297,12 +309,12 @@ void WriteCommandAndTrack(RecordWriter& w, const TMoverParameters& v) {
     w.EndObject();
     w.BeginObject("TrackGeometry");
     w.Real("GeometryA", v.TrackGeometry.GeometryA);
-    w.Real("GeometryLength", v.TrackGeometry.GeometryLength, "m");
-    w.Real("GeometryRise", v.TrackGeometry.GeometryRise, "m");
+    w.Real("GeometryLength", v.TrackGeometry.GeometryLength);
+    w.Real("GeometryRise", v.TrackGeometry.GeometryRise);
     w.Real("GeometryD", v.TrackGeometry.GeometryD);
     w.EndObject();
     w.BeginObject("TrackData");
-    w.Real("Gauge", v.TrackData.Gauge, "m");
+    w.Real("Gauge", v.TrackData.Gauge);
     w.Real("Friction", v.TrackData.Friction);
     w.Whole("TrackCategory", v.TrackData.TrackCategory);
     w.Whole("TrackCode1", v.TrackData.TrackCode1);
@@ -318,18 +330,18 @@ void WriteDriveState(RecordWriter& w, const TMoverParameters& v) {
     w.Whole("SecondaryControllerPosition", v.SecondaryControllerPosition);
     w.Whole("DirectionLever", v.DirectionLever);
     w.Whole("CabSide", v.CabSide);
-    w.Real("SwitchingTimer", v.SwitchingTimer, "s");
-    w.Real("LineVoltage", v.LineVoltage, "V");
-    w.Real("MotorRevs", v.MotorRevs, "rev/s");
-    w.Real("MotorCurrentNow", v.MotorCurrentNow, "A");
-    w.Real("TotalCurrent", v.TotalCurrent, "A");
-    w.Real("MotorTorqueNow", v.MotorTorqueNow, "N·m");
-    w.Real("AxleTorque", v.AxleTorque, "N·m");
-    w.Real("WheelForce", v.WheelForce, "N");
-    w.Real("TractiveForce", v.TractiveForce, "N");
-    w.Whole("IminSelected", v.IminSelected, "A");
-    w.Whole("ImaxSelected", v.ImaxSelected, "A");
-    w.Real("MotorVoltage", v.MotorVoltage, "V");
+    w.Real("SwitchingTimer", v.SwitchingTimer);
+    w.Real("LineVoltage", v.LineVoltage);
+    w.Real("MotorRevs", v.MotorRevs);
+    w.Real("MotorCurrentNow", v.MotorCurrentNow);
+    w.Real("TotalCurrent", v.TotalCurrent);
+    w.Real("MotorTorqueNow", v.MotorTorqueNow);
+    w.Real("AxleTorque", v.AxleTorque);
+    w.Real("WheelForce", v.WheelForce);
+    w.Real("TractiveForce", v.TractiveForce);
+    w.Whole("IminSelected", v.IminSelected);
+    w.Whole("ImaxSelected", v.ImaxSelected);
+    w.Real("MotorVoltage", v.MotorVoltage);
     w.Whole("MainPositionReached", v.MainPositionReached);
     w.Whole("SecondaryPositionReached", v.SecondaryPositionReached);
     w.Flag("CurrentBlocked", v.CurrentBlocked);
@@ -348,7 +360,7 @@ void WriteDriveState(RecordWriter& w, const TMoverParameters& v) {
     w.Real("CargoTimer", v.CargoTimer);
 }
 
-void WriteRecord(RecordWriter& w, const TMoverParameters& v) {
+void WriteRecord(RecordWriter& w, const TMoverParameters& v, bool units = false) {
     w.BeginObject();
     WriteIdentity(w, v);
     WriteBody(w, v);
@@ -360,14 +372,15 @@ void WriteRecord(RecordWriter& w, const TMoverParameters& v) {
     WriteRunningState(w, v);
     WriteCommandAndTrack(w, v);
     WriteDriveState(w, v);
+    if (units) w.Units();
     w.EndObject();
 }
 
 }  // namespace
 
-std::string RecordToJson(const TMoverParameters& vehicle, KeywordStyle style) {
+std::string RecordToJson(const TMoverParameters& vehicle, KeywordStyle style, RecordUnits units) {
     RecordWriter w(style);
-    WriteRecord(w, vehicle);
+    WriteRecord(w, vehicle, units == RecordUnits::Listed);
     return w.Take();
 }
 

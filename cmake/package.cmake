@@ -22,6 +22,7 @@ endif()
 
 rolvega_install_gzipped(share/doc/changelog "${rolvega_doc_dir}")
 install(FILES ${PROJECT_SOURCE_DIR}/share/doc/copyright DESTINATION "${rolvega_doc_dir}")
+rolvega_install_gzipped(README.md "${rolvega_doc_dir}")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME rolvega)
