@@ -34,6 +34,13 @@ std::optional<std::size_t> Length(std::string_view text) {
 
 Frame Fault(std::string text) { return Frame{true, std::move(text)}; }
 
+// Where a header that may follow bytes of no message starts: the last
+// "Content-Length" after the first byte; npos for none.
+std::size_t NextHeader(std::string_view bytes) {
+    const std::size_t at = bytes.rfind("Content-Length");
+    return at == 0 ? std::string_view::npos : at;
+}
+
 }  // namespace
 
 void MessageFramer::Feed(std::string_view bytes) {
@@ -69,18 +76,21 @@ std::optional<Frame> MessageFramer::Next() {
 
 // Reads a header up to its empty line; sets body_ for a good one. A header
 // without a length, or with one that is no number, is a fault, and reading
-// goes on after it; so does a header that never ends within MaxHeaderBytes.
+// goes on after it, or at a "Content-Length" inside it (a message after
+// bytes that are none); so does a header that never ends within MaxHeaderBytes.
 std::optional<Frame> MessageFramer::ReadHeader() {
     const std::string_view unread = std::string_view(buffer_).substr(start_);
     const std::size_t end = unread.find("\r\n\r\n");
     if (end == std::string_view::npos) {
         if (unread.size() <= MaxHeaderBytes) return std::nullopt;
+        const std::size_t next = NextHeader(unread);
         // Keep the last bytes, which may begin the next header's end.
-        start_ = buffer_.size() - 3;
-        return Fault("a message header longer than " + std::to_string(MaxHeaderBytes) + " bytes was dropped");
+        const std::size_t dropped = next != std::string_view::npos ? next : unread.size() - 3;
+        start_ += dropped;
+        return Fault(std::to_string(dropped) + " bytes that begin no message header within " +
+                     std::to_string(MaxHeaderBytes) + " bytes were dropped");
     }
     const std::string_view header = unread.substr(0, end);
-    start_ += end + 4;
     std::optional<std::size_t> length;
     bool lengthGiven = false;
     for (std::size_t at = 0; at <= header.size();) {
@@ -94,8 +104,13 @@ std::optional<Frame> MessageFramer::ReadHeader() {
         lengthGiven = true;
         length = Length(Trimmed(line.substr(colon + 1)));
     }
-    if (!lengthGiven) return Fault("a message header without Content-Length was dropped");
-    if (!length) return Fault("a message header whose Content-Length is no number was dropped");
+    if (!lengthGiven || !length) {
+        const std::size_t next = NextHeader(header);
+        start_ += next != std::string_view::npos ? next : end + 4;
+        return Fault(!lengthGiven ? "a message header without Content-Length was dropped"
+                                  : "a message header whose Content-Length is no number was dropped");
+    }
+    start_ += end + 4;
     if (*length > MaxMessageBytes) {
         // Dropped as it arrives: what is here now, and the rest later.
         const std::size_t here = std::min(*length, buffer_.size() - start_);

@@ -171,6 +171,8 @@ void ChkDocument::Load() {
         error.Error = true;
         error.Code = diagnosis.Source == LoadDiagnosis::Kind::InputError ? "input error" : std::to_string(diagnosis.Code);
         error.Message = diagnosis.Message;
+        error.Line = diagnosis.Line;
+        error.Column = diagnosis.Column;
         diagnostics_.push_back(std::move(error));
     }
     for (const LoadWarning& warning : ShownWarnings(load_.Warnings, load_.Diagnosis ? &*load_.Diagnosis : nullptr)) {
@@ -178,6 +180,8 @@ void ChkDocument::Load() {
         shown.Range = ReaderRange(warning.Line, warning.Column, static_cast<std::size_t>(warning.FixLength));
         shown.Message = warning.Message;
         shown.Fix = warning.Fix;
+        shown.Line = warning.Line;
+        shown.Column = warning.Column;
         diagnostics_.push_back(std::move(shown));
     }
     if (load_.WarningsNotShown > 0) {

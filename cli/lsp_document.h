@@ -40,6 +40,8 @@ struct Diagnostic {
     std::string Code;        ///< "3", "-13", "input error"; empty for a warning
     std::string Message;     ///< as `check` words it, without its file and place
     std::string Fix;         ///< what a did-you-mean suggests for the range; empty for none
+    std::int32_t Line = 0;   ///< the reader's line, from 1; 0 about the whole file
+    std::int32_t Column = 0; ///< the reader's byte column, from 1; 0 when not known
 };
 
 struct HoverText {

@@ -92,7 +92,9 @@ QJsonObject Json(const Diagnostic& diagnostic) {
     QJsonObject json{{"range", Json(diagnostic.Range)},
                      {"severity", diagnostic.Error ? 1 : 2},
                      {"source", "rolvega"},
-                     {"message", Q(diagnostic.Message)}};
+                     {"message", Q(diagnostic.Message)},
+                     // The reader's own place: its line and byte column, as check prints them.
+                     {"data", QJsonObject{{"line", diagnostic.Line}, {"column", diagnostic.Column}}}};
     if (!diagnostic.Code.empty()) {
         bool number = false;
         const int code = Q(diagnostic.Code).toInt(&number);
