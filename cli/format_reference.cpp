@@ -97,7 +97,7 @@ Blocks WholeReference() {
               "as the digits before the fault, with a warning.");
     Bullet(b, "Lines end with LF, CR LF or CR; a character 26 ends the file.");
     Bullet(b, "Every file needs a `Param.` line and a `Dimensions:` line.");
-    Heading(b, "Sections");
+    Heading(b, "Sections and their keys");
     for (const ChkSectionInfo& section : ChkSections()) SectionBlocks(b, section);
     Heading(b, "Outcome codes");
     Paragraph(b, "A load gives one code (the window shows it with the line where reading stopped, `check` with "
@@ -231,7 +231,7 @@ std::string RenderMan(const Blocks& blocks, std::string_view version) {
             case Block::Kind::Title: break;
             case Block::Kind::Heading:
                 // The first headings are the manual's own sections; a format section is a subsection.
-                if (block.Term == "Lines" || block.Term == "Sections" || block.Term == "Outcome codes") {
+                if (block.Term == "Lines" || block.Term == "Sections and their keys" || block.Term == "Outcome codes") {
                     std::string upper;
                     for (const char c : block.Term) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
                     out += ".SH " + upper + "\n";

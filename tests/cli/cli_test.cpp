@@ -224,9 +224,11 @@ TEST(CliDump, RoundTripOfTheRecord) {
     ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
     const QJsonObject json = document.object();
 
-    // Every member under its own name, nothing else.
+    // Every member under its own name, nothing else but the units at the end.
     std::vector<std::string> keys;
-    for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key().toStdString());
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (it.key() != QStringLiteral("units")) keys.push_back(it.key().toStdString());
+    }
     std::vector<std::string> declared = DeclaredMembers();
     ASSERT_GT(declared.size(), 100u);
     std::sort(declared.begin(), declared.end());
@@ -290,6 +292,22 @@ TEST(CliDump, RoundTripOfTheRecord) {
     ASSERT_EQ(couplers.size(), 2);
     EXPECT_EQ(couplers[1].toObject()["kC"].toDouble(), v.CouplerPair[1].kC);
     EXPECT_TRUE(couplers[0].toObject()["Neighbour"].isNull());
+
+    // The unit of every member that has one, by the member's path.
+    const QJsonObject units = json["units"].toObject();
+    struct Unit {
+        const char* member;
+        const char* unit;
+    };
+    const Unit expected[] = {
+        {"Vmax", "km/h"}, {"Mass", "kg"}, {"HeatingP", "kW"}, {"MaxBP", "MPa"}, {"BDelay[1]", "s"},
+        {"RList[3].Resistance", "ohm"}, {"CouplerPair[1].kC", "N/m"}, {"EngineSupply.MaxVoltage", "V"},
+        {"BrakeStepTable[-2].Value1", "MPa"}, {"PowerDrawn", "W"}, {"nmax", "rev/s"},
+    };
+    for (const Unit& u : expected) EXPECT_EQ(units[u.member].toString(), QString::fromUtf8(u.unit)) << u.member;
+    for (const char* none : {"MCPN", "AIM", "CategoryCode", "RList[3].Branches", "TypeName"}) {
+        EXPECT_FALSE(units.contains(none)) << none;
+    }
 }
 
 TEST(CliDump, TextIsEscapedAndAFailedLoadPrintsNothing) {
