@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   xvfb xauth xdotool
+  neovim
   desktop-file-utils shared-mime-info
 )
 if [ "${1:-}" = --package ]; then
