@@ -67,7 +67,9 @@ expected=(
   ./usr/share/mime/packages/rolvega.xml
   ./usr/share/man/man1/rolvega.1.gz
   ./usr/share/man/man1/rolvega-cli.1.gz
+  ./usr/share/man/man5/rolvega-chk.5.gz
   ./usr/share/doc/rolvega/changelog.gz
+  ./usr/share/doc/rolvega/README.md.gz
   ./usr/share/doc/rolvega/copyright
 )
 for sample in examples/*.chk examples/*.csv; do
@@ -119,6 +121,30 @@ for sample in "$samples"/*.chk; do
         pass "rolvega-cli check $name: ${report#"$samples/"}" || fail "rolvega-cli check $name: exit $status, $report" ;;
   esac
 done
+
+# The format's manual page: man reads it without a warning, and it names every
+# section as the packaged rolvega-cli keys does.
+page=$work/root/usr/share/man/man5/rolvega-chk.5.gz
+set +e
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$work/chk.txt")
+set -e
+sections=$("$bin/rolvega-cli" keys | sed -n 's/^\([A-Za-z0-9]*[.:]\): .*/\1/p')
+absent=$(for s in $sections; do grep -qF -- "$s" "$work/chk.txt" || echo "$s"; done)
+[ -z "$warnings" ] && [ -n "$sections" ] && [ -z "$absent" ] &&
+  pass "man 5 rolvega-chk reads without a warning and names every section ($(wc -w <<<"$sections"))" ||
+  fail "rolvega-chk(5): ${warnings:-sections missing: $absent}"
+
+# The language server answers as the protocol asks, and ends on exit.
+request='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{}}'
+exit_message='{"jsonrpc":"2.0","method":"exit"}'
+set +e
+said=$(printf 'Content-Length: %d\r\n\r\n%sContent-Length: %d\r\n\r\n%s' "${#request}" "$request" \
+  "${#exit_message}" "$exit_message" | timeout 10 "$bin/rolvega-cli" lsp)
+status=$?
+set -e
+[ $status -eq 1 ] && grep -q '"positionEncoding":"utf-16"' <<<"$said" &&
+  pass "rolvega-cli lsp answered initialize and ended on exit (1: without shutdown)" ||
+  fail "rolvega-cli lsp: exit $status, $said"
 
 # The window without a display draws the sample locomotive it finds beside itself.
 set +e
