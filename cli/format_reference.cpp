@@ -13,7 +13,7 @@ namespace {
 // The reference as blocks, each rendered in the three formats. Text marks
 // code with `backticks`, as Markdown does.
 struct Block {
-    enum class Kind { Title, Heading, Paragraph, Item, Bullet } Type;
+    enum class Kind { Title, Heading, Subheading, Paragraph, Item, Bullet } Type;
     std::string Term;                // Item: the term; Heading, Paragraph, Bullet: the text
     std::vector<std::string> Lines;  // Item: its lines
 };
@@ -21,6 +21,7 @@ struct Block {
 using Blocks = std::vector<Block>;
 
 void Heading(Blocks& b, std::string text) { b.push_back({Block::Kind::Heading, std::move(text), {}}); }
+void Subheading(Blocks& b, std::string text) { b.push_back({Block::Kind::Subheading, std::move(text), {}}); }
 void Paragraph(Blocks& b, std::string text) { b.push_back({Block::Kind::Paragraph, std::move(text), {}}); }
 void Bullet(Blocks& b, std::string text) { b.push_back({Block::Kind::Bullet, std::move(text), {}}); }
 void Item(Blocks& b, std::string term, std::vector<std::string> lines) {
@@ -67,7 +68,7 @@ void TableBlocks(Blocks& b, ChkTable table) {
 }
 
 void SectionBlocks(Blocks& b, const ChkSectionInfo& section) {
-    Heading(b, Code(section.Marker) + ": " + std::string(section.Meaning));
+    Subheading(b, Code(section.Marker) + ": " + std::string(section.Meaning));
     for (const ChkKeyInfo* key : ChkKeysOf(section.Marker)) KeyBlocks(b, *key);
     if (section.Table != ChkTable::None) {
         Paragraph(b, "Then " + std::string(TableName(section.Table)) +
@@ -151,7 +152,8 @@ std::string RenderText(const Blocks& blocks) {
     for (const Block& block : blocks) {
         switch (block.Type) {
             case Block::Kind::Title: out += Plain(block.Term) + "\n\n"; break;
-            case Block::Kind::Heading: out += "\n" + Plain(block.Term) + "\n"; break;
+            case Block::Kind::Heading:
+            case Block::Kind::Subheading: out += "\n" + Plain(block.Term) + "\n"; break;
             case Block::Kind::Paragraph: out += Wrapped(Plain(block.Term), 2); break;
             case Block::Kind::Bullet: out += "  - " + Wrapped(Plain(block.Term), 4).substr(4); break;
             case Block::Kind::Item:
@@ -171,6 +173,7 @@ std::string RenderMarkdown(const Blocks& blocks) {
         switch (block.Type) {
             case Block::Kind::Title: out += "# " + block.Term + "\n"; break;
             case Block::Kind::Heading: out += "## " + block.Term + "\n"; break;
+            case Block::Kind::Subheading: out += "### " + block.Term + "\n"; break;
             case Block::Kind::Paragraph: out += block.Term + "\n"; break;
             case Block::Kind::Bullet: out += "- " + block.Term + "\n"; break;
             case Block::Kind::Item: {
@@ -229,16 +232,13 @@ std::string RenderMan(const Blocks& blocks, std::string_view version) {
     for (const Block& block : blocks) {
         switch (block.Type) {
             case Block::Kind::Title: break;
-            case Block::Kind::Heading:
-                // The first headings are the manual's own sections; a format section is a subsection.
-                if (block.Term == "Lines" || block.Term == "Sections and their keys" || block.Term == "Outcome codes") {
-                    std::string upper;
-                    for (const char c : block.Term) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-                    out += ".SH " + upper + "\n";
-                } else {
-                    out += ".SS \"" + Roff(block.Term) + "\"\n";
-                }
+            case Block::Kind::Heading: {
+                std::string upper;
+                for (const char c : block.Term) upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+                out += ".SH " + upper + "\n";
                 break;
+            }
+            case Block::Kind::Subheading: out += ".SS \"" + Roff(block.Term) + "\"\n"; break;
             case Block::Kind::Paragraph: out += ".PP\n" + Roff(block.Term) + "\n"; break;
             case Block::Kind::Bullet: out += ".IP \\(bu 2\n" + Roff(block.Term) + "\n"; break;
             case Block::Kind::Item:

@@ -412,7 +412,7 @@ bool IsStrict(K kind) { return kind == K::StrictReal || kind == K::StrictWhole |
 // the read as a malformed number at position 1.
 void MarkNeeded(std::vector<ChkKeyInfo>& keys) {
     for (ChkKeyInfo& key : keys) {
-        if (IsStrict(key.Kind)) key.Default = "none: needed where read (absent: code 1)";
+        if (IsStrict(key.Kind)) key.Default = "none, needed where read (an absent key stops the read, code 1)";
     }
 }
 
