@@ -68,7 +68,10 @@ void TableBlocks(Blocks& b, ChkTable table) {
 }
 
 void SectionBlocks(Blocks& b, const ChkSectionInfo& section) {
-    Subheading(b, Code(section.Marker) + ": " + std::string(section.Meaning));
+    Subheading(b, Code(section.Marker));
+    std::string meaning(section.Meaning);
+    if (!meaning.empty() && meaning[0] >= 'a' && meaning[0] <= 'z') meaning[0] = static_cast<char>(meaning[0] - 'a' + 'A');
+    Paragraph(b, meaning + ".");
     for (const ChkKeyInfo* key : ChkKeysOf(section.Marker)) KeyBlocks(b, *key);
     if (section.Table != ChkTable::None) {
         Paragraph(b, "Then " + std::string(TableName(section.Table)) +
@@ -275,7 +278,9 @@ std::string FormatSectionReference(ReferenceFormat format, std::string_view mark
         if (marker != section.Marker && marker != name) continue;
         Blocks b;
         SectionBlocks(b, section);
-        return Render(format == ReferenceFormat::Man ? ReferenceFormat::Text : format, b);
+        std::string text = Render(format == ReferenceFormat::Man ? ReferenceFormat::Text : format, b);
+        // A section on its own starts at its heading.
+        return text.substr(text.find_first_not_of('\n'));
     }
     return std::string();
 }

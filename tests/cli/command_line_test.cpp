@@ -222,6 +222,15 @@ TEST(CommandLineBytes, AWrongCommandLineIsExit2AndShowsWhatWasTypedEscaped) {
          "rolvega-cli run: --page applies to a PDF chart (--chart FILE.pdf)" + runHint},
         {Cli, {"run", Loco, "-o", "r.csv", "--page", "fit"},
          "rolvega-cli run: --page applies to a PDF chart (--chart FILE.pdf)" + runHint},
+        {Cli, {"keys", "Bra\x1bke"},
+         "rolvega-cli: no section has the marker 'Bra\\x1Bke' (Param., Load:, Dimensions:, Wheels:, Brake:, "
+         "BuffCoupl., BuffCoupl1., BuffCoupl2., Cntrl., Light:, Security:, Clima:, Power:, Engine:, "
+         "MotorParamTable:, Circuit:, RList:)" + cliHint},
+        {Cli, {"keys", "--format", "pdf"}, "rolvega-cli: --format is text, markdown or man, not 'pdf'" + cliHint},
+        {Cli, {"keys", "Param.", "Brake:"}, "rolvega-cli: keys takes at most one section" + cliHint},
+        {Cli, {"keys", "--format", "man", "Brake:"}, "rolvega-cli: the manual page is of the whole format" + cliHint},
+        {Cli, {"lsp", Loco}, "rolvega-cli: lsp takes no files: the editor sends them" + cliHint},
+        {Cli, {"lsp", "--stdio"}, "rolvega-cli: unknown option '--stdio'" + cliHint},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments.front());
@@ -245,6 +254,9 @@ TEST(CommandLineBytes, HelpAndVersionGoToStandardOutputWithExit0) {
         {Cli, {"check", "-h"}, "Usage: rolvega-cli [options] COMMAND FILE...\n"},
         {Cli, {"run", "--help"}, "Usage: rolvega-cli run [options] FILE... -o OUT.csv\n"},
         {Cli, {"rating", "--help"}, "Usage: rolvega-cli rating [options] LOCO.chk... --wagon WAGON.chk"},
+        {Cli, {"keys", "--help"}, "Usage: rolvega-cli keys [--format text|markdown|man] [SECTION]\n"},
+        {Cli, {"lsp", "--help"}, "Usage: rolvega-cli lsp\n"},
+        {Cli, {"keys", "Brake"}, "Brake:\n  Brake rigging, cylinders"},
         {Window, {"--help"}, "Usage: rolvega [options] [FILE.chk...]\n"},
         {Cli, {"--version"}, "rolvega-cli "},
         {Window, {"-v"}, "rolvega "},
