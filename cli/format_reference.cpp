@@ -104,15 +104,16 @@ Blocks WholeReference() {
     Heading(b, "Sections and their keys");
     for (const ChkSectionInfo& section : ChkSections()) SectionBlocks(b, section);
     Heading(b, "Outcome codes");
-    Paragraph(b, "A load gives one code (the window shows it with the line where reading stopped, `check` with "
-                 "the line and column):");
+    Paragraph(b, "A load gives one code; when it fails, the window shows the code and the line on which reading "
+                 "stopped (`-8 0`), `check` the line and column with the reason in words:");
     for (const ChkOutcomeInfo& outcome : ChkOutcomes()) {
         Item(b, Code(std::to_string(outcome.Code)), {std::string(outcome.Meaning) + "."});
     }
     Item(b, "`1` and above", {std::string(ChkStrictFailureMeaning()) + "."});
-    Paragraph(b, "A malformed number inside a table ends the load as an input error, naming its line. A file that "
-                 "reads but breaks a rule of the vehicle (axles against motors, cargo, brake type without a brake "
-                 "system) fails its check.");
+    Paragraph(b, "A malformed number inside a table (brake pressures, motor table, resistor list) ends the load as "
+                 "an input error, reported with the file and the line. A file that reads but breaks a rule of the "
+                 "vehicle (axles against motors, cargo, brake type without a brake system) fails its post-load "
+                 "check.");
     return b;
 }
 

@@ -64,17 +64,22 @@ constexpr ChkTableColumn Columns[] = {
 };
 
 constexpr ChkOutcomeInfo Outcomes[] = {
-    {LoadOk, "the file was read"},
-    {LoadNoAxles, "Axle= counts no axle; or of the two mandatory sections only \"Param.\" was seen"},
-    {LoadMotorRowIndex, "a row of the traction-motor table carries another index than its position"},
-    {LoadMotorTableNotSeries, "a traction-motor table for an engine that is not an ElectricSeriesMotor"},
-    {LoadRListTooLarge, "Size= of \"RList:\" above 64; or of the two mandatory sections only \"Dimensions:\" was seen"},
-    {LoadNoBrakeCylinders, "MaxBP= above 0 with BCN= below 1"},
-    {LoadBadCategory, "Category= is none of its keywords"},
-    {LoadCannotOpen, "the file cannot be opened (not found, not readable, not a regular file, too large)"},
-    {LoadTooManyPositions, "MCPN= above 64 or SCPN= above 8"},
-    {LoadBadEngine, "EngineType= names no engine the model drives (Dumb, WheelsDriven, ElectricSeriesMotor)"},
-    {LoadBadSupplyOrMass, "a generator driven by the wheels feeds the engine; or M= is not above 0"},
+    {LoadStarted, "the read started but the file was never opened (never seen after a read)"},
+    {LoadOk, "no failure; after a failed load: the file had neither a \"Param.\" nor a \"Dimensions:\" line, or the "
+             "post-load check failed"},
+    {LoadNoAxles, "a \"Wheels:\" line whose axle arrangement counts no axle; or the file has a \"Param.\" line but no "
+                  "\"Dimensions:\" line"},
+    {LoadMotorRowIndex, "a row of the traction-motor table carries an index other than its position"},
+    {LoadMotorTableNotSeries, "a \"MotorParamTable:\" line for a vehicle whose engine is not an electric series motor"},
+    {LoadRListTooLarge, "\"RList:\" with Size= above 64; or the file has a \"Dimensions:\" line but no \"Param.\" line"},
+    {LoadNoBrakeCylinders, "\"Brake:\" with MaxBP= above 0 but BCN= missing or below 1"},
+    {LoadBadCategory, "\"Param.\" with a Category= that is not train, road, unimog, ship or airplane"},
+    {LoadCannotOpen, "the file cannot be opened, or it is not a regular file (a named pipe, a device, a socket, a "
+                     "folder), or it is larger than 256 MB"},
+    {LoadTooManyPositions, "\"Cntrl.\" with MCPN= above 64 or SCPN= above 8: more controller positions than the "
+                           "vehicle's tables hold"},
+    {LoadBadEngine, "\"Engine:\" with an engine kind other than Dumb, WheelsDriven or ElectricSeriesMotor"},
+    {LoadBadSupplyOrMass, "\"Power:\" with a generator driven by WheelsDriven; or the vehicle's mass M= is not above 0"},
 };
 
 // The members of the record with a unit, as the dump names them: a table's
@@ -509,7 +514,8 @@ std::span<const ChkTableColumn> ChkTableColumns() { return Columns; }
 std::span<const ChkOutcomeInfo> ChkOutcomes() { return Outcomes; }
 
 std::string_view ChkStrictFailureMeaning() {
-    return "a strict number is malformed: the code is the position of the first character that does not fit";
+    return "a mandatory value is not a valid number: the code is the position of the first offending character of "
+           "the value, 1 for a missing or empty value";
 }
 
 const ChkSectionInfo* FindChkSection(std::string_view marker) {

@@ -83,7 +83,7 @@ std::span<const ChkSectionInfo> ChkSections();
 const std::vector<ChkKeyInfo>& ChkKeys();
 /// The columns of the three tables, in the order a row gives them.
 std::span<const ChkTableColumn> ChkTableColumns();
-/// The outcome codes, 0 first, then the negative ones; the positive codes
+/// The outcome codes: 666, 0, then the negative ones; the positive codes
 /// are the failing position of a strict number (ChkStrictFailureMeaning).
 std::span<const ChkOutcomeInfo> ChkOutcomes();
 /// What a positive code means.
