@@ -128,11 +128,11 @@ page=$work/root/usr/share/man/man5/rolvega-chk.5.gz
 set +e
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$work/chk.txt")
 set -e
-sections=$("$bin/rolvega-cli" keys | sed -n 's/^\([A-Za-z0-9]*[.:]\): .*/\1/p')
+sections=$("$bin/rolvega-cli" keys | sed -n 's/^\([A-Za-z0-9]*[.:]\)$/\1/p')
 absent=$(for s in $sections; do grep -qF -- "$s" "$work/chk.txt" || echo "$s"; done)
 [ -z "$warnings" ] && [ -n "$sections" ] && [ -z "$absent" ] &&
   pass "man 5 rolvega-chk reads without a warning and names every section ($(wc -w <<<"$sections"))" ||
-  fail "rolvega-chk(5): ${warnings:-sections missing: $absent}"
+  fail "rolvega-chk(5): ${warnings:-${sections:+sections missing: }${absent:-rolvega-cli keys named no section}}"
 
 # The language server answers as the protocol asks, and ends on exit.
 request='{"jsonrpc":"2.0","id":1,"method":"initialize","params":{}}'
