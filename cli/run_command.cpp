@@ -19,6 +19,7 @@
 #include "mover/mover.h"
 #include "options/options.h"
 #include "run/run.h"
+#include "run/timetable.h"
 #include "text/number_text.h"
 
 namespace {
@@ -87,8 +88,18 @@ const std::vector<OptionSpec>& RunOptions() {
         {.Long = "driving",
          .ValueName = "style",
          .Help = "careful (default: one notch a second, cruise on a running position within 1 km/h below the "
-                 "target) or fastest (the minimum running time: notch as fast as current and adhesion allow, hold "
-                 "the limit within 0.5 km/h, brake at the last moment with the full service brake)."},
+                 "target), fastest (the minimum running time: notch as fast as current and adhesion allow, hold "
+                 "the limit within 0.5 km/h, brake at the last moment with the full service brake), economical "
+                 "(each section between stops on its planned time, within 0.5 s, with the least energy: a cruise "
+                 "cap, and coasting ahead of braking points, descents and the run's end) or linear (the planned "
+                 "times met by scaling every speed alike, for comparison)."},
+        {.Long = "supplement",
+         .ValueName = "value",
+         .Help = "Running-time supplement of the plan that economical and linear driving meet: P% of the minimum "
+                 "running time, S seconds, or M/100km (minutes per 100 km), for the whole run; FROM_M:TO_M:VALUE "
+                 "for the sections within that stretch (repeatable). A route's arrive_s and depart_s give the "
+                 "plan where it has them.",
+         .Repeatable = true},
         {.Long = "notch-current",
          .ValueName = "A",
          .Help = "Notch up only while the next position's motor current stays below this, A (default: the "
@@ -129,6 +140,7 @@ struct RunLine {
     OptionValue BrakeAt;
     std::vector<std::string> Stops;
     OptionValue Driving;
+    std::vector<std::string> Supplements;
     OptionValue NotchCurrent;
     bool NoRotatingMasses = false;
     OptionValue Dt;
@@ -152,6 +164,7 @@ bool ParseRunLine(std::span<const std::string> arguments, RunLine& line, std::st
     line.BrakeAt = parsed.Get("brake-at");
     line.Stops = parsed.Values("stop");
     line.Driving = parsed.Get("driving");
+    line.Supplements = parsed.Values("supplement");
     line.NoRotatingMasses = parsed.Has("no-rotating-masses");
     line.NotchCurrent = parsed.Get("notch-current");
     line.Dt = parsed.Get("dt");
@@ -175,6 +188,7 @@ struct RunRequest {
     std::vector<std::string> Files;
     std::optional<std::string> RouteFile;  ///< the default route when none
     RunSettings Settings;
+    std::vector<Supplement> Supplements;
     bool DtGiven = false;  ///< else the train's automatic step
     std::optional<ChartFormat> Chart;
     PdfPage Page = PdfPage::A4;
@@ -224,9 +238,26 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request) {
             settings.Driving.Style = DrivingStyle::Careful;
         } else if (line.Driving.Text == "fastest") {
             settings.Driving.Style = DrivingStyle::Fastest;
+        } else if (line.Driving.Text == "economical") {
+            settings.Driving.Style = DrivingStyle::Economical;
+        } else if (line.Driving.Text == "linear") {
+            settings.Driving.Style = DrivingStyle::Linear;
         } else {
-            return "--driving is careful or fastest, not '" + line.Driving.Text + "'";
+            return "--driving is careful, fastest, economical or linear, not '" + line.Driving.Text + "'";
         }
+    }
+    for (const std::string& value : line.Supplements) {
+        const std::optional<Supplement> parsed = ParseSupplement(value);
+        if (!parsed) {
+            return "--supplement needs P% (of the minimum running time), S (seconds) or M/100km (minutes per 100 "
+                   "km), each 0 or more, optionally after FROM_M:TO_M: (e.g. 7%, 3000:7000:20), not '" +
+                   value + "'";
+        }
+        request.Supplements.push_back(*parsed);
+    }
+    const DrivingStyle style = settings.Driving.Style;
+    if (!request.Supplements.empty() && style != DrivingStyle::Economical && style != DrivingStyle::Linear) {
+        return "--supplement is met by --driving economical or linear";
     }
     for (const std::string& value : line.Stops) {
         const std::optional<RouteStop> parsed = ParseStop(value);
@@ -359,6 +390,21 @@ int PerformRun(RunRequest& request) {
     if (const std::string error = CheckRunSettings(settings, train, path); !error.empty()) {
         return UsageError(Program, error);
     }
+    // Driven to a plan: the plan is made, and each section's driving found, before the run.
+    std::optional<TimetableDriving> plan;
+    if (settings.Driving.Style == DrivingStyle::Economical || settings.Driving.Style == DrivingStyle::Linear) {
+        if (const std::string error = CheckSupplements(request.Supplements, settings, path); !error.empty()) {
+            return UsageError(Program, error);
+        }
+        plan = DriveToPlan(train, path, settings, request.Supplements);
+        if (!plan->FastestFailed.empty()) {
+            Print(stderr, "rolvega-cli: the minimum running time cannot be found: driven fastest, the train " +
+                              plan->FastestFailed + "\n");
+            return ExitIncomplete;
+        }
+        if (!plan->Refusal.empty()) return UsageError(Program, plan->Refusal);
+        settings.Driving.Sections = plan->Driving;
+    }
 
     // Every output is opened before the run: a name that cannot be written is told at once.
     OutputFile files[RunOutputCount];
@@ -385,7 +431,8 @@ int PerformRun(RunRequest& request) {
                           std::to_string(TruncateToInt<long long>(run.Motion().TimeS)) + " s\n");
         return ExitFailure;
     }
-    const RunSummary summary = run.Summarise();
+    RunSummary summary = run.Summarise();
+    if (plan) AddPlanToSummary(summary, *plan);
     // An output on standard output ("-", /dev/stdout) keeps it to itself: the summary goes to standard error then.
     const bool outputOnStdout = std::any_of(std::begin(request.Outputs), std::end(request.Outputs),
                                             [](const RunOutput& o) { return IsStandardOutput(o.Name); });

@@ -173,7 +173,7 @@ struct PointAhead {
 };
 
 double ServiceShare(const DriverSettings& settings) {
-    return settings.Style == DrivingStyle::Fastest ? 1.0 : settings.ServiceBrakeShare;
+    return DrivesAsFastest(settings.Style) ? 1.0 : settings.ServiceBrakeShare;
 }
 
 // m the driver allows for coming down from fromKmh to toKmh: the train's
@@ -259,7 +259,7 @@ bool AntiSlip(Driver& driver, Train& train, const MotionState& motion) {
 // The notching current back to the vehicle's low thresholds once the train
 // no longer needs more force, when the current allows it.
 void LowerCurrentLevel(Driver& driver, Train& train, double now) {
-    if (driver.CurrentLevel == 0 || driver.Settings.Style == DrivingStyle::Fastest) return;
+    if (driver.CurrentLevel == 0 || DrivesAsFastest(driver.Settings.Style)) return;
     TMoverParameters& driving = *train.Vehicles.front();
     for (const VehicleSlot& slot : train.Vehicles) {
         if (IsPowered(*slot) && std::fabs(slot->MotorCurrentNow) > RelayMarginA(driver, slot->ImaxLo)) return;
@@ -296,7 +296,7 @@ void RaiseCurrentLevel(Driver& driver, Train& train, NotchBlock block, double no
 }
 
 double NotchDelay(const DriverSettings& settings) {
-    return settings.Style == DrivingStyle::Fastest ? settings.FastNotchDelayS : settings.NotchDelayS;
+    return DrivesAsFastest(settings.Style) ? settings.FastNotchDelayS : settings.NotchDelayS;
 }
 
 // Accelerate: one position at a time (the careful driver once per
@@ -315,7 +315,7 @@ void Accelerate(Driver& driver, Train& train, const MotionState& motion, const R
         return;  // the switchgear needs SCDelay after the main switch closed
     }
     // The fastest driver notches to the relay margin from the start.
-    if (driver.Settings.Style == DrivingStyle::Fastest && driver.CurrentLevel < 2) {
+    if (DrivesAsFastest(driver.Settings.Style) && driver.CurrentLevel < 2) {
         RaiseCurrentLevel(driver, train, NotchBlock::Current, now);
         return;
     }
@@ -358,7 +358,7 @@ bool Cruise(Driver& driver, Train& train, const MotionState& motion, double spee
     TMoverParameters& driving = *train.Vehicles.front();
     const double now = motion.TimeS;
     const bool notchDue = now - driver.LastNotchS >= NotchDelay(driver.Settings);
-    const double band = driver.Settings.Style == DrivingStyle::Fastest ? driver.Settings.FastestBandKmh
+    const double band = DrivesAsFastest(driver.Settings.Style) ? driver.Settings.FastestBandKmh
                                                                        : driver.Settings.HoldBandKmh;
     if (speedKmh > aim + driver.Settings.ShutOffAboveKmh) {
         driver.Doing = Behaviour::Cruise;
@@ -564,6 +564,61 @@ bool CameToAStand(Driver& driver, Train& train, const MotionState& motion, const
     return true;
 }
 
+void EndCoasting(Driver& driver) {
+    driver.Coasting = false;
+    driver.CoastAtS = -1.0;
+    driver.LastMarginS = -1.0;
+}
+
+// Coast: power off and no brakes where coasting from here reaches the
+// braking curve of the next lower limit or stop, or the present speed again
+// over a descent, before the speed falls below
+// (1 − share) of the present speed (CoastingMarginMs ≥ 0): the train's
+// kinetic energy is then spent on the running resistance, or kept for the
+// descent, instead of being burnt in the brakes. He looks every CoastCheckS;
+// where the margin of his last two looks says it will reach 0 before the
+// next one, he begins at the step it does, so the point where coasting
+// begins follows the share without jumps. Once coasting, the floor stays
+// that of the speed it began at. True while coasting.
+bool Coast(Driver& driver, Train& train, const MotionState& motion, const Route& route, double speedKmh,
+           double share) {
+    if (!(share > 0.0) || Standing(motion)) {
+        EndCoasting(driver);
+        return false;
+    }
+    const double now = motion.TimeS;
+    if (now >= driver.NextCoastCheckS) {
+        driver.NextCoastCheckS = now + driver.Settings.CoastCheckS;
+        const double ref = driver.Coasting ? driver.CoastFromKmh : speedKmh;
+        // Coasting and back at the speed it began at (a descent gave it back): on.
+        const double margin = driver.Coasting && speedKmh >= ref
+                                  ? (speedKmh - (1.0 - share) * ref) / 3.6
+                                  : CoastingMarginMs(driver, route, motion.DistanceM, speedKmh, ref, share);
+        driver.CoastAtS = -1.0;
+        if (margin >= 0.0) {
+            if (!driver.Coasting) driver.CoastFromKmh = speedKmh;
+            driver.Coasting = true;
+        } else {
+            driver.Coasting = false;
+            if (driver.LastMarginS >= 0.0 && margin > driver.LastMarginMs) {
+                const double at = now - margin * (now - driver.LastMarginS) / (margin - driver.LastMarginMs);
+                if (at < driver.NextCoastCheckS) driver.CoastAtS = at;
+            }
+        }
+        driver.LastMarginMs = margin;
+        driver.LastMarginS = now;
+    }
+    if (!driver.Coasting && driver.CoastAtS >= 0.0 && now >= driver.CoastAtS) {
+        driver.Coasting = true;
+        driver.CoastFromKmh = speedKmh;
+        driver.CoastAtS = -1.0;
+    }
+    if (!driver.Coasting) return false;
+    PowerOff(*train.Vehicles.front());
+    driver.Doing = Behaviour::Coast;
+    return true;
+}
+
 void DrivePower(Driver& driver, Train& train, const MotionState& motion, const Route& route, double dt) {
     TMoverParameters& driving = *train.Vehicles.front();
     const double now = motion.TimeS;
@@ -592,7 +647,8 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
     if (speedKmh >= StandingSpeedKmh && !driver.StartHold) driver.MovedSinceHold = true;
     if (driver.HillStart && BrakesReleased(driver, train)) driver.HillStart = false;
 
-    const double target = TargetSpeedKmh(driver, train, route, motion.RearM, front);
+    const SectionDriving section = SectionDrivingOf(driver);
+    const double target = TargetSpeedKmh(driver, train, route, motion.RearM, front) * section.SpeedShare;
     // Drawing up to a stop ahead: slowly.
     double aim = target;
     const std::vector<RouteStop>& stops = driver.Settings.Stops;
@@ -601,6 +657,9 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
         const DriverSettings& s = driver.Settings;
         if (left < s.CreepFromM) aim = std::min(aim, std::max(s.CreepLowestKmh, std::min(s.CreepSpeedKmh, left * s.CreepKmhPerM)));
     }
+    // The cruise cap bounds the speed taken under power only: a descent may
+    // run on above it, up to the aim.
+    const double powerAim = section.CapKmh > 0.0 ? std::min(aim, section.CapKmh) : aim;
     if (driver.StartHold) {
         if (ReleaseAndStart(driver, train, motion, route, speedKmh)) return;
     }
@@ -621,6 +680,7 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
         }
     }
     if (driver.BrakingAhead) {
+        EndCoasting(driver);
         BrakeForPoint(driver, train, motion);
         return;
     }
@@ -638,6 +698,7 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
         return;
     }
     if (AntiSlip(driver, train, motion)) return;
+    if (Coast(driver, train, motion, route, speedKmh, section.CoastShare)) return;
     // A hill start: the position that outpulls the gradient is held while
     // the brakes let go, so the couplers are not pulled against them.
     if (driver.HillStart && Standing(motion)) return;
@@ -646,7 +707,7 @@ void DrivePower(Driver& driver, Train& train, const MotionState& motion, const R
         if (now - driver.LastNotchS >= driver.Settings.SlipNotchBackS && NotchBackOne(driving)) driver.LastNotchS = now;
         return;
     }
-    if (Cruise(driver, train, motion, speedKmh, aim)) return;
+    if (Cruise(driver, train, motion, speedKmh, powerAim)) return;
     Accelerate(driver, train, motion, route, speedKmh);
 }
 
@@ -668,6 +729,51 @@ double ForceNeededToMoveN(const Train& train, const Route& route) {
         need += LadenMass(v) * Gravity * route.At(v.Position.X).GradientPermille / 1000.0 + v.ResistanceForce;
     }
     return need;
+}
+
+SectionDriving SectionDrivingOf(const Driver& driver) {
+    const std::vector<SectionDriving>& sections = driver.Settings.Sections;
+    return driver.NextStop < sections.size() ? sections[driver.NextStop] : SectionDriving{};
+}
+
+// Coasting reckoned ahead in steps of CoastReckonStepS (the midpoint rule):
+//   dv/dt = −r(v) − g·gradient/1000 · m/m_inertial
+// with r the braking table's running resistance per inertial mass and the
+// gradient under the front; each step it looks whether braking for the next
+// lower limit or stop would begin there (as the driver looks ahead when
+// running) and whether a descent has brought the speed back to refKmh; the
+// run's end ends the reckoning (the train's speed there is not given away).
+double CoastingMarginMs(const Driver& driver, const Route& route, double frontM, double speedKmh, double refKmh,
+                        double share) {
+    const BrakingTable& table = driver.Braking;
+    const double floor = (1.0 - share) * refKmh / 3.6;
+    if (table.DecelerationMs2.empty() || !(table.MassKg > 0.0)) return -floor;
+    const double ref = refKmh / 3.6;
+    const double gravity = Gravity / 1000.0 * table.LadenMassKg / table.MassKg;
+    const double h = driver.Settings.CoastReckonStepS;
+    std::size_t hint = StretchIndex(route, frontM);
+    const auto deceleration = [&](double x, double v) {
+        return table.ResistanceAt(v * 3.6) + gravity * route.At(x, hint).GradientPermille;
+    };
+    double x = frontM;
+    double v = speedKmh / 3.6;
+    double lowest = v;
+    for (double t = 0.0; t < driver.Settings.CoastReckonMostS; t += h) {
+        if (x >= driver.EndM) break;  // the run ends first
+        double spare = 0.0;
+        if (PointToBrakeFor(driver, route, x, v * 3.6, driver.Settings.BrakeFillTimeS, spare) && spare <= 0.0) {
+            return lowest - floor;
+        }
+        const double a1 = -deceleration(x, v);
+        const double vMid = v + a1 * h / 2.0;
+        const double a2 = -deceleration(x + v * h / 2.0, vMid);
+        x += vMid * h;
+        v += a2 * h;
+        if (!(v > StandingSpeedKmh / 3.6)) break;  // it would stand before any of them
+        if (v >= ref && v > lowest) return lowest - floor;  // a descent gives the speed back
+        lowest = std::min(lowest, v);
+    }
+    return -floor;
 }
 
 double NotchCurrentOf(const DriverSettings& settings, const TMoverParameters& driving) {

@@ -19,10 +19,34 @@ inline constexpr double StandingSpeedKmh = 0.1;
 
 
 /// How the driver drives: carefully (the default: one notch a second, cruise
-/// on a running position) or for the minimum running time.
+/// on a running position), for the minimum running time, or to a planned
+/// time per section (economical or linear: as the fastest driver, with each
+/// section's SectionDriving).
 enum class DrivingStyle : std::uint8_t {
-    Careful,  ///< one notch per NotchDelayS, cruise within HoldBandKmh below the target
-    Fastest,  ///< notch as fast as current and adhesion allow, hold the limit, brake at the last moment
+    Careful,     ///< one notch per NotchDelayS, cruise within HoldBandKmh below the target
+    Fastest,     ///< notch as fast as current and adhesion allow, hold the limit, brake at the last moment
+    Economical,  ///< to the plan: a cruise cap and coasting ahead of braking points, descents and the end
+    Linear,      ///< to the plan: every speed the fastest driver holds scaled by one share
+};
+
+/// The styles that notch, hold and brake as the fastest driver does.
+inline bool DrivesAsFastest(DrivingStyle style) { return style != DrivingStyle::Careful; }
+
+/// How the driver drives one section of the timetable (from the start or a
+/// stop to the next stop or the run's end) to meet its planned time; the
+/// defaults drive it as the fastest driver does.
+struct SectionDriving {
+    /// Share of the target in effect (the limit, the train's Vmax) that the
+    /// driver holds, under power and with the brakes on a descent alike.
+    double SpeedShare = 1.0;
+    /// km/h the driver takes power up to at most; above it he takes no power
+    /// but lets a descent run on up to the target in effect. 0: none.
+    double CapKmh = 0.0;
+    /// 0..1: the driver coasts (power off, no brakes) where coasting from
+    /// here reaches the braking curve of the next lower limit or stop, or,
+    /// over a descent, the present speed again, before the speed falls
+    /// below (1 − CoastShare) of the present speed. 0: never.
+    double CoastShare = 0.0;
 };
 
 /// What the driver does; every value the model leaves open is here with its
@@ -85,6 +109,20 @@ struct DriverSettings {
     /// Sanding on every powered vehicle while wheels slip and while the
     /// driver needs more than the dry rail gives.
     bool SandOnSlip = true;
+    /// Economical and linear driving: each section's driving, by its index
+    /// (the section before stop k is k, the one after the last stop
+    /// Stops.size()); a section beyond the list is driven as the fastest driver.
+    std::vector<SectionDriving> Sections;
+    // Coasting.
+    /// s between the driver's looks at whether to coast: he works out the
+    /// coasting ahead from the braking table and the route, and where the
+    /// answer will change before his next look, he starts coasting at the
+    /// step it changes (found from the trend of the last two looks).
+    double CoastCheckS = 0.5;
+    /// s per step of his reckoning of the coasting ahead.
+    double CoastReckonStepS = 1.0;
+    /// s: the longest coasting he reckons ahead.
+    double CoastReckonMostS = 900.0;
 
     // Braking ahead.
     /// km/h the driver aims below a lower limit ahead, so that the front enters it at or below the limit.
@@ -158,6 +196,7 @@ enum class Behaviour : std::uint8_t {
     HoldOnDescent,    ///< power off, the train brake holding the limit
     AntiSlip,         ///< notching back with sand until all wheels grip
     Stalled,          ///< the locomotives cannot move the train here
+    Coast,            ///< power off and no brakes, ahead of a braking point or a descent
 };
 
 /// The driver's state.
@@ -198,6 +237,14 @@ struct Driver {
     BrakingTable Braking;        ///< made on the first step
     RouteLookAhead LookAhead;    ///< made on the first step
     std::string StallReason;     ///< why the train cannot move, in figures, once Stalled
+    // Coasting (economical driving).
+    bool Coasting = false;       ///< coasting since CoastFromKmh
+    double CoastFromKmh = 0.0;   ///< km/h, the speed coasting began at
+    double NextCoastCheckS = 0.0;  ///< s, the next look at whether to coast
+    double CoastAtS = -1.0;      ///< s, when coasting is to begin between two looks; negative: not foreseen
+    double LastMarginMs = 0.0;   ///< m/s, the coasting margin of the last look
+    double LastMarginS = -1.0;   ///< s, when it was worked out; negative: none since coasting was last ruled out
+    double EndM = 0.0;           ///< m where the run ends by distance (infinite: by time alone)
 };
 
 /// The target speed in effect, km/h: the setting (clamped to the train's
@@ -233,6 +280,19 @@ std::vector<BrakingCurve> PlannedBrakingCurves(const Driver& driver, const Route
 /// The driving vehicle's controls through its command interpreter: the
 /// command runs on the driving vehicle and relays itself along the train.
 bool SendCommand(TMoverParameters& driving, const std::string& name, double value);
+
+/// The section of the timetable the driver is in (the index into
+/// Settings.Sections) and how he drives it.
+SectionDriving SectionDrivingOf(const Driver& driver);
+/// m/s: how far coasting from (frontM, speedKmh) stays above the floor
+/// (1 − share) × refKmh before it reaches the braking curve of the next lower
+/// limit or stop, or refKmh again over a descent: the lowest speed on the
+/// way less the floor (minus the floor when it reaches neither before the
+/// run's end, a stand or CoastReckonMostS). Coasting is chosen where it is 0
+/// or more. The coasting is reckoned from the braking table's running
+/// resistance and the gradient under the front.
+double CoastingMarginMs(const Driver& driver, const Route& route, double frontM, double speedKmh, double refKmh,
+                        double share);
 
 /// The driver's notching current, A (the setting or the driving vehicle's IminSelected).
 double NotchCurrentOf(const DriverSettings& settings, const TMoverParameters& driving);

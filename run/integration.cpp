@@ -141,17 +141,21 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
         const double traction = v.DrivingForce - v.CouplerPair[0].LinkForce - v.CouplerPair[1].LinkForce -
                                 gradientForce;
         const double before = v.Velocity;
+        // Without the running resistance, the brakes alone retard.
+        const double retarding = track.RunningResistance ? v.RetardingForce : v.BrakingForce;
+        const double net = track.RunningResistance ? v.NetForce
+                                                   : v.DrivingForce - (before > 0.0 ? retarding : -retarding);
         double acceleration = 0.0;
         double after = 0.0;
         if (before == 0.0) {
             // At rest: resistance and brakes hold up to their full value, and
             // a vehicle starts forwards only.
-            if (v.DrivingForce > v.RetardingForce) {
-                acceleration = (v.DrivingForce - v.RetardingForce) / inertia;
+            if (v.DrivingForce > retarding) {
+                acceleration = (v.DrivingForce - retarding) / inertia;
                 after = acceleration * dt / 2.0;  // half kick: the motion starts at this step's time
             }
         } else {
-            acceleration = v.NetForce / inertia;
+            acceleration = net / inertia;
             after = before + acceleration * dt;
             // A kick never reverses a vehicle: it stands at 0.
             if (after * before <= 0.0) {
@@ -173,7 +177,7 @@ void AdvanceTrain(Train& train, MotionState& motion, const Route& route, const T
         accelerationSum += mass * acceleration;
         motion.TractionWorkJ += traction * dx;
         motion.VehicleTractionWorkJ[i] += traction * dx;
-        motion.RetardingWorkJ += v.RetardingForce * std::fabs(dx);
+        motion.RetardingWorkJ += retarding * std::fabs(dx);
         motion.BrakeWorkJ += v.BrakingForce * std::fabs(dx);
         // Energy drawn: series motors from the line, U·I of all branches;
         // other engines as the model counts their power.

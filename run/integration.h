@@ -77,6 +77,10 @@ struct TrackSettings {
     double RailFriction = 0.15;  ///< rail friction coefficient, the model's default track
     /// The wheelsets' inertia counts in each vehicle's translation (RotatingMassKg).
     bool RotatingMasses = true;
+    /// The model's running resistance acts; false takes it off every force
+    /// of the integration (the brakes stay), for cases whose closed form has
+    /// no resistance. No command line sets it.
+    bool RunningResistance = true;
 };
 
 /// The wheelsets' moment of inertia as a mass at the rail, kg:

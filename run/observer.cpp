@@ -82,7 +82,11 @@ void RunObserver::Stops(const Route& route, const Driver& driver, const MotionSt
         const RouteStop& stop = driver.Settings.Stops[driver.NextStop];
         // A stop at the route's end ends the route there.
         if (!routeTime_ && route.LengthM > 0.0 && stop.PositionM >= route.LengthM - StopToleranceM) routeTime_ = time;
-        stops_.push_back(StopRecord{stop.PositionM, motion.DistanceM, time, std::nullopt});
+        StopRecord record;
+        record.PositionM = stop.PositionM;
+        record.StoodAtM = motion.DistanceM;
+        record.ArrivalS = time;
+        stops_.push_back(record);
         if (sectionStart_) sections_.push_back(SectionTo(*sectionStart_, motion));
         sectionStart_.reset();
     } else if (before == DriverPhase::Dwell && driver.Phase != DriverPhase::Dwell && !stops_.empty()) {
@@ -93,7 +97,19 @@ void RunObserver::Stops(const Route& route, const Driver& driver, const MotionSt
 
 TimetableSection RunObserver::SectionTo(const SectionStart& start, const MotionState& motion) {
     const EnergyParts parts = EnergyPartsBetween(start.Energy, EnergyCountersOf(motion));
-    return TimetableSection{start.FromM, motion.DistanceM, motion.TimeS - start.TimeS, parts.DrawnKWh, parts};
+    TimetableSection section;
+    section.FromM = start.FromM;
+    section.ToM = motion.DistanceM;
+    section.RunningTimeS = motion.TimeS - start.TimeS;
+    section.EnergyKWh = parts.DrawnKWh;
+    section.Energy = parts;
+    return section;
+}
+
+std::vector<TimetableSection> RunObserver::Sections(const MotionState& motion) const {
+    std::vector<TimetableSection> sections = sections_;
+    if (sectionStart_) sections.push_back(SectionTo(*sectionStart_, motion));  // the last runs to the run's end
+    return sections;
 }
 
 void RunObserver::Overspeeds(const MotionState& motion, double limitKmh, double speedKmh, double dt) {
@@ -138,8 +154,7 @@ void RunObserver::Fill(RunSummary& s, const MotionState& motion) const {
     s.DepartureS = departure_;
     s.Overspeeds = overspeeds_;
     s.Stops = stops_;
-    s.Sections = sections_;
-    if (sectionStart_) s.Sections.push_back(SectionTo(*sectionStart_, motion));  // the last runs to the run's end
+    s.Sections = Sections(motion);
     s.Marks = marks_;
     if (marks_.size() < MarkCount()) s.Marks.push_back(SpeedMark{MarkSpeed(marks_.size()), std::nullopt, std::nullopt});
     // Running times count from the first motion.

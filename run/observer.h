@@ -49,6 +49,9 @@ struct StopRecord {
     double StoodAtM = 0.0;     ///< m, where the front stood
     double ArrivalS = 0.0;
     std::optional<double> DepartureS;  ///< none when the run ended there
+    /// Driven to a plan: the arrival and departure it planned, s from the start.
+    std::optional<double> PlannedArrivalS;
+    std::optional<double> PlannedDepartureS;
 };
 
 /// A section of the timetable: from the start or a stop to the next stop or
@@ -59,6 +62,10 @@ struct TimetableSection {
     double RunningTimeS = 0.0;  ///< s from departure to arrival
     double EnergyKWh = 0.0;     ///< drawn on the way
     EnergyParts Energy;         ///< where it went
+    /// Driven to a plan: the time planned for it, s, and its minimum running time.
+    std::optional<double> PlannedS;
+    double MinimumS = 0.0;
+    SectionDriving Driving;     ///< how it was driven to the plan
 };
 
 /// km/h above the limit in force, and s, past which a run is not completed
@@ -94,6 +101,10 @@ public:
     const std::optional<double>& DepartureS() const { return departure_; }
     /// The last stop made, when the train still stands there.
     const StopRecord* StandingAtStop() const;
+    /// The sections of the timetable ended so far (at a stop).
+    std::size_t SectionsEnded() const { return sections_.size(); }
+    /// The sections so far, the last up to the train's present state when it runs on.
+    std::vector<TimetableSection> Sections(const MotionState& motion) const;
     /// Gradient ‰ run on → the line voltage of its first stretch.
     const std::map<double, double>& GradientsRun() const { return gradientsRun_; }
 

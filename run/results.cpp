@@ -1,5 +1,6 @@
 // The outputs of a run: the time series as CSV, the summary in readable
 // lines and as JSON.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -191,6 +192,8 @@ const char* DrivingStyleWord(DrivingStyle style) {
     switch (style) {
     case DrivingStyle::Careful: return "careful";
     case DrivingStyle::Fastest: return "fastest";
+    case DrivingStyle::Economical: return "economical";
+    case DrivingStyle::Linear: return "linear";
     }
     return "";
 }
@@ -352,18 +355,33 @@ std::string SummaryText(const RunSummary& s) {
                 Fixed(o.TopSpeedKmh - o.LimitKmh, 1) + ") from " + Fixed(o.StartM, 0) + " to " + Fixed(o.EndM, 0) +
                 " m for " + Duration(o.DurationS) + "\n";
     }
-    if (!s.Stops.empty()) {
+    const bool planned = std::any_of(s.Sections.begin(), s.Sections.end(),
+                                     [](const TimetableSection& section) { return section.PlannedS.has_value(); });
+    if (!s.Stops.empty() || planned) {
         text += "Timetable:\n";
         for (std::size_t i = 0; i < s.Sections.size(); ++i) {
             const TimetableSection& section = s.Sections[i];
             text += "  " + Fixed(section.FromM, 1) + " m to " + Fixed(section.ToM, 1) + " m: " +
                     Fixed(section.ToM - section.FromM, 1) + " m in " + Duration(section.RunningTimeS) + ", " +
-                    Fixed(section.EnergyKWh, 1) + " kWh\n";
+                    Fixed(section.EnergyKWh, 1) + " kWh";
+            if (section.PlannedS) {
+                // The difference as the sections' times are shown, to the tenth of a second.
+                const double late = std::round(section.RunningTimeS * 10.0) / 10.0 - std::round(*section.PlannedS * 10.0) / 10.0;
+                text += "; planned " + Fixed(*section.PlannedS, 1) + " s (minimum " + Fixed(section.MinimumS, 1) +
+                        " s), run " + Fixed(section.RunningTimeS, 1) + " s: " +
+                        (late >= 0.0 ? "+" : "-") + Fixed(std::fabs(late), 1) + " s";
+            }
+            text += "\n";
             if (i < s.Stops.size()) {
                 const StopRecord& stop = s.Stops[i];
                 text += "  stop at " + Fixed(stop.PositionM, 0) + " m (front at " + Fixed(stop.StoodAtM, 1) +
                         " m): arrives " + Clock(stop.ArrivalS) + ", departs " +
-                        (stop.DepartureS ? Clock(*stop.DepartureS) : std::string("-")) + "\n";
+                        (stop.DepartureS ? Clock(*stop.DepartureS) : std::string("-"));
+                if (stop.PlannedArrivalS) {
+                    text += " (planned " + Clock(*stop.PlannedArrivalS) + ", " +
+                            (stop.PlannedDepartureS ? Clock(*stop.PlannedDepartureS) : std::string("-")) + ")";
+                }
+                text += "\n";
             }
         }
     }
@@ -381,7 +399,22 @@ std::string SummaryText(const RunSummary& s) {
     if (s.BrakeStop) text += StopLine("Stopping with the full brake", *s.BrakeStop);
     if (s.StopTest) text += StopLine("Stopping distance with a full brake application", *s.StopTest);
     const EnergyParts& e = s.Energy;
-    text += "Energy drawn: " + Fixed(e.DrawnKWh, 1) + " kWh = tractive work " + Fixed(e.TractionKWh, 1) +
+    std::string against;
+    if (s.FastestEnergyKWh) {
+        // Saved against the fastest driver, who has no supplement to drive in.
+        const double fastest = *s.FastestEnergyKWh;
+        against = " (fastest " + Fixed(fastest, 1);
+        if (s.LinearEnergyKWh) against += ", linear " + Fixed(*s.LinearEnergyKWh, 1);
+        if (fastest > 0.0) {
+            against += ": " + Fixed(100.0 * (fastest - e.DrawnKWh) / fastest, 1) + " % saved against the fastest";
+            if (s.LinearEnergyKWh && *s.LinearEnergyKWh > 0.0) {
+                against += ", " + Fixed(100.0 * (*s.LinearEnergyKWh - e.DrawnKWh) / *s.LinearEnergyKWh, 1) +
+                           " % against linear";
+            }
+        }
+        against += ")";
+    }
+    text += "Energy drawn: " + Fixed(e.DrawnKWh, 1) + " kWh" + against + " = tractive work " + Fixed(e.TractionKWh, 1) +
             " + starting resistors " + Fixed(e.ResistorsKWh, 1) + " + motor and circuit copper " +
             Fixed(e.CopperKWh, 1) + " + the rest " + Fixed(e.RestKWh, 1) + " kWh\n";
     text += "Work of the tractive force: " + Fixed(s.TractionWorkKWh, 2) + " kWh = kinetic " +
@@ -426,6 +459,10 @@ std::string SummaryJson(const RunSummary& s) {
         w.Number("stood_at_m", stop.StoodAtM);
         w.Number("arrival_s", stop.ArrivalS);
         OptionalNumber(w, "departure_s", stop.DepartureS);
+        if (stop.PlannedArrivalS) {
+            w.Number("planned_arrival_s", *stop.PlannedArrivalS);
+            OptionalNumber(w, "planned_departure_s", stop.PlannedDepartureS);
+        }
     });
     JsonList(w, "sections", s.Sections, [&w](const TimetableSection& section) {
         w.Number("from_m", section.FromM);
@@ -433,6 +470,14 @@ std::string SummaryJson(const RunSummary& s) {
         w.Number("running_time_s", section.RunningTimeS);
         w.Number("energy_kwh", section.EnergyKWh);
         EnergyJson(w, "energy", section.Energy);
+        if (section.PlannedS) {
+            w.Number("planned_s", *section.PlannedS);
+            w.Number("minimum_s", section.MinimumS);
+            w.Number("difference_s", section.RunningTimeS - *section.PlannedS);
+            w.Number("speed_share", section.Driving.SpeedShare);
+            w.Number("cap_kmh", section.Driving.CapKmh);
+            w.Number("coast_share", section.Driving.CoastShare);
+        }
     });
     JsonList(w, "speeds", s.Marks, [&w](const SpeedMark& m) {
         w.Number("speed_kmh", m.SpeedKmh);
@@ -466,6 +511,8 @@ std::string SummaryJson(const RunSummary& s) {
     w.Number("line_energy_kwh", s.LineEnergyKWh);
     w.Number("traction_work_kwh", s.TractionWorkKWh);
     EnergyJson(w, "energy", s.Energy);
+    if (s.FastestEnergyKWh) w.Number("fastest_energy_kwh", *s.FastestEnergyKWh);
+    if (s.LinearEnergyKWh) w.Number("linear_energy_kwh", *s.LinearEnergyKWh);
     w.Whole("locked_vehicles", s.LockedVehicles);
     w.Number("locked_below_kmh", s.LockedBelowKmh);
     w.Flag("rotating_masses", s.RotatingMasses);

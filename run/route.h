@@ -31,6 +31,11 @@ inline constexpr double MaxDwellS = 86400.0;             ///< s, longer dwells a
 struct RouteStop {
     double PositionM = 0.0;  ///< m from the route start
     double DwellS = DefaultDwellS;
+    /// The timetable's arrival and departure, s from the start of the run
+    /// (the route's arrive_s and depart_s columns); a departure without an
+    /// arrival is none.
+    std::optional<double> ArriveS = std::nullopt;
+    std::optional<double> DepartS = std::nullopt;
 };
 
 /// A route: stretches whose starts rise from 0; it ends at the last row's

@@ -86,7 +86,7 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
     if (!std::isfinite(d.TargetSpeedKmh) || d.TargetSpeedKmh < 0.0) return "the target speed must be 0 km/h or more";
     // The driver holds a band below the target and notches only below it:
     // a target within the band and a km/h leaves him nothing to move in.
-    const double band = d.Style == DrivingStyle::Fastest ? d.FastestBandKmh : d.HoldBandKmh;
+    const double band = DrivesAsFastest(d.Style) ? d.FastestBandKmh : d.HoldBandKmh;
     if (d.TargetSpeedKmh > 0.0 && d.TargetSpeedKmh < band + 1.0) {
         return FormatNumbers("a target speed of %g km/h is too low for the driver, who holds up to ", d.TargetSpeedKmh) +
                FormatNumbers("%g km/h below it: at least %g km/h", band, band + 1.0);
@@ -187,6 +187,7 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
     // A distance replaces the route's end; a time alone lets the run go past it.
     const RunLimits& limits = settings_.Limits;
     endDistance_ = RunEndDistanceM(limits, route_);
+    driver_.EndM = endDistance_;
     observer_ = RunObserver(settings_.SpeedMarksKmh,
                             limits.UntilSpeedKmh > 0.0 ? limits.UntilSpeedKmh
                                                        : TargetSpeedKmh(driver_, train_, route_, 0.0, 0.0),
@@ -196,6 +197,23 @@ TrainRun::TrainRun(Train train, Route route, const RunSettings& settings, Sample
                                       " has no main controller (MCPN 0): nothing can drive this train");
     }
     Record();
+}
+
+TrainRun::TrainRun(const TrainRun& run, CopyOf)
+    : train_(CopyTrain(run.train_)), route_(run.route_), settings_(run.settings_), motion_(run.motion_),
+      driver_(run.driver_), random_(run.random_), series_(run.series_), observer_(run.observer_),
+      balanceCache_(run.balanceCache_), brakeStop_(run.brakeStop_), brakeLocks_(run.brakeLocks_), notes_(run.notes_),
+      brakeStartDistance_(run.brakeStartDistance_), brakeStartTime_(run.brakeStartTime_),
+      standingSince_(run.standingSince_), hasMoved_(run.hasMoved_), steps_(run.steps_),
+      sampleEvery_(run.sampleEvery_), watchEvery_(run.watchEvery_), startEnergyJ_(run.startEnergyJ_),
+      endDistance_(run.endDistance_), end_(run.end_), endMessage_(run.endMessage_) {}
+
+TrainRun TrainRun::Copy() const { return TrainRun(*this, CopyOf{}); }
+
+void TrainRun::SetSectionDriving(std::size_t index, const SectionDriving& driving) {
+    std::vector<SectionDriving>& sections = driver_.Settings.Sections;
+    if (sections.size() <= index) sections.resize(index + 1);
+    sections[index] = driving;
 }
 
 void TrainRun::EndRun(RunEnd end, std::string message) {

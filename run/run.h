@@ -202,6 +202,10 @@ struct RunSummary {
     double MassFactor = 1.0;             ///< the train's: (Σ m + Σ m_rot) / Σ m
     /// Each vehicle type's mass factor, in the order of the train, once a type.
     std::vector<std::pair<std::string, double>> VehicleMassFactors;
+    /// Driven to a plan: the energy the fastest driver draws over the run,
+    /// and (an economical run) the linear driver to the same plan, kWh.
+    std::optional<double> FastestEnergyKWh;
+    std::optional<double> LinearEnergyKWh;
 };
 
 /// A run in progress. Advance it in slices; it installs its own random source
@@ -234,7 +238,20 @@ public:
     const Route& RunRoute() const { return route_; }
     const Driver& RunDriver() const { return driver_; }
 
+    /// A copy of the run in its present state, which runs on exactly as the
+    /// run would (its generator's state copied too), without the sink.
+    TrainRun Copy() const;
+    /// Sets how the driver drives section index of the timetable (see
+    /// DriverSettings::Sections), before it begins.
+    void SetSectionDriving(std::size_t index, const SectionDriving& driving);
+    /// The sections of the timetable ended so far (at a stop).
+    std::size_t SectionsEnded() const { return observer_.SectionsEnded(); }
+    /// The sections so far, the last up to the present state while the run goes.
+    std::vector<TimetableSection> Sections() const { return observer_.Sections(motion_); }
+
 private:
+    struct CopyOf {};
+    TrainRun(const TrainRun& run, CopyOf);
     void Step();
     void Record();
     RunSample Sample() const;
