@@ -23,6 +23,7 @@ constexpr const char* RouteKind = "route";
 const char* const BaseHeader = "distance_m,gradient_permille,speed_limit_kmh";
 const char* const VoltageColumn = "line_voltage_v";
 const char* const StopColumn = "stop_dwell_s";
+const char* const TimesColumns = "arrive_s,depart_s";
 
 // Text of the file as a message shows it: control bytes, bytes that are no
 // UTF-8 and characters that print as nothing (a byte-order mark, zero-width
@@ -176,6 +177,7 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
     bool headerSeen = false;
     bool hasVoltage = false;
     bool hasStops = false;
+    bool hasTimes = false;
     // A spreadsheet set to a language that writes decimal commas separates
     // its fields by ";": the header tells which, and then a field's decimal
     // comma is its point.
@@ -204,20 +206,23 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
                 separator = ';';
                 std::replace(header.begin(), header.end(), ';', ',');
             }
+            const std::string times = std::string(",") + TimesColumns;
+            hasTimes = header.ends_with(times);
+            if (hasTimes) header.resize(header.size() - times.size());
             if (header == base || header == base + voltage || header == base + stop ||
                 header == base + voltage + stop) {
                 hasVoltage = header.find(voltage) != std::string::npos;
                 hasStops = header.find(stop) != std::string::npos;
             } else {
                 return fail(std::string("the first line must be the header \"") + BaseHeader +
-                            "\" (optionally followed by \"," + VoltageColumn + "\" and \"," + StopColumn +
-                            "\"), not \"" + Shown(trimmed) + "\"");
+                            "\" (optionally followed by \"," + VoltageColumn + "\", \"," + StopColumn + "\" and \"," +
+                            TimesColumns + "\"), not \"" + Shown(trimmed) + "\"");
             }
             headerSeen = true;
             continue;
         }
         const std::vector<std::string_view> fields = SplitFields(trimmed, separator);
-        const std::size_t expected = 3 + (hasVoltage ? 1 : 0) + (hasStops ? 1 : 0);
+        const std::size_t expected = 3 + (hasVoltage ? 1 : 0) + (hasStops ? 1 : 0) + (hasTimes ? 2 : 0);
         if (fields.size() != expected) {
             const char other = separator == ',' ? ';' : ',';
             const std::string named = std::string(1, '"') + separator + '"';
@@ -237,15 +242,45 @@ bool ParseRoute(const std::string& text, const std::string& fileName, Route& rou
             values[i] = *value;
         }
         // An empty dwell: no stop at this row; a dwell of 0 s or more: a stop.
-        if (hasStops && !fields.back().empty()) {
-            const std::optional<double> dwell = number(fields.back());
+        const std::string_view dwellField = hasStops ? fields[hasVoltage ? 4 : 3] : std::string_view();
+        std::optional<RouteStop> stop;
+        if (hasStops && !dwellField.empty()) {
+            const std::optional<double> dwell = number(dwellField);
             if (!dwell || *dwell < 0.0 || *dwell > MaxDwellS) {
-                return fail(std::string(StopColumn) + " \"" + Shown(fields.back()) +
+                return fail(std::string(StopColumn) + " \"" + Shown(dwellField) +
                             "\" must be empty (no stop) or a dwell of 0 to " +
                             std::to_string(TruncateToInt<int>(MaxDwellS)) + " s");
             }
-            parsed.Stops.push_back(RouteStop{values[0], *dwell});
+            stop = RouteStop{values[0], *dwell};
         }
+        // The timetable's arrival and departure: a stop, its dwell between them.
+        if (hasTimes) {
+            const std::string_view arriveField = fields[fields.size() - 2];
+            const std::string_view departField = fields.back();
+            if (!arriveField.empty() || !departField.empty()) {
+                const std::optional<double> arrive = number(arriveField);
+                const std::optional<double> depart = departField.empty() ? arrive : number(departField);
+                if (!arrive || !depart || !(*arrive > 0.0) || *depart < *arrive || *depart - *arrive > MaxDwellS) {
+                    return fail("arrive_s \"" + Shown(arriveField) + "\" and depart_s \"" + Shown(departField) +
+                                "\" must be times in s from the start, the arrival above 0 and the departure at most " +
+                                std::to_string(TruncateToInt<int>(MaxDwellS)) + " s after it (empty: none)");
+                }
+                const double previous = parsed.Stops.empty() || !parsed.Stops.back().DepartS
+                                            ? 0.0
+                                            : *parsed.Stops.back().DepartS;
+                if (!(*arrive > previous)) {
+                    return fail("the arrival at " + ShortestReal(*arrive) + " s does not come after the departure before it at " +
+                                ShortestReal(previous) + " s");
+                }
+                const double dwell = *depart - *arrive;
+                if (stop && std::fabs(stop->DwellS - dwell) > 1e-6) {
+                    return fail(std::string(StopColumn) + " \"" + Shown(dwellField) + "\" is not the dwell from arrive_s to depart_s (" +
+                                ShortestReal(dwell) + " s)");
+                }
+                stop = RouteStop{values[0], dwell, *arrive, departField.empty() ? std::nullopt : depart};
+            }
+        }
+        if (stop) parsed.Stops.push_back(*stop);
         RouteStretch stretch{values[0], values[1], values[2], values[3]};
         if (parsed.Stretches.empty() && stretch.StartM != 0.0) {
             return fail("the first row must start the route at distance 0, not " + std::string(fields[0]));

@@ -31,6 +31,8 @@ constexpr int MaxTrials = 12;
 constexpr double LeastSpeedShare = 0.2;
 constexpr double MostCoastShare = 0.95;
 constexpr double LeastCapShare = 0.2;
+// s: a trial that ends this close to the fastest driving gave nothing away.
+constexpr double NoEffectS = 0.05;
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -104,6 +106,11 @@ std::optional<Trial> Solve(const std::function<Trial(double)>& drive, double ear
         double next = 0.0;
         if (!highP) {
             if (p >= most) break;  // even the most the family gives away ends early
+            // Nothing given away at the first guess: whether the family can give any at all.
+            if (i == 0 && std::fabs(t - earlyS) < NoEffectS) {
+                p = most;
+                continue;
+            }
             // On along the line through the two earliest ends, at least twice as far.
             const double slope = (lowT - earlyS) / std::max(lowP, 1e-9);
             next = slope > 0.0 ? lowP + (plannedS - lowT) / slope : 2.0 * std::max(lowP, 0.05);
@@ -123,6 +130,16 @@ std::optional<Trial> Solve(const std::function<Trial(double)>& drive, double ear
         p = next;
     }
     return best;
+}
+
+// km/h, the highest speed the fastest driver may take over a section: the
+// highest limit over it, at most the train's Vmax.
+double SectionTopKmh(const Route& route, const PlannedSection& p, double vmaxKmh) {
+    double top = route.At(p.FromM).SpeedLimitKmh;
+    for (const RouteStretch& s : route.Stretches) {
+        if (s.StartM > p.FromM && s.StartM < p.ToM) top = std::max(top, s.SpeedLimitKmh);
+    }
+    return std::min(top, vmaxKmh);
 }
 
 // The share of a section that a ranged supplement covers: 1 when the
@@ -307,10 +324,15 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
     result.FastestEnergyKWh = EnergyPartsOf(fastest.Motion()).DrawnKWh;
     const std::vector<RouteStop> stops = StopsOfRun(settings.Driving, route);
     result.Plan = MakePlan(fastest.Sections(), stops, supplements);
-    for (const PlannedSection& p : result.Plan) {
+    for (std::size_t k = 0; k < result.Plan.size(); ++k) {
+        const PlannedSection& p = result.Plan[k];
         if (p.PlannedS >= p.MinimumS - PlanToleranceS) continue;
-        result.Refusal = FormatNumbers("the plan gives the section from %.0f m to %.0f m ", p.FromM, p.ToM) +
-                         FormatNumbers("%.1f s, but the train needs at least %.1f s there (driven fastest)",
+        // The section named by its stops, as the plan gives them.
+        const std::string from = k == 0 ? std::string("the start") : FormatNumbers("the stop at %g m", stops[k - 1].PositionM);
+        const std::string to = k < stops.size() ? FormatNumbers("the stop at %g m", stops[k].PositionM)
+                                                : FormatNumbers("the end at %.0f m", p.ToM);
+        result.Refusal = "the plan gives the section from " + from + " to " + to +
+                         FormatNumbers(" %.1f s, but the train needs at least %.1f s there (driven fastest)",
                                        p.PlannedS, p.MinimumS);
         return result;
     }
@@ -352,9 +374,10 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
 
     // Economical: coasting at the top speed, and where that cannot give the
     // time away, a cruise cap below it with coasting; the least energy of what meets the plan.
-    const double top = LowestVmaxKmh(train);
+    const double vmax = LowestVmaxKmh(train);
     auto economical = [&](const TrainRun& at, std::size_t k) {
         const PlannedSection& p = plan[k];
+        const double top = SectionTopKmh(route, p, vmax);
         const double spare = (p.PlannedS - p.MinimumS) / p.MinimumS;
         std::optional<Trial> coast = Solve(
             [&](double share) {
@@ -362,7 +385,7 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
                 d.CoastShare = share;
                 return DriveSection(at, k, d, share, driven);
             },
-            p.MinimumS, std::min(MostCoastShare, 3.0 * spare), MostCoastShare, p.PlannedS);
+            p.MinimumS, std::min(MostCoastShare, 5.0 * spare), MostCoastShare, p.PlannedS);
         if (coast) return coast;
         const double share = MostCoastShare / 2.0;
         return Solve(

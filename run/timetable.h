@@ -45,7 +45,7 @@ std::string SupplementText(const Supplement& supplement);
 inline constexpr double PlanToleranceS = 0.5;
 /// s: the search takes a section's driving once it ends this close to its
 /// plan, inside PlanToleranceS.
-inline constexpr double PlanAimS = 0.3;
+inline constexpr double PlanAimS = 0.4;
 
 /// One section of the plan.
 struct PlannedSection {
