@@ -412,6 +412,7 @@ RunSample TrainRun::Sample() const {
     }
     s.WheelSlip = driving.WheelSlip;
     s.PowerDrawnW = motion_.PowerDrawnW;
+    s.Doing = driver_.Doing;
     for (const VehicleSlot& slot : train_.Vehicles) {
         if (motion_.WheelSlipCount == 0) break;
         if (WheelsSlipping(*slot)) ++s.SlippingVehicles;

@@ -125,6 +125,7 @@ struct RunSample {
     std::int32_t SlippingVehicles = 0;   ///< powered vehicles whose wheels slip under traction
     std::int32_t LockedVehicles = 0;     ///< vehicles whose wheels are locked by their brakes
     double PowerDrawnW = 0.0;            ///< W, drawn by the powered vehicles
+    Behaviour Doing = Behaviour::ReleaseAndStart;  ///< what the driver did before the step (not in the CSV)
 };
 
 

@@ -14,6 +14,8 @@
 #include "run/timetable.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -80,10 +82,10 @@ Trial DriveSection(const TrainRun& start, std::size_t index, const SectionDrivin
 std::optional<Trial> Solve(const std::function<Trial(double)>& drive, double earlyS, double guess, double most,
                            double plannedS) {
     double lowP = 0.0;  // ends early (or on time)
-    double lowT = earlyS;
+    double lowR = earlyS - plannedS;  // its residual, s (halved by the Illinois rule)
     std::optional<double> highP;  // ends late
-    double highT = 0.0;
-    int stale = 0;  // -1: the low end stayed twice, +1: the high end
+    double highR = 0.0;
+    int side = 0;  // the side the last trial replaced: -1 low, +1 high
     std::optional<Trial> best;
     double p = std::clamp(guess, 0.0, most);
     for (int i = 0; i < MaxTrials; ++i) {
@@ -94,39 +96,39 @@ std::optional<Trial> Solve(const std::function<Trial(double)>& drive, double ear
             best = std::move(trial);
             if (std::fabs(t - plannedS) <= PlanAimS) return best;
         }
-        if (t < plannedS) {
-            lowP = p;
-            lowT = t;
-            stale = stale == -1 ? -2 : -1;
-        } else {
-            highP = p;
-            highT = t;
-            stale = stale == 1 ? 2 : 1;
-        }
-        double next = 0.0;
         if (!highP) {
-            if (p >= most) break;  // even the most the family gives away ends early
-            // Nothing given away at the first guess: whether the family can give any at all.
-            if (i == 0 && std::fabs(t - earlyS) < NoEffectS) {
-                p = most;
+            if (t >= plannedS) {
+                highP = p;
+                highR = t - plannedS;
+                side = 1;
+            } else {
+                if (p >= most) break;  // even the most the family gives away ends early
+                // Nothing given away at the first guess: whether the family can give any at all.
+                // Else on along the line through this end and the one before, at least a quarter further.
+                const double slope = (t - plannedS - lowR) / std::max(p - lowP, 1e-9);
+                double next = i == 0 && std::fabs(t - earlyS) < NoEffectS ? most
+                              : slope > 0.0                                ? p + (plannedS - t) / slope
+                                                                           : 2.0 * p;
+                lowP = p;
+                lowR = t - plannedS;
+                p = std::min(most, std::max(next, lowP * 1.25 + 0.01));
                 continue;
             }
-            // On along the line through the two earliest ends, at least twice as far.
-            const double slope = (lowT - earlyS) / std::max(lowP, 1e-9);
-            next = slope > 0.0 ? lowP + (plannedS - lowT) / slope : 2.0 * std::max(lowP, 0.05);
-            next = std::min(most, std::max(next, lowP * 1.25 + 0.01));
-        } else if (!std::isfinite(highT)) {
-            next = (lowP + *highP) / 2.0;  // the late end did not complete: bisect
+        } else if (t < plannedS) {
+            if (side == -1) highR /= 2.0;  // the high end kept twice: Illinois
+            lowP = p;
+            lowR = t - plannedS;
+            side = -1;
         } else {
-            // Regula falsi; the Illinois rule halves the residual of an end kept twice.
-            double lowR = lowT - plannedS;
-            double highR = highT - plannedS;
-            if (stale == 2) lowR /= 2.0;
-            if (stale == -2) highR /= 2.0;
-            next = lowP + (*highP - lowP) * (-lowR) / (highR - lowR);
-            if (!(next > lowP && next < *highP)) next = (lowP + *highP) / 2.0;
+            if (side == 1) lowR /= 2.0;
+            highP = p;
+            highR = t - plannedS;
+            side = 1;
         }
-        if (highP && std::fabs(*highP - lowP) < 1e-7) break;
+        if (std::fabs(*highP - lowP) < 1e-7) break;
+        // A late end that did not complete: bisect; else regula falsi.
+        double next = std::isfinite(highR) ? lowP + (*highP - lowP) * (-lowR) / (highR - lowR) : (lowP + *highP) / 2.0;
+        if (!(next > lowP && next < *highP)) next = (lowP + *highP) / 2.0;
         p = next;
     }
     return best;
