@@ -21,6 +21,13 @@ constexpr Rgb TractionColour{0, 130, 0};
 constexpr Rgb BrakingColour{200, 30, 30};
 constexpr Rgb ControllerColour{60, 60, 60};
 constexpr Rgb CurrentColour{120, 0, 160};
+// The phase band's colours: power, cruise, coast, brake.
+constexpr Rgb PowerColour{0, 130, 0};
+constexpr Rgb CruiseColour{120, 190, 120};
+constexpr Rgb CoastColour{70, 160, 230};
+constexpr Rgb PlannedColour{230, 120, 0};
+// px: the phase band's strokes along the bottom of the speed panel, from it up.
+constexpr double PhaseStrokesPx[] = {2.0, 4.0, 6.0, 8.0};
 
 // The smaller distance panels' plot heights, as parts of the speed panel's.
 // Below this speed the train counts as standing, km/h.
@@ -186,6 +193,8 @@ RunChartData RunChartDataOf(const TrainRun& run) {
     double top = run.RunDriver().TrainVmaxKmh;
     if (!(top > 0.0)) top = LowestVmaxKmh(run.CurrentTrain());
     data.Braking = PlannedBrakingCurves(run.RunDriver(), run.RunRoute(), data.EndM, top);
+    const DrivingStyle style = run.RunDriver().Settings.Style;
+    data.Phases = style == DrivingStyle::Economical || style == DrivingStyle::Linear;
     return data;
 }
 
@@ -281,6 +290,28 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
             points->push_back(ChartPoint{frame->X(next), frame->Y(value), false});
         }
     }
+    // The phase band: each row's phase held from it to the next row.
+    enum Phase : std::uint8_t { PowerPhase, CruisePhase, CoastPhase, BrakePhase, NoPhase };
+    std::vector<ChartPoint> phases[NoPhase];
+    if (data.Phases) {
+        Phase previous = NoPhase;
+        double previousX = 0.0;
+        for (const RunSample& s : samples) {
+            const double x = speedFrame.X(s.DistanceM);
+            if (previous != NoPhase && x > previousX) {
+                for (const double up : PhaseStrokesPx) {
+                    phases[previous].push_back(ChartPoint{previousX, h - up, true});
+                    phases[previous].push_back(ChartPoint{x, h - up, false});
+                }
+            }
+            const bool moving = s.SpeedKmh >= StandingKmh;
+            previous = !moving                     ? NoPhase
+                       : s.BrakingForceN > 0.0     ? BrakePhase
+                       : s.TractiveForceN > 0.0    ? (s.Doing == Behaviour::Cruise ? CruisePhase : PowerPhase)
+                                                   : CoastPhase;
+            previousX = x;
+        }
+    }
     std::vector<ChartPoint> curves;
     for (const BrakingCurve& curve : data.Braking) {
         bool first = true;
@@ -299,6 +330,10 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
     // centimetres past the route's end is at its end).
     const double distanceTop = distance <= endM + std::max(1.0, endM * 1e-3) ? endM : RoundAxisTop(distance);
     const Frame distanceTimeFrame{fromS, toS, 0.0, distanceTop, w / 2.0, h};
+    std::vector<ChartPoint> planned;
+    for (const auto& [s, m] : data.Planned) {
+        planned.push_back(ChartPoint{distanceTimeFrame.X(s), distanceTimeFrame.Y(m), planned.empty()});
+    }
     for (const RunSample& s : samples) {
         bySpeedTime.push_back(ChartPoint{timeFrame.X(s.TimeS), timeFrame.Y(s.SpeedKmh), bySpeedTime.empty()});
         byDistanceTime.push_back(
@@ -319,6 +354,11 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
          {"braking-curve", "The driver's braking curves into lower limits and stops", "braking curve",
           BrakingCurveColour, PenStyle::Dotted, std::move(curves)},
          {"stop", "Stops", "stop", StopColour, PenStyle::Dotted, StopMarks(data, speedFrame)},
+         {"phase-power", "Power taken", "power", PowerColour, PenStyle::Solid, std::move(phases[PowerPhase])},
+         {"phase-cruise", "Cruising under power", "cruise", CruiseColour, PenStyle::Solid, std::move(phases[CruisePhase])},
+         {"phase-coast", "Coasting: power off, no brakes", "coast", CoastColour, PenStyle::Solid,
+          std::move(phases[CoastPhase])},
+         {"phase-brake", "Braking", "brake", BrakingColour, PenStyle::Solid, std::move(phases[BrakePhase])},
          {"speed", "Speed of the train", "speed of the train", SpeedColour, PenStyle::Solid, std::move(bySpeed)}}));
     std::vector<ChartPoint> level{ChartPoint{0.0, gradientFrame.Y(0.0), true}, ChartPoint{w, gradientFrame.Y(0.0), false}};
     panels.push_back(MakePanel(RunPanelKind::Gradient,
@@ -352,7 +392,9 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
                                  std::move(bySpeedTime)}}));
     panels.push_back(MakePanel(RunPanelKind::DistanceByTime,
                                {"Distance against time", "", "Time", "s", "Distance", distanceUnit, 1.0, perUnit}, distanceTimeFrame,
-                               {{"distance", "Distance run by the front", "distance of the front", SpeedColour,
+                               {{"planned", "The plan: each stop's planned arrival and departure", "planned",
+                                 PlannedColour, PenStyle::Dotted, std::move(planned)},
+                                {"distance", "Distance run by the front", "distance of the front", SpeedColour,
                                  PenStyle::Solid, std::move(byDistanceTime)}}));
     const int leftWidth = Stack(panels, 0, distancePanels, 0);
     const int rightWidth = Stack(panels, distancePanels, panels.size(), leftWidth);

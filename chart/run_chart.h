@@ -76,6 +76,13 @@ struct RunChartData {
     double EndM = 0.0;      ///< m where the distance axis ends
     std::vector<RouteStop> Stops;
     std::vector<BrakingCurve> Braking;
+    /// Driven to a plan: a band along the bottom of the speed panel shows
+    /// where the driver took power, cruised, coasted and braked.
+    bool Phases = false;
+    /// Driven to a plan: the planned way through time, (s, m) from the start
+    /// through each stop's planned arrival and departure, drawn in the
+    /// distance against time panel beside the run's.
+    std::vector<std::pair<double, double>> Planned;
 };
 
 /// The data of a run in progress or ended: its kept rows, route, stops and

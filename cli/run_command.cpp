@@ -441,7 +441,8 @@ int PerformRun(RunRequest& request) {
 
     written = csv.Commit(error);
     if (written && request.Chart) {
-        const QByteArray bytes = RunChartFileBytes(*request.Chart, run, request.Page);
+        const QByteArray bytes = plan ? RunChartFileBytes(*request.Chart, run, *plan, request.Page)
+                                      : RunChartFileBytes(*request.Chart, run, request.Page);
         if (bytes.isEmpty()) {
             error = "the run's chart cannot be encoded";
             written = false;
