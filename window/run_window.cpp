@@ -111,6 +111,11 @@ void TRunChartView::Show(const TrainRun* run) {
     update();
 }
 
+void TRunChartView::ShowPlan(std::vector<std::pair<double, double>> planned) {
+    planned_ = std::move(planned);
+    update();
+}
+
 void TRunChartView::ResetSpan() {
     span_ = RunChartSpan();
     update();
@@ -148,7 +153,9 @@ void TRunChartView::PanBy(int startX, int startY, int dx) {
 
 QSize TRunChartView::minimumSizeHint() const {
     if (run_ == nullptr) return QSize(MinPlotWidth, MinPlotHeight);
-    const RunCharts charts = MakeRunCharts(RunChartDataOf(*run_), MinPlotWidth, MinPlotHeight);
+    RunChartData data = RunChartDataOf(*run_);
+    data.Planned = planned_;
+    const RunCharts charts = MakeRunCharts(data, MinPlotWidth, MinPlotHeight);
     return QSize(charts.Width, charts.Height);
 }
 
@@ -156,7 +163,8 @@ RunCharts TRunChartView::Charts() const {
     // Plot areas that fill the view: two trial layouts measure what the
     // frames' axes, titles and legends take around them, which does not
     // grow with the plot areas.
-    const RunChartData data = RunChartDataOf(*run_);
+    RunChartData data = RunChartDataOf(*run_);
+    data.Planned = planned_;
     constexpr int Small = 100;
     constexpr int Large = 200;
     const RunCharts small = MakeRunCharts(data, Small, Small);
@@ -380,8 +388,19 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
     Driving->setObjectName(QStringLiteral("Driving"));
     Driving->addItem(tr("careful"));
     Driving->addItem(tr("fastest"));
+    Driving->addItem(tr("economical"));
+    Driving->addItem(tr("linear"));
     Driving->setToolTip(tr("careful: a notch a second, cruising on a running position within 1 km/h below the target; "
-                           "fastest: the minimum running time"));
+                           "fastest: the minimum running time; economical: each section between stops on its planned "
+                           "time with the least energy (a cruise cap, and coasting ahead of braking points and "
+                           "descents); linear: the planned times met by scaling every speed alike"));
+    Supplements = new QLineEdit(this);
+    Supplements->setObjectName(QStringLiteral("Supplements"));
+    Supplements->setPlaceholderText(tr("supplement: 7%, 30, 3/100km"));
+    Supplements->setToolTip(tr("The running-time supplement that economical and linear driving meet: P% of the minimum "
+                               "running time, S seconds or M/100km (minutes per 100 km) for the whole run, "
+                               "FROM_M:TO_M:VALUE for the sections within that stretch; the route's arrive_s and "
+                               "depart_s are the plan where it has them"));
     Stops = new QLineEdit(this);
     Stops->setObjectName(QStringLiteral("Stops"));
     Stops->setPlaceholderText(tr("stops: m[:s], e.g. 3000:45, 7000"));
@@ -418,6 +437,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
     settingsRow->addWidget(new QLabel(tr("Brake at"), this));
     settingsRow->addWidget(BrakeAt);
     settingsRow->addWidget(Driving);
+    settingsRow->addWidget(Supplements);
     settingsRow->addWidget(Stops, 1);
     settingsRow->addWidget(RunButton);
     settingsRow->addWidget(RateButton);
@@ -463,6 +483,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
     connect(RunButton, &QPushButton::clicked, this, [this] { StartRun(route_); });
     connect(RateButton, &QPushButton::clicked, this, [this] { OpenRating(); });
     connect(Stops, &QLineEdit::returnPressed, this, [this] { StartRun(route_); });
+    connect(Supplements, &QLineEdit::returnPressed, this, [this] { StartRun(route_); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { Cancel(); });
     connect(SaveDiagramsButton, &QPushButton::clicked, this, [this] { SaveDiagrams(); });
     connect(SaveSeriesButton, &QPushButton::clicked, this, [this] { SaveSeries(); });
@@ -497,9 +518,28 @@ TRatingWindow* TRunWindow::OpenRating() {
     return rating_.get();
 }
 
-bool TRunWindow::SettingsFromFields(RunSettings& settings, QString& error) const {
+bool TRunWindow::SettingsFromFields(RunSettings& settings, std::vector<Supplement>& supplements, QString& error) const {
     settings.Driving.TargetSpeedKmh = TargetSpeed->value();
-    settings.Driving.Style = Driving->currentIndex() == 1 ? DrivingStyle::Fastest : DrivingStyle::Careful;
+    static constexpr DrivingStyle Styles[] = {DrivingStyle::Careful, DrivingStyle::Fastest, DrivingStyle::Economical,
+                                              DrivingStyle::Linear};
+    settings.Driving.Style = Styles[std::clamp(Driving->currentIndex(), 0, 3)];
+    const QStringList texts =
+        Supplements->text().split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
+    for (const QString& text : texts) {
+        const std::optional<Supplement> supplement = ParseSupplement(text.toStdString());
+        if (!supplement) {
+            error = tr("the supplement \"%1\" is not P% (of the minimum running time), S (seconds) or M/100km "
+                       "(minutes per 100 km), 0 or more, optionally after FROM_M:TO_M:")
+                        .arg(text);
+            return false;
+        }
+        supplements.push_back(*supplement);
+    }
+    const bool toPlan = settings.Driving.Style == DrivingStyle::Economical || settings.Driving.Style == DrivingStyle::Linear;
+    if (!supplements.empty() && !toPlan) {
+        error = tr("a supplement is met by economical or linear driving");
+        return false;
+    }
     settings.Driving.BrakeAtM = BrakeAt->value() < 0.0 ? -1.0 : BrakeAt->value();
     const QStringList stops = Stops->text().split(QRegularExpression(QStringLiteral("[,;\\s]+")), Qt::SkipEmptyParts);
     for (const QString& text : stops) {
@@ -542,15 +582,37 @@ void TRunWindow::StartRun(Route route) {
     RunSettings settings;
     settings.Dt = AutomaticTimeStep(train);
     QString fieldError;
-    if (!SettingsFromFields(settings, fieldError)) {
+    std::vector<Supplement> supplements;
+    if (!SettingsFromFields(settings, supplements, fieldError)) {
         Refuse(tr("The run cannot start: %1.").arg(fieldError));
         return;
     }
     std::string error = TrainRunProblem(train);
     if (error.empty()) error = CheckRunSettings(settings, train, route_);
+    const bool toPlan = settings.Driving.Style == DrivingStyle::Economical || settings.Driving.Style == DrivingStyle::Linear;
+    if (error.empty() && toPlan) error = CheckSupplements(supplements, settings, route_);
     if (!error.empty()) {
         Refuse(tr("The run cannot start: %1.").arg(QString::fromStdString(error)));
         return;
+    }
+    // Driven to a plan: the plan and each section's driving before the run
+    // (a few fastest runs' time, while the window waits).
+    plan_.reset();
+    Chart->ShowPlan({});
+    if (toPlan) {
+        SummaryView->setPlainText(tr("Planning\u2026"));
+        SummaryView->repaint();
+        TimetableDriving plan = DriveToPlan(train, route_, settings, supplements);
+        if (!plan.FastestFailed.empty() || !plan.Refusal.empty()) {
+            Refuse(plan.FastestFailed.empty()
+                       ? tr("The plan cannot be driven: %1.").arg(QString::fromStdString(plan.Refusal))
+                       : tr("The minimum running time cannot be found: driven fastest, the train %1.")
+                             .arg(QString::fromStdString(plan.FastestFailed)));
+            return;
+        }
+        settings.Driving.Sections = plan.Driving;
+        Chart->ShowPlan(PlannedWay(plan));
+        plan_ = std::move(plan);
     }
     // The time series into an unnamed file of its own, removed when it closes.
     series_.reset(std::tmpfile());
@@ -595,6 +657,7 @@ void TRunWindow::Finish(const QString& prefix) {
     timer_.stop();
     CancelButton->setEnabled(false);
     summary_ = run_->Summarise();
+    if (plan_) AddPlanToSummary(*summary_, *plan_);
     SummaryView->setPlainText(prefix + QString::fromStdString(SummaryText(*summary_)));
     FitSummaryPane(SummaryView->toPlainText());
     for (QPushButton* save : {SaveDiagramsButton, SaveSeriesButton, SaveSummaryButton}) save->setEnabled(true);
@@ -647,7 +710,7 @@ void TRunWindow::ChooseRoute() {
 }
 
 std::vector<QWidget*> TRunWindow::ModelControls() const {
-    return {RouteButton, RunButton, Stops, TargetSpeed, BrakeAt, Driving, SaveDiagramsButton, SaveSeriesButton,
+    return {RouteButton, RunButton, Stops, Supplements, TargetSpeed, BrakeAt, Driving, SaveDiagramsButton, SaveSeriesButton,
             SaveSummaryButton};
 }
 
@@ -677,7 +740,7 @@ bool TRunWindow::SaveDiagrams() {
             error = "the diagrams are saved as .png, .svg or .pdf";
             return false;
         }
-        const QByteArray bytes = RunChartFileBytes(*format, *run_);
+        const QByteArray bytes = plan_ ? RunChartFileBytes(*format, *run_, *plan_) : RunChartFileBytes(*format, *run_);
         if (bytes.isEmpty()) {
             error = "the diagrams cannot be encoded";
             return false;

@@ -24,6 +24,7 @@
 
 #include "chart/run_chart.h"
 #include "run/run.h"
+#include "run/timetable.h"
 #include "window/save_dialog.h"
 
 class QCloseEvent;
@@ -58,6 +59,8 @@ public:
     /// What to draw (none: nothing); the view keeps the pointer, the owner
     /// keeps the run alive. A new run is shown whole.
     void Show(const TrainRun* run);
+    /// The planned way of a run driven to a plan (RunChartData::Planned), drawn beside the run's; empty: none.
+    void ShowPlan(std::vector<std::pair<double, double>> planned);
     /// The diagrams laid out for the view's present size and span (a run must be shown).
     RunCharts Charts() const;
     /// The part of the axes shown; all zero while both are shown whole.
@@ -103,6 +106,7 @@ protected:
 
 private:
     const TrainRun* run_ = nullptr;
+    std::vector<std::pair<double, double>> planned_;
     RunChartSpan span_;
     QPoint pointer_{-1, -1};  // over the view, for the crosshair; (-1, -1) when away
     // A drag under way: where it started and the span then.
@@ -133,7 +137,8 @@ public:
     QPushButton* RouteButton = nullptr;    ///< "Route…": pick a route file and run again
     QDoubleSpinBox* TargetSpeed = nullptr; ///< km/h; its minimum, 0, reads "Vmax": the train's lowest
     QDoubleSpinBox* BrakeAt = nullptr;     ///< m; its minimum reads "none"
-    QComboBox* Driving = nullptr;          ///< the driving style: careful (first) or fastest
+    QComboBox* Driving = nullptr;          ///< the driving style: careful (first), fastest, economical or linear
+    QLineEdit* Supplements = nullptr;      ///< "7%, 3000:7000:20": the plan's supplements, apart by commas or blanks
     QLineEdit* Stops = nullptr;            ///< "3000:45, 7000": m[:s] apart by commas or blanks
     QPushButton* RunButton = nullptr;      ///< runs again with the settings above
     QPushButton* RateButton = nullptr;     ///< "Rate…": the train's tonnage rating in a window of its own
@@ -184,7 +189,7 @@ private:
     /// Widens the summary pane for the lines of text.
     void FitSummaryPane(const QString& text);
     /// The run's settings from the fields; false with the reason in words.
-    bool SettingsFromFields(RunSettings& settings, QString& error) const;
+    bool SettingsFromFields(RunSettings& settings, std::vector<Supplement>& supplements, QString& error) const;
     /// The files the run was made from, never written over.
     std::vector<std::string> Inputs() const;
     void Refuse(const QString& message);
@@ -195,6 +200,7 @@ private:
     std::vector<TMoverParameters> records_;
     std::unique_ptr<TrainRun> run_;
     std::optional<RunSummary> summary_;  // of the run once it has ended, as shown and saved
+    std::optional<TimetableDriving> plan_;  // the plan a run driven to one meets
     Route route_;
     std::string routeFile_;  // the route's file as opened; empty for the default route
     QTimer timer_;
