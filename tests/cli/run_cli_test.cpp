@@ -197,6 +197,12 @@ TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("distance_m,gradient_permille,speed_limit_kmh\n0,60,80\n");
     }
+    const QString tooSoon = dir.filePath(QStringLiteral("too_soon.csv"));
+    {
+        QFile file(tooSoon);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("distance_m,gradient_permille,speed_limit_kmh,arrive_s,depart_s\n0,0,80,,\n3000,0,80,60,90\n6000,0,80,,\n");
+    }
     struct Case {
         const char* name;
         QStringList arguments;  // after "run" and the files
@@ -205,6 +211,7 @@ TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
         const char* phrase;  // in standard error
     };
     const QStringList train = LocoAndWagons(3);
+    const QStringList economical{QStringLiteral("--driving"), QStringLiteral("economical")};
     const QStringList output{QStringLiteral("-o"), csv};
     const Case cases[] = {
         {"dt 0", QStringList{"--dt", "0"} + output, train, 2, "--dt needs a time step above 0 s"},
@@ -220,6 +227,16 @@ TEST(RunCli, BadInputGetsAMessageAndAnExitStatus) {
         {"vehicle that does not load", output, QStringList{Example("broken_vmax.chk")}, 1, "broken_vmax.chk:4:"},
         {"locomotive cannot start the train", QStringList{"--route", loadedWagons} + output, LocoAndWagons(30), 3,
          "cannot start at 0 m on the 60 \u2030 climb"},
+        {"a driving style there is not", QStringList{"--driving", "lazy"} + output, train, 2,
+         "--driving is careful, fastest, economical or linear, not 'lazy'"},
+        {"a supplement that is no number", economical + QStringList{"--supplement", "five"} + output, train, 2,
+         "--supplement needs P% (of the minimum running time)"},
+        {"a supplement for the careful driver", QStringList{"--supplement", "7%"} + output, train, 2,
+         "--supplement is met by --driving economical or linear"},
+        {"a supplement over no section", economical + QStringList{"--supplement", "100:200:5%"} + output, train, 2,
+         "covers no section"},
+        {"a plan shorter than the minimum", economical + QStringList{"--route", tooSoon} + output, train, 2,
+         "the section from the start to the stop at 3000 m 60.0 s, but the train needs at least"},
         {"a wagon in front", output, QStringList{Example("wagon_freight.chk"), Example("loco_ep3000.chk")}, 1,
          "no main controller"},
     };
