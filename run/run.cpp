@@ -118,6 +118,16 @@ std::string CheckRunSettings(const RunSettings& s, const Train& train, const Rou
         !std::isfinite(d.BrakeReleaseTimeS)) {
         return "the brake fill and release times must be above 0 s";
     }
+    if (!(d.CoastReckonStepS > 0.0) || !std::isfinite(d.CoastReckonStepS) || !within(d.CoastCheckS, 0.0, 3600.0) ||
+        !within(d.CoastReckonMostS, 0.0, 86400.0)) {
+        return "the driver's coasting needs a reckoning step above 0 s, and looks and a reckoning of 0 s or more";
+    }
+    for (const SectionDriving& section : d.Sections) {
+        if (!within(section.SpeedShare, 0.01, 1.0) || !within(section.CapKmh, 0.0, 1000.0) ||
+            !within(section.CoastShare, 0.0, 1.0)) {
+            return "a section's driving needs a speed share of 0.01 to 1, a cap of 0 to 1000 km/h and a coasting share of 0 to 1";
+        }
+    }
     for (const double mark : s.SpeedMarksKmh) {
         if (!std::isfinite(mark) || !(mark > 0.0)) return "speed marks must be above 0 km/h";
     }
