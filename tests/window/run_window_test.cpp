@@ -26,6 +26,7 @@
 #include "chart/run_chart.h"
 #include "files/fresh_load.h"
 #include "run/run.h"
+#include "run/timetable.h"
 #include "tests/window/window_test_support.h"
 #include "window/Unit1.h"
 #include "window/run_window.h"
@@ -113,7 +114,8 @@ TEST_F(RunWindowTest, CtrlRShowsTheRunOfTheLoadedTrainAndItsSummary) {
 
 // The summary rolvega-cli run prints for the sample train on the default
 // route: the same load path, train and run.
-std::string CliSummary(int wagons) {
+std::string CliSummary(int wagons, DrivingStyle style = DrivingStyle::Careful,
+                       const std::vector<RouteStop>& stops = {}, const std::vector<Supplement>& supplements = {}) {
     std::vector<VehicleSlot> records;
     std::vector<const TMoverParameters*> pointers;
     for (int i = 0; i <= wagons; ++i) {
@@ -126,10 +128,19 @@ std::string CliSummary(int wagons) {
     Train train = AssembleTrain(pointers);
     RunSettings settings;
     settings.Dt = AutomaticTimeStep(train);
+    settings.Driving.Style = style;
+    settings.Driving.Stops = stops;
+    std::optional<TimetableDriving> plan;
+    if (style == DrivingStyle::Economical || style == DrivingStyle::Linear) {
+        plan = DriveToPlan(train, DefaultRoute(), settings, supplements);
+        settings.Driving.Sections = plan->Driving;
+    }
     TrainRun run(std::move(train), DefaultRoute(), settings);
     while (run.Advance(20000)) {
     }
-    return SummaryText(run.Summarise());
+    RunSummary summary = run.Summarise();
+    if (plan) AddPlanToSummary(summary, *plan);
+    return SummaryText(summary);
 }
 
 TEST_F(RunWindowTest, ARunIsTheSameWhateverTheWindowDidBeforeAndAsTheCliRunsIt) {
@@ -354,6 +365,45 @@ TEST_F(RunWindowTest, SetsTargetBrakePointAndStopsAndSavesWhatItShows) {
     WaitForRun(window);
     EXPECT_TRUE(window->SummaryView->toPlainText().contains(QStringLiteral("Driving: fastest")))
         << window->SummaryView->toPlainText().toStdString();
+}
+
+// Economical driving to a supplement: the plan beside the run, as the command line gives it.
+TEST_F(RunWindowTest, DrivesToThePlanOfTheSupplementAsTheCliDoes) {
+    LoadSampleTrain(3);
+    form->RunAction->trigger();
+    TRunWindow* window = form->RunWindow();
+    ASSERT_NE(window, nullptr);
+    WaitForRun(window);
+    struct Refused {
+        int style;
+        const char* supplement;
+        const char* phrase;
+    };
+    const Refused refused[] = {
+        {2, "seven", "the supplement \"seven\" is not P%"},
+        {0, "7%", "a supplement is met by economical or linear driving"},
+        {2, "100:200:5%", "covers no section"},
+    };
+    window->Stops->setText(QStringLiteral("3000:20"));
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.supplement);
+        window->Driving->setCurrentIndex(r.style);
+        window->Supplements->setText(QString::fromUtf8(r.supplement));
+        window->RunButton->click();
+        EXPECT_FALSE(window->Running());
+        EXPECT_TRUE(window->SummaryView->toPlainText().contains(QString::fromUtf8(r.phrase)))
+            << window->SummaryView->toPlainText().toStdString();
+    }
+    window->Driving->setCurrentIndex(2);
+    window->Supplements->setText(QStringLiteral("7%"));
+    window->RunButton->click();
+    WaitForRun(window);
+    const QString summary = window->SummaryView->toPlainText();
+    EXPECT_TRUE(summary.contains(QStringLiteral("Driving: economical"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("; planned "))) << summary.toStdString();
+    const std::optional<Supplement> seven = ParseSupplement("7%");
+    ASSERT_TRUE(seven);
+    EXPECT_EQ(summary.toStdString(), CliSummary(3, DrivingStyle::Economical, {{3000.0, 20.0}}, {*seven}));
 }
 
 }  // namespace
