@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 #include "options/options.h"
@@ -216,9 +217,9 @@ TrainRun StartOf(const Train& train, const Route& route, RunSettings settings, D
 // run where the section before ended; false when a section finds no driving.
 bool DriveSections(TrainRun start, const std::vector<PlannedSection>& plan,
                    const std::function<std::optional<Trial>(const TrainRun&, std::size_t)>& solve,
-                   std::vector<SectionDriving>& driving, double& energyKWh, std::size_t& driven) {
+                   std::vector<SectionDriving>& driving, std::vector<double>& energyKWh, std::size_t& driven) {
     driving.assign(plan.size(), SectionDriving{});
-    energyKWh = 0.0;
+    energyKWh.assign(plan.size(), 0.0);
     TrainRun at = std::move(start);
     for (std::size_t k = 0; k < plan.size(); ++k) {
         std::optional<Trial> chosen;
@@ -231,7 +232,7 @@ bool DriveSections(TrainRun start, const std::vector<PlannedSection>& plan,
         }
         if (!chosen || !chosen->End) return false;
         driving[k] = chosen->Driving;
-        energyKWh += chosen->EnergyKWh;
+        energyKWh[k] = chosen->EnergyKWh;
         at = std::move(*chosen->End);
     }
     return true;
@@ -361,7 +362,7 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
             p.MinimumS, 1.0 - p.MinimumS / p.PlannedS, 1.0 - LeastSpeedShare, p.PlannedS);
     };
     std::vector<SectionDriving> linearDriving;
-    double linearEnergy = 0.0;
+    std::vector<double> linearEnergy;
     const bool linearMet = DriveSections(StartOf(train, route, settings, DrivingStyle::Linear), plan, linear,
                                          linearDriving, linearEnergy, driven);
     if (settings.Driving.Style == DrivingStyle::Linear) {
@@ -372,10 +373,12 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
         result.Driving = linearDriving;
         return result;
     }
-    if (linearMet) result.LinearEnergyKWh = linearEnergy;
+    if (linearMet) result.LinearEnergyKWh = std::accumulate(linearEnergy.begin(), linearEnergy.end(), 0.0);
 
     // Economical: coasting at the top speed, and where that cannot give the
-    // time away, a cruise cap below it with coasting; the least energy of what meets the plan.
+    // time away, a cruise cap below it with coasting; where the linear
+    // driver's share drew less on the section, that share is tried from here
+    // too, and the least energy of what meets the plan is taken.
     const double vmax = LowestVmaxKmh(train);
     auto economical = [&](const TrainRun& at, std::size_t k) {
         const PlannedSection& p = plan[k];
@@ -388,19 +391,29 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
                 return DriveSection(at, k, d, share, driven);
             },
             p.MinimumS, std::min(MostCoastShare, 5.0 * spare), MostCoastShare, p.PlannedS);
-        if (coast) return coast;
-        const double share = MostCoastShare / 2.0;
-        return Solve(
-            [&](double below) {
-                SectionDriving d;
-                d.CoastShare = share;
-                d.CapKmh = top * (1.0 - below);
-                return DriveSection(at, k, d, below, driven);
-            },
-            p.MinimumS, spare, 1.0 - LeastCapShare, p.PlannedS);
+        std::optional<Trial> found = std::move(coast);
+        if (!found) {
+            const double share = MostCoastShare / 2.0;
+            found = Solve(
+                [&](double below) {
+                    SectionDriving d;
+                    d.CoastShare = share;
+                    d.CapKmh = top * (1.0 - below);
+                    return DriveSection(at, k, d, below, driven);
+                },
+                p.MinimumS, spare, 1.0 - LeastCapShare, p.PlannedS);
+        }
+        if (linearMet && (!found || linearEnergy[k] < found->EnergyKWh)) {
+            Trial scaled = DriveSection(at, k, linearDriving[k], 0.0, driven);
+            if (scaled.End && std::fabs(scaled.TimeS - p.PlannedS) <= PlanToleranceS &&
+                (!found || scaled.EnergyKWh < found->EnergyKWh)) {
+                found = std::move(scaled);
+            }
+        }
+        return found;
     };
     std::vector<SectionDriving> economicalDriving;
-    double economicalEnergy = 0.0;
+    std::vector<double> economicalEnergy;
     if (!DriveSections(StartOf(train, route, settings, DrivingStyle::Economical), plan, economical,
                        economicalDriving, economicalEnergy, driven)) {
         result.Refusal = "the economical driver finds no cruise cap and coasting that meet the plan";
