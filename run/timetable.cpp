@@ -206,6 +206,14 @@ std::vector<PlannedSection> MakePlan(const std::vector<TimetableSection>& fastes
     return plan;
 }
 
+// "from the start to the stop at 3000 m": section k named by its stops, as the plan gives them.
+std::string SectionName(const std::vector<PlannedSection>& plan, const std::vector<RouteStop>& stops, std::size_t k) {
+    const std::string from = k == 0 ? std::string("the start") : FormatNumbers("the stop at %g m", stops[k - 1].PositionM);
+    const std::string to = k < stops.size() ? FormatNumbers("the stop at %g m", stops[k].PositionM)
+                                            : FormatNumbers("the end at %.0f m", plan[k].ToM);
+    return "from " + from + " to " + to;
+}
+
 // A run of the settings with the style and no section drivings yet.
 TrainRun StartOf(const Train& train, const Route& route, RunSettings settings, DrivingStyle style) {
     settings.Driving.Style = style;
@@ -217,7 +225,8 @@ TrainRun StartOf(const Train& train, const Route& route, RunSettings settings, D
 // run where the section before ended; false when a section finds no driving.
 bool DriveSections(TrainRun start, const std::vector<PlannedSection>& plan,
                    const std::function<std::optional<Trial>(const TrainRun&, std::size_t)>& solve,
-                   std::vector<SectionDriving>& driving, std::vector<double>& energyKWh, std::size_t& driven) {
+                   std::vector<SectionDriving>& driving, std::vector<double>& energyKWh, std::size_t& driven,
+                   std::size_t& failed) {
     driving.assign(plan.size(), SectionDriving{});
     energyKWh.assign(plan.size(), 0.0);
     TrainRun at = std::move(start);
@@ -230,7 +239,10 @@ bool DriveSections(TrainRun start, const std::vector<PlannedSection>& plan,
         } else {
             chosen = solve(at, k);
         }
-        if (!chosen || !chosen->End) return false;
+        if (!chosen || !chosen->End) {
+            failed = k;
+            return false;
+        }
         driving[k] = chosen->Driving;
         energyKWh[k] = chosen->EnergyKWh;
         at = std::move(*chosen->End);
@@ -309,6 +321,7 @@ std::string CheckSupplements(const std::vector<Supplement>& supplements, const R
         }
     }
     if (!std::isfinite(end)) return "a plan needs a run that ends by distance: give --distance or a route with an end";
+    if (settings.Limits.UntilSpeedKmh > 0.0) return "a plan is driven over distances, not to a speed: leave out --until-speed";
     return {};
 }
 
@@ -330,11 +343,7 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
     for (std::size_t k = 0; k < result.Plan.size(); ++k) {
         const PlannedSection& p = result.Plan[k];
         if (p.PlannedS >= p.MinimumS - PlanToleranceS) continue;
-        // The section named by its stops, as the plan gives them.
-        const std::string from = k == 0 ? std::string("the start") : FormatNumbers("the stop at %g m", stops[k - 1].PositionM);
-        const std::string to = k < stops.size() ? FormatNumbers("the stop at %g m", stops[k].PositionM)
-                                                : FormatNumbers("the end at %.0f m", p.ToM);
-        result.Refusal = "the plan gives the section from " + from + " to " + to +
+        result.Refusal = "the plan gives the section " + SectionName(result.Plan, stops, k) +
                          FormatNumbers(" %.1f s, but the train needs at least %.1f s there (driven fastest)",
                                        p.PlannedS, p.MinimumS);
         return result;
@@ -363,11 +372,17 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
     };
     std::vector<SectionDriving> linearDriving;
     std::vector<double> linearEnergy;
+    std::size_t failed = 0;
     const bool linearMet = DriveSections(StartOf(train, route, settings, DrivingStyle::Linear), plan, linear,
-                                         linearDriving, linearEnergy, driven);
+                                         linearDriving, linearEnergy, driven, failed);
+    // The section no driving was found for, in figures.
+    const auto unmet = [&](const char* who, std::size_t k) {
+        return std::string(who) + " finds no driving that runs the section " + SectionName(plan, stops, k) +
+               FormatNumbers(" in its planned %.1f s (minimum %.1f s) within 0.5 s", plan[k].PlannedS, plan[k].MinimumS);
+    };
     if (settings.Driving.Style == DrivingStyle::Linear) {
         if (!linearMet) {
-            result.Refusal = "the linear driver finds no speed share that meets the plan";
+            result.Refusal = unmet("the linear driver", failed);
             return result;
         }
         result.Driving = linearDriving;
@@ -415,8 +430,8 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
     std::vector<SectionDriving> economicalDriving;
     std::vector<double> economicalEnergy;
     if (!DriveSections(StartOf(train, route, settings, DrivingStyle::Economical), plan, economical,
-                       economicalDriving, economicalEnergy, driven)) {
-        result.Refusal = "the economical driver finds no cruise cap and coasting that meet the plan";
+                       economicalDriving, economicalEnergy, driven, failed)) {
+        result.Refusal = unmet("the economical driver", failed);
         return result;
     }
     result.Driving = economicalDriving;
