@@ -578,8 +578,13 @@ void EndCoasting(Driver& driver) {
 // descent, instead of being burnt in the brakes. He looks every CoastCheckS;
 // where the margin of his last two looks says it will reach 0 before the
 // next one, he begins at the step it does, so the point where coasting
-// begins follows the share without jumps. Once coasting, the floor stays
-// that of the speed it began at. True while coasting.
+// begins follows the share without jumps. Once coasting, he coasts on until
+// the braking curve takes over, while the speed stays above the floor of the
+// speed it began at; below it he reckons anew from where he is, as if
+// coasting began there, and takes power only where that rules it out (his
+// reckoning, from the gradient under the front, is not looked at while above
+// the floor: a train still partly on a climb does not make him take power for
+// a moment). True while coasting.
 bool Coast(Driver& driver, Train& train, const MotionState& motion, const Route& route, double speedKmh,
            double share) {
     if (!(share > 0.0) || Standing(motion)) {
@@ -589,24 +594,23 @@ bool Coast(Driver& driver, Train& train, const MotionState& motion, const Route&
     const double now = motion.TimeS;
     if (now >= driver.NextCoastCheckS) {
         driver.NextCoastCheckS = now + driver.Settings.CoastCheckS;
-        const double ref = driver.Coasting ? driver.CoastFromKmh : speedKmh;
-        // Coasting and back at the speed it began at (a descent gave it back): on.
-        const double margin = driver.Coasting && speedKmh >= ref
-                                  ? (speedKmh - (1.0 - share) * ref) / 3.6
-                                  : CoastingMarginMs(driver, route, motion.DistanceM, speedKmh, ref, share);
+        const bool aboveFloor = driver.Coasting && speedKmh >= (1.0 - share) * driver.CoastFromKmh;
+        // Below the floor, a new reckoning from here, as if coasting began now.
+        const double margin = aboveFloor ? 0.0 : CoastingMarginMs(driver, route, motion.DistanceM, speedKmh, speedKmh, share);
         driver.CoastAtS = -1.0;
         if (margin >= 0.0) {
-            if (!driver.Coasting) driver.CoastFromKmh = speedKmh;
+            if (!aboveFloor) driver.CoastFromKmh = speedKmh;
             driver.Coasting = true;
+        } else if (driver.Coasting) {
+            EndCoasting(driver);  // below the floor: a new look at the next one
         } else {
-            driver.Coasting = false;
             if (driver.LastMarginS >= 0.0 && margin > driver.LastMarginMs) {
                 const double at = now - margin * (now - driver.LastMarginS) / (margin - driver.LastMarginMs);
                 if (at < driver.NextCoastCheckS) driver.CoastAtS = at;
             }
+            driver.LastMarginMs = margin;
+            driver.LastMarginS = now;
         }
-        driver.LastMarginMs = margin;
-        driver.LastMarginS = now;
     }
     if (!driver.Coasting && driver.CoastAtS >= 0.0 && now >= driver.CoastAtS) {
         driver.Coasting = true;
