@@ -91,7 +91,7 @@ const std::vector<OptionSpec>& RunOptions() {
                  "target), fastest (the minimum running time: notch as fast as current and adhesion allow, hold "
                  "the limit within 0.5 km/h, brake at the last moment with the full service brake), economical "
                  "(each section between stops on its planned time, within 0.5 s, with the least energy: a cruise "
-                 "cap, and coasting ahead of braking points, descents and the run's end) or linear (the planned "
+                 "cap, and coasting ahead of braking points and descents) or linear (the planned "
                  "times met by scaling every speed alike, for comparison)."},
         {.Long = "supplement",
          .ValueName = "value",

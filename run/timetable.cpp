@@ -233,9 +233,11 @@ bool DriveSections(TrainRun start, const std::vector<PlannedSection>& plan,
     for (std::size_t k = 0; k < plan.size(); ++k) {
         std::optional<Trial> chosen;
         if (plan[k].PlannedS - plan[k].MinimumS <= PlanAimS) {
-            // No time to give away: as the fastest driver drives it.
+            // No time to give away: as the fastest driver drives it, unless
+            // from where this section begins that ends too soon.
             chosen = DriveSection(at, k, SectionDriving{}, 0.0, driven);
             if (!chosen->End) chosen.reset();
+            if (chosen && chosen->TimeS < plan[k].PlannedS - PlanAimS) chosen = solve(at, k);
         } else {
             chosen = solve(at, k);
         }
