@@ -145,6 +145,21 @@ double SectionTopKmh(const Route& route, const PlannedSection& p, double vmaxKmh
     return std::min(top, vmaxKmh);
 }
 
+// Whether a section has anything to coast into: it ends at a stop, or a
+// lower limit or a descent lies within it.
+bool CanCoastIn(const Route& route, const PlannedSection& p, bool endsAtStop) {
+    if (endsAtStop) return true;
+    double before = route.At(p.FromM).SpeedLimitKmh;
+    if (route.At(p.FromM).GradientPermille < 0.0) return true;
+    for (const RouteStretch& s : route.Stretches) {
+        if (s.StartM <= p.FromM) continue;
+        if (s.StartM >= p.ToM) break;
+        if (s.GradientPermille < 0.0 || s.SpeedLimitKmh < before) return true;
+        before = s.SpeedLimitKmh;
+    }
+    return false;
+}
+
 // The share of a section that a ranged supplement covers: 1 when the
 // section lies within its stretch (its ends within StopToleranceM of it).
 bool Covers(const Supplement& supplement, const TimetableSection& section) {
@@ -361,7 +376,9 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
     std::size_t& driven = result.SectionsDriven;
     const std::vector<PlannedSection>& plan = result.Plan;
 
-    // Linear: one share off every speed.
+    // Linear: one share off every speed. The first guesses of the searches
+    // count that the starts and the braking hardly stretch with the share:
+    // the running at speed gives the time away.
     auto linear = [&](const TrainRun& at, std::size_t k) {
         const PlannedSection& p = plan[k];
         return Solve(
@@ -370,7 +387,7 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
                 d.SpeedShare = 1.0 - share;
                 return DriveSection(at, k, d, share, driven);
             },
-            p.MinimumS, 1.0 - p.MinimumS / p.PlannedS, 1.0 - LeastSpeedShare, p.PlannedS);
+            p.MinimumS, 1.7 * (1.0 - p.MinimumS / p.PlannedS), 1.0 - LeastSpeedShare, p.PlannedS);
     };
     std::vector<SectionDriving> linearDriving;
     std::vector<double> linearEnergy;
@@ -401,14 +418,16 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
         const PlannedSection& p = plan[k];
         const double top = SectionTopKmh(route, p, vmax);
         const double spare = (p.PlannedS - p.MinimumS) / p.MinimumS;
-        std::optional<Trial> coast = Solve(
-            [&](double share) {
-                SectionDriving d;
-                d.CoastShare = share;
-                return DriveSection(at, k, d, share, driven);
-            },
-            p.MinimumS, std::min(MostCoastShare, 5.0 * spare), MostCoastShare, p.PlannedS);
-        std::optional<Trial> found = std::move(coast);
+        std::optional<Trial> found;
+        if (CanCoastIn(route, p, k < stops.size())) {
+            found = Solve(
+                [&](double share) {
+                    SectionDriving d;
+                    d.CoastShare = share;
+                    return DriveSection(at, k, d, share, driven);
+                },
+                p.MinimumS, std::min(MostCoastShare, 5.0 * spare), MostCoastShare, p.PlannedS);
+        }
         if (!found) {
             const double share = MostCoastShare / 2.0;
             found = Solve(
@@ -418,7 +437,7 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
                     d.CapKmh = top * (1.0 - below);
                     return DriveSection(at, k, d, below, driven);
                 },
-                p.MinimumS, spare, 1.0 - LeastCapShare, p.PlannedS);
+                p.MinimumS, 1.5 * spare, 1.0 - LeastCapShare, p.PlannedS);
         }
         if (linearMet && (!found || linearEnergy[k] < found->EnergyKWh)) {
             Trial scaled = DriveSection(at, k, linearDriving[k], 0.0, driven);
