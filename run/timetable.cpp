@@ -410,7 +410,8 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
     if (linearMet) result.LinearEnergyKWh = std::accumulate(linearEnergy.begin(), linearEnergy.end(), 0.0);
 
     // Economical: coasting at the top speed, and where that cannot give the
-    // time away, a cruise cap below it with coasting; where the linear
+    // time away, a cruise cap below it with coasting, and where neither can,
+    // the linear driver's speed share searched from here; where the linear
     // driver's share drew less on the section, that share is tried from here
     // too, and the least energy of what meets the plan is taken.
     const double vmax = LowestVmaxKmh(train);
@@ -439,10 +440,13 @@ TimetableDriving DriveToPlan(const Train& train, const Route& route, const RunSe
                 },
                 p.MinimumS, 1.5 * spare, 1.0 - LeastCapShare, p.PlannedS);
         }
-        if (linearMet && (!found || linearEnergy[k] < found->EnergyKWh)) {
+        // Neither gives the time away (a section held on a descent by the
+        // brakes, say): the speed share, searched from here.
+        if (!found) return linear(at, k);
+        if (linearMet && linearEnergy[k] < found->EnergyKWh) {
             Trial scaled = DriveSection(at, k, linearDriving[k], 0.0, driven);
             if (scaled.End && std::fabs(scaled.TimeS - p.PlannedS) <= PlanToleranceS &&
-                (!found || scaled.EnergyKWh < found->EnergyKWh)) {
+                scaled.EnergyKWh < found->EnergyKWh) {
                 found = std::move(scaled);
             }
         }

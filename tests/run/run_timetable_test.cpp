@@ -88,7 +88,8 @@ struct Case {
 };
 
 // Trains and routes: the sample climb with two stops, a lower limit before a
-// stop, a descent between two stops, loaded wagons over a climb.
+// stop, a descent between two stops, loaded wagons over a climb, a stop on
+// the sample descent.
 const Case Cases[] = {
     {"the sample climb, two stops, 7 %", 10, false, "0,0,80\n2000,10,80\n6000,0,80\n10000,0,80\n",
      {{3000.0, 45.0}, {7000.0, 30.0}}, 7.0},
@@ -98,6 +99,9 @@ const Case Cases[] = {
      {{1000.0, 20.0}, {6500.0, 20.0}}, 10.0},
     {"20 loaded wagons over a climb, 4 %", 20, true, "0,0,70\n1000,6,70\n4000,0,70\n6000,0,70\n",
      {{5000.0, 30.0}}, 4.0},
+    // The brakes hold the train on the descent after the stop: neither coasting nor a cap gives time away there.
+    {"the sample descent, a stop on it, 8 %", 10, false, "0,0,60\n1000,-25,60\n7000,0,60\n8000,0,60\n",
+     {{4000.0, 30.0}}, 8.0},
 };
 
 TEST(RunTimetable, EverySectionIsOnTimeAndEconomicalDrawsLeast) {
@@ -120,9 +124,12 @@ TEST(RunTimetable, EverySectionIsOnTimeAndEconomicalDrawsLeast) {
                 EXPECT_NEAR(section.RunningTimeS, *section.PlannedS, PlanToleranceS) << "from " << section.FromM;
             }
             EXPECT_TRUE(s.Overspeeds.empty());
-            // The balances: the work of the tractive force against the energy it went into, and the energy drawn.
+            // The balances: the work of the tractive force against the energy it went into (within 1 % of
+            // the energies moved: down a descent the brakes take far more than the motors give), and the energy drawn.
             const double parts = s.KineticEnergyKWh + s.PotentialEnergyKWh + s.ResistanceWorkKWh + s.BrakeWorkKWh;
-            EXPECT_NEAR(s.TractionWorkKWh, parts, 0.01 * s.TractionWorkKWh);
+            const double moved = std::fabs(s.KineticEnergyKWh) + std::fabs(s.PotentialEnergyKWh) + s.ResistanceWorkKWh +
+                                 s.BrakeWorkKWh;
+            EXPECT_NEAR(s.TractionWorkKWh, parts, 0.01 * moved);
             EXPECT_GE(s.Energy.DrawnKWh, s.TractionWorkKWh);
             const EnergyParts& e = s.Energy;
             EXPECT_NEAR(e.TractionKWh + e.ResistorsKWh + e.CopperKWh + e.RestKWh, e.DrawnKWh, 0.005 * e.DrawnKWh);
