@@ -16,6 +16,7 @@ constexpr Rgb SpeedColour{0, 70, 200};
 constexpr Rgb LimitColour{200, 30, 30};
 constexpr Rgb BrakingCurveColour{230, 120, 0};
 constexpr Rgb StopColour{90, 90, 90};
+constexpr Rgb StallColour{140, 0, 0};
 constexpr Rgb GradientColour{140, 90, 30};
 constexpr Rgb TractionColour{0, 130, 0};
 constexpr Rgb BrakingColour{200, 30, 30};
@@ -144,6 +145,13 @@ std::vector<ChartPoint> StopMarks(const RunChartData& data, const Frame& f) {
     return marks;
 }
 
+// A vertical line the height of the plot area where the run stalled; none
+// for a run that did not, or where it lies outside the panel's span.
+std::vector<ChartPoint> StallMark(const RunChartData& data, const Frame& f) {
+    if (!data.StalledAtM || *data.StalledAtM < f.XMin || *data.StalledAtM > f.XMax) return {};
+    return {ChartPoint{f.X(*data.StalledAtM), 0.0, true}, ChartPoint{f.X(*data.StalledAtM), f.Height, false}};
+}
+
 // Lays the panels of one column out one above the other from top, their plot
 // areas' left edges at one line; returns the column's width.
 int Stack(std::vector<RunChartPanel>& panels, std::size_t first, std::size_t end, int left) {
@@ -195,6 +203,7 @@ RunChartData RunChartDataOf(const TrainRun& run) {
     data.Braking = PlannedBrakingCurves(run.RunDriver(), run.RunRoute(), data.EndM, top);
     const DrivingStyle style = run.RunDriver().Settings.Style;
     data.Phases = style == DrivingStyle::Economical || style == DrivingStyle::Linear;
+    if (run.End() == RunEnd::Stalled || run.End() == RunEnd::CannotStart) data.StalledAtM = run.Motion().DistanceM;
     return data;
 }
 
@@ -354,6 +363,8 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
          {"braking-curve", "The driver's braking curves into lower limits and stops", "braking curve",
           BrakingCurveColour, PenStyle::Dotted, std::move(curves)},
          {"stop", "Stops", "stop", StopColour, PenStyle::Dotted, StopMarks(data, speedFrame)},
+         {"stall", "Where the locomotives could not move the train on", "stalled", StallColour, PenStyle::Solid,
+          StallMark(data, speedFrame)},
          {"phase-power", "Power taken", "power", PowerColour, PenStyle::Solid, std::move(phases[PowerPhase])},
          {"phase-cruise", "Cruising under power", "cruise", CruiseColour, PenStyle::Solid, std::move(phases[CruisePhase])},
          {"phase-coast", "Coasting: power off, no brakes", "coast", CoastColour, PenStyle::Solid,
@@ -365,6 +376,8 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
                                {"Gradient", "", "Distance", distanceUnit, "Gradient", "\u2030", perUnit}, gradientFrame,
                                {{"level", "Level", "", Gray, PenStyle::Dotted, std::move(level)},
                                 {"stop", "Stops", "", StopColour, PenStyle::Dotted, StopMarks(data, gradientFrame)},
+                                {"stall", "Where the locomotives could not move the train on", "", StallColour,
+                                 PenStyle::Solid, StallMark(data, gradientFrame)},
                                 {"gradient", "Gradient of the route, climbs above 0", "gradient (climb above 0)",
                                  GradientColour, PenStyle::Solid, std::move(gradient)}}));
     panels.push_back(MakePanel(RunPanelKind::Forces, {"Forces", forceNote, "Distance", distanceUnit, "Force", "kN", perUnit}, forceFrame,

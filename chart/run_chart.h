@@ -83,6 +83,10 @@ struct RunChartData {
     /// through each stop's planned arrival and departure, drawn in the
     /// distance against time panel beside the run's.
     std::vector<std::pair<double, double>> Planned;
+    /// m where the run ended because the locomotives could not move the
+    /// train on (it stalled or could not start), marked on the speed and
+    /// gradient panels; none for any other end.
+    std::optional<double> StalledAtM;
 };
 
 /// The data of a run in progress or ended: its kept rows, route, stops and

@@ -16,6 +16,7 @@
 
 #include "chart/run_chart.h"
 #include "chart/traction_chart.h"
+#include "tests/run/run_test_support.h"
 #include "tests/window/window_test_support.h"
 #include "window/chart_view.h"
 #include "window/menu_bar.h"
@@ -411,6 +412,62 @@ TEST(RunChartAxes, TheControllerPanelShowsFieldStepsAndWheelSlip) {
         EXPECT_LT(slip->Points[0].X, slip->Points[1].X);
     }
     EXPECT_TRUE(found);
+}
+
+}  // namespace
+
+namespace {
+
+// Where the locomotives could not move the train on, the speed and the
+// gradient panels have a line across them: at the front's place when the
+// run ended so, and nowhere on a run that completed.
+TEST(RunChartAxes, TheDiagramsMarkWhereTheTrainStalled) {
+    const auto loco = run_support::LoadExample(ROLVEGA_EXAMPLES, "loco_ep3000");
+    const auto wagon = run_support::LoadedFreightWagon(ROLVEGA_EXAMPLES);
+    ASSERT_TRUE(loco && wagon);
+    struct Case {
+        const char* name;
+        int wagons;
+        const char* rows;
+        bool stalls;
+    };
+    const Case cases[] = {
+        {"20 loaded wagons stall up 25 per mille", 20, "0,0,80\n3000,25,80\n8000,0,80\n", true},
+        {"10 loaded wagons cannot start on 40 per mille", 10, "0,40,80\n3000,0,80\n", true},
+        {"2 loaded wagons climb", 2, "0,0,80\n1000,10,80\n1500,0,80\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const TMoverParameters*> records{loco.get()};
+        for (int i = 0; i < c.wagons; ++i) records.push_back(wagon.get());
+        Route route;
+        std::string error;
+        ASSERT_TRUE(ParseRoute(std::string("distance_m,gradient_permille,speed_limit_kmh\n") + c.rows, "r.csv", route, error));
+        RunSettings settings;
+        TrainRun run(AssembleTrain(records), route, settings);
+        while (run.Advance(20000)) {
+        }
+        ASSERT_EQ(run.End() == RunEnd::Stalled || run.End() == RunEnd::CannotStart, c.stalls);
+        const RunChartData data = RunChartDataOf(run);
+        ASSERT_EQ(data.StalledAtM.has_value(), c.stalls);
+        const RunCharts charts = MakeRunCharts(data, 600, 200);
+        for (const RunChartPanel& panel : charts.Panels) {
+            if (panel.Kind != RunPanelKind::SpeedByDistance && panel.Kind != RunPanelKind::Gradient) continue;
+            const auto stall = std::find_if(panel.Plan.Curves.begin(), panel.Plan.Curves.end(),
+                                            [](const ChartCurve& curve) { return curve.Class == "stall"; });
+            if (!c.stalls) {
+                EXPECT_EQ(stall, panel.Plan.Curves.end()) << "no line where nothing stalled";
+                continue;
+            }
+            ASSERT_NE(stall, panel.Plan.Curves.end());
+            ASSERT_EQ(stall->Points.size(), 2u);
+            const double x = (*data.StalledAtM - panel.XMin) / (panel.XMax - panel.XMin) * panel.Plan.PlotWidth;
+            EXPECT_NEAR(stall->Points[0].X, x, 1e-6);
+            EXPECT_EQ(stall->Points[0].X, stall->Points[1].X) << "upright";
+            EXPECT_EQ(stall->Points[1].Y - stall->Points[0].Y, panel.Plan.PlotHeight) << "across the panel";
+            EXPECT_NEAR(*data.StalledAtM, run.Motion().DistanceM, 1e-9);
+        }
+    }
 }
 
 }  // namespace
