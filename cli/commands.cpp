@@ -52,14 +52,19 @@ bool LoadVehicle(TMoverParameters& vehicle, const std::string& file, const char*
 }
 
 // The train of a plot run: the driving vehicle first, then the further ones.
-// Every file is loaded; each failure is reported on standard error.
-bool LoadTrain(const std::vector<std::string>& files, std::vector<VehicleSlot>& train) {
+// Every file is loaded; each failure's line is added to errors, or reported
+// on standard error without them.
+bool LoadTrain(const std::vector<std::string>& files, std::vector<VehicleSlot>& train, std::string* errors = nullptr) {
     bool ok = true;
     for (std::size_t i = 0; i < files.size(); ++i) {
         VehicleSlot slot = std::make_unique<TMoverParameters>();
         std::string error;
         if (!LoadVehicle(*slot, files[i], RecordNameInTrain(i), error)) {
-            PrintTo(stderr, error + "\n");
+            if (errors) {
+                *errors += error + "\n";
+            } else {
+                PrintTo(stderr, error + "\n");
+            }
             ok = false;
         }
         train.push_back(std::move(slot));
@@ -77,6 +82,10 @@ int Finish(bool written, const std::string& error) {
 
 bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train) {
     return LoadTrain(files, train);
+}
+
+bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train, std::string& errors) {
+    return LoadTrain(files, train, &errors);
 }
 
 int RunCheck(const std::vector<std::string>& files, const CheckOptions& options) {

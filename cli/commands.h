@@ -20,6 +20,8 @@ inline constexpr int ExitIncomplete = 3;  ///< run: the train did not complete t
 /// Loads the files as a train (the first drives) as the window's Load does,
 /// reporting each failure on standard error; false when one did not load.
 bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train);
+/// The same, each failure's line (with its line end) added to errors instead.
+bool LoadTrainFiles(const std::vector<std::string>& files, std::vector<VehicleSlot>& train, std::string& errors);
 
 /// How check reports.
 /// Per file on standard output: "FILE: ok (...)" or the error, then its

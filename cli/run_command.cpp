@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,14 +197,17 @@ struct RunRequest {
 };
 
 
+// Whether a command line names the run's outputs: run's own does, a study's run has none.
+enum class Outputs : std::uint8_t { Named, None };
+
 // What is wrong with the command line, or nothing; request then holds what it asks for.
-std::string CheckRunLine(const RunLine& line, RunRequest& request) {
+std::string CheckRunLine(const RunLine& line, RunRequest& request, Outputs outputs = Outputs::Named) {
     if (line.Files.empty()) return "run needs a characteristics file";
     if (line.Files.size() > MaxTrainLength) {
         return "a train has at most " + std::to_string(MaxTrainLength) + " vehicles";
     }
     request.Files = line.Files;
-    if (!line.Output.Given || line.Output.Text.empty()) return "run needs -o <file.csv>";
+    if (outputs == Outputs::Named && (!line.Output.Given || line.Output.Text.empty())) return "run needs -o <file.csv>";
     const int ends = (line.UntilSpeed.Given ? 1 : 0) + (line.Distance.Given ? 1 : 0) + (line.Time.Given ? 1 : 0);
     if (ends > 1) return "give one of --until-speed, --distance and --time";
 
@@ -267,6 +271,13 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request) {
         }
         settings.Driving.Stops.push_back(*parsed);
     }
+    if (line.Route.Given) request.RouteFile = line.Route.Text;
+    if (outputs == Outputs::None) {
+        if (line.Output.Given || line.Chart.Given || line.SummaryJson.Given) {
+            return "this run writes no outputs of its own: leave out -o, --chart and --summary-json";
+        }
+        return {};
+    }
     if (line.Chart.Given) {
         request.Chart = ChartFormatOfOutput(line.Chart.Text);
         if (!request.Chart) return "the chart is written as .png, .svg or .pdf, not '" + line.Chart.Text + "'";
@@ -291,7 +302,6 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request) {
                    second.Name + "': give each output its own";
         }
     }
-    if (line.Route.Given) request.RouteFile = line.Route.Text;
     return {};
 }
 
@@ -349,30 +359,45 @@ private:
     bool failed_ = false;
 };
 
-// Loads the train and the route, runs and writes every output.
-int PerformRun(RunRequest& request) {
-    // The files the run is made from: no output may be written over them.
-    std::vector<std::string> inputs;
-    Route path = DefaultRoute();
+// A run's train and route, loaded, and its settings checked against them.
+struct PreparedRun {
+    Train RunTrain;
+    Route RunRoute;
+    std::vector<std::string> Inputs;  ///< the files it is made from: no output may be written over them
+    std::size_t Couplers = 0;
+    std::optional<TimetableDriving> Plan;  ///< driven to a plan: the plan and each section's driving
+};
+
+// Loads the route and the train and completes and checks the settings:
+// ExitOk, else ExitFailure with what run prints on standard error in error
+// (a line each, a file that did not load, a vehicle that cannot run),
+// ExitUsage with what the settings ask that this train or route cannot give,
+// or ExitIncomplete with why no plan could be made for it.
+int PrepareRun(RunRequest& request, PreparedRun& prepared, std::string& error) {
+    std::vector<std::string>& inputs = prepared.Inputs;
+    Route& path = prepared.RunRoute;
+    path = DefaultRoute();
     if (request.RouteFile) {
-        std::string error;
+        std::string problem;
         if (*request.RouteFile != RouteFromStandardInput) inputs.push_back(*request.RouteFile);
-        if (!LoadRouteFile(*request.RouteFile, path, error)) {
-            Print(stderr, "rolvega-cli: " + error + "\n");
+        if (!LoadRouteFile(*request.RouteFile, path, problem)) {
+            error = "rolvega-cli: " + problem + "\n";
             return ExitFailure;
         }
     }
     std::vector<VehicleSlot> loaded;
-    if (!LoadTrainFiles(request.Files, loaded)) return ExitFailure;
+    if (!LoadTrainFiles(request.Files, loaded, error)) return ExitFailure;
     std::vector<const TMoverParameters*> records;
     for (const VehicleSlot& slot : loaded) {
         records.push_back(slot.get());
         inputs.push_back(slot->CharacteristicsPath);
     }
-    Train train = AssembleTrain(records);
+    prepared.Couplers = records.size() - 1;
+    Train& train = prepared.RunTrain;
+    train = AssembleTrain(records);
     // A vehicle with values a run cannot use is the file's fault, not the command line's.
     if (const std::string problem = TrainRunProblem(train); !problem.empty()) {
-        Print(stderr, "rolvega-cli: " + problem + "\n");
+        error = "rolvega-cli: " + problem + "\n";
         return ExitFailure;
     }
     RunSettings& settings = request.Settings;
@@ -380,31 +405,45 @@ int PerformRun(RunRequest& request) {
         settings.Dt = AutomaticTimeStep(train);
         RunSettings stepOnly;
         stepOnly.Dt = settings.Dt;
-        if (const std::string error = CheckRunSettings(stepOnly, train, path); !error.empty()) {
-            Print(stderr, "rolvega-cli: the train cannot run: " + error + "\n");
+        if (const std::string problem = CheckRunSettings(stepOnly, train, path); !problem.empty()) {
+            error = "rolvega-cli: the train cannot run: " + problem + "\n";
             return ExitFailure;
         }
     }
     // Settings that this train or route cannot meet are a wrong command line
     // too, told once the train is known.
-    if (const std::string error = CheckRunSettings(settings, train, path); !error.empty()) {
-        return UsageError(Program, error);
-    }
+    error = CheckRunSettings(settings, train, path);
+    if (!error.empty()) return ExitUsage;
     // Driven to a plan: the plan is made, and each section's driving found, before the run.
-    std::optional<TimetableDriving> plan;
     if (settings.Driving.Style == DrivingStyle::Economical || settings.Driving.Style == DrivingStyle::Linear) {
-        if (const std::string error = CheckSupplements(request.Supplements, settings, path); !error.empty()) {
-            return UsageError(Program, error);
-        }
+        error = CheckSupplements(request.Supplements, settings, path);
+        if (!error.empty()) return ExitUsage;
+        std::optional<TimetableDriving>& plan = prepared.Plan;
         plan = DriveToPlan(train, path, settings, request.Supplements);
         if (!plan->FastestFailed.empty()) {
-            Print(stderr, "rolvega-cli: the minimum running time cannot be found: driven fastest, the train " +
-                              plan->FastestFailed + "\n");
+            error = "rolvega-cli: the minimum running time cannot be found: driven fastest, the train " +
+                    plan->FastestFailed + "\n";
             return ExitIncomplete;
         }
-        if (!plan->Refusal.empty()) return UsageError(Program, plan->Refusal);
+        error = plan->Refusal;
+        if (!error.empty()) return ExitUsage;
         settings.Driving.Sections = plan->Driving;
     }
+    return ExitOk;
+}
+
+// Loads the train and the route, runs and writes every output.
+int PerformRun(RunRequest& request) {
+    PreparedRun prepared;
+    std::string problem;
+    const int prepare = PrepareRun(request, prepared, problem);
+    if (prepare == ExitUsage) return UsageError(Program, problem);
+    if (prepare != ExitOk) {
+        Print(stderr, problem);
+        return prepare;
+    }
+    RunSettings& settings = request.Settings;
+    std::vector<std::string>& inputs = prepared.Inputs;
 
     // Every output is opened before the run: a name that cannot be written is told at once.
     OutputFile files[RunOutputCount];
@@ -417,8 +456,9 @@ int PerformRun(RunRequest& request) {
         }
     }
     OutputFile& csv = files[0];
-    SeriesWriter series(csv, records.size() - 1);
-    TrainRun run(std::move(train), std::move(path), settings, [&series](const RunSample& row) { series.Add(row); });
+    SeriesWriter series(csv, prepared.Couplers);
+    TrainRun run(std::move(prepared.RunTrain), std::move(prepared.RunRoute), settings,
+                 [&series](const RunSample& row) { series.Add(row); });
     {
         Progress progress;
         while (!series.Failed() && run.Advance(StepsPerSlice)) progress.Show(run);
@@ -432,7 +472,7 @@ int PerformRun(RunRequest& request) {
         return ExitFailure;
     }
     RunSummary summary = run.Summarise();
-    if (plan) AddPlanToSummary(summary, *plan);
+    if (prepared.Plan) AddPlanToSummary(summary, *prepared.Plan);
     // An output on standard output ("-", /dev/stdout) keeps it to itself: the summary goes to standard error then.
     const bool outputOnStdout = std::any_of(std::begin(request.Outputs), std::end(request.Outputs),
                                             [](const RunOutput& o) { return IsStandardOutput(o.Name); });
@@ -441,7 +481,7 @@ int PerformRun(RunRequest& request) {
 
     written = csv.Commit(error);
     if (written && request.Chart) {
-        const QByteArray bytes = plan ? RunChartFileBytes(*request.Chart, run, *plan, request.Page)
+        const QByteArray bytes = prepared.Plan ? RunChartFileBytes(*request.Chart, run, *prepared.Plan, request.Page)
                                       : RunChartFileBytes(*request.Chart, run, request.Page);
         if (bytes.isEmpty()) {
             error = "the run's chart cannot be encoded";
@@ -468,6 +508,57 @@ int PerformRun(RunRequest& request) {
 }  // namespace
 
 bool IsRunCommand(std::span<const std::string> arguments) { return !arguments.empty() && arguments[0] == "run"; }
+
+bool RunDrawsChart(std::span<const std::string> arguments) {
+    RunLine line;
+    std::string error;
+    return ParseRunLine(arguments, line, error) && !line.Help && line.Chart.Given;
+}
+
+RunOptionKind RunOptionOf(std::string_view name) {
+    for (const OptionSpec& option : RunOptions()) {
+        if (option.Long != name) continue;
+        if (name == "help" || name == "output" || name == "chart" || name == "summary-json") return RunOptionKind::Output;
+        if (option.ValueName.empty()) return RunOptionKind::Flag;
+        return option.Repeatable ? RunOptionKind::Repeatable : RunOptionKind::Value;
+    }
+    return RunOptionKind::None;
+}
+
+std::string CheckRunArguments(std::span<const std::string> arguments) {
+    RunLine line;
+    std::string error;
+    if (!ParseRunLine(arguments, line, error)) return error;
+    RunRequest request;
+    return CheckRunLine(line, request, Outputs::None);
+}
+
+RunOutcome RunWithoutOutputs(std::span<const std::string> arguments) {
+    RunOutcome outcome;
+    // As in a process of its own: the loads and the run draw from a generator
+    // as it stands at every program's start.
+    std::mt19937_64 generator(ProgramStartSeed);
+    const ScopedRandomGenerator random(generator);
+    RunLine line;
+    RunRequest request;
+    if (!ParseRunLine(arguments, line, outcome.Error) ||
+        !(outcome.Error = CheckRunLine(line, request, Outputs::None)).empty()) {
+        outcome.Status = ExitUsage;
+        return outcome;
+    }
+    PreparedRun prepared;
+    outcome.Status = PrepareRun(request, prepared, outcome.Error);
+    if (outcome.Status != ExitOk) return outcome;
+    TrainRun run(std::move(prepared.RunTrain), std::move(prepared.RunRoute), request.Settings);
+    while (run.Advance(StepsPerSlice)) {
+    }
+    outcome.Summary = run.Summarise();
+    if (prepared.Plan) AddPlanToSummary(*outcome.Summary, *prepared.Plan);
+    if (!RunCompleted(outcome.Summary->End)) {
+        outcome.Status = outcome.Summary->End == RunEnd::NoControl ? ExitFailure : ExitIncomplete;
+    }
+    return outcome;
+}
 
 int RunRunCommand(std::span<const std::string> arguments) {
     RunLine line;
