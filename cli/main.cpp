@@ -10,6 +10,7 @@
 //   rolvega-cli run FILE... -o OUT.csv        the train run along a route (run --help)
 //   rolvega-cli rating LOCO... --wagon W --gradients F:T:S
 //                                             the tonnage rating (rating --help)
+//   rolvega-cli study STUDY.csv -o OUT.csv    a run per row of a table, on every core (study --help)
 //   rolvega-cli diff OLD.chk NEW.chk          what an edit changed: members and curves
 //                [--format json]
 //   (-o - writes to standard output; the plot there, or to a device, as PNG)
@@ -24,6 +25,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +37,7 @@
 #include "cli/editor_commands.h"
 #include "cli/rating_command.h"
 #include "cli/run_command.h"
+#include "cli/study_command.h"
 #include "mover/mover.h"
 #include "options/options.h"
 #include "plot/plot.h"
@@ -68,6 +71,10 @@ const char* const Description =
     "  rating LOCO... --wagon WAGON --gradients FROM:TO:STEP\n"
     "                       The tonnage rating: per gradient the heaviest train of the wagon that the\n"
     "                       locomotives start and haul, each proven by two runs (rating --help).\n"
+    "  study STUDY.csv -o OUT.csv\n"
+    "                       Run every row of a table (the train's files, the route and run's options\n"
+    "                       as columns) in threads of one process and write a row of results per run;\n"
+    "                       --shard K/N runs a part of it, --merge joins the parts (study --help).\n"
     "  diff OLD NEW         Load both files and print what the edit changed: every member of the\n"
     "                       vehicle record that differs (old and new value, unit), then per curve of\n"
     "                       the plot run the largest change of force and its speed from 0 to the\n"
@@ -134,7 +141,7 @@ const std::vector<OptionSpec>& CliOptions() {
 }
 
 const OperandHelp CliOperands[] = {
-    {"COMMAND", "check, dump, plot, curves, run, rating or diff."},
+    {"COMMAND", "check, dump, plot, curves, run, rating, study or diff."},
     {"FILE...", "Characteristics files (*.chk)."},
 };
 
@@ -208,7 +215,7 @@ std::optional<std::int32_t> ParseScale(const std::string& text) {
 // What is wrong with the command line, or nothing; request then holds what it asks for.
 std::string CheckCommandLine(const CommandLine& line, Request& request) {
     const std::string& command = line.Command;
-    if (command.empty()) return "no command given (check, dump, plot, curves, run, rating or diff)";
+    if (command.empty()) return "no command given (check, dump, plot, curves, run, rating, study or diff)";
     const std::vector<std::string>& files = line.Files;
     request.Files = files;
     if (command == "check") {
@@ -222,7 +229,7 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
     } else if (command == "diff") {
         request.Kind = Command::Diff;
     } else {
-        return "unknown command '" + command + "' (check, dump, plot, curves, run, rating or diff)";
+        return "unknown command '" + command + "' (check, dump, plot, curves, run, rating, study or diff)";
     }
     const bool isPlot = request.Kind == Command::Plot;
     const bool isCurves = request.Kind == Command::Curves;
@@ -327,13 +334,18 @@ int Perform(const Request& request) {
     return ExitFailure;
 }
 
-}  // namespace
+// Whether the command line draws a chart (plot, run with --chart): only then
+// is the GUI toolkit started, for the fonts of the chart's text. Every other
+// command starts without it.
+bool DrawsChart(const std::vector<std::string>& arguments) {
+    if (IsRunCommand(arguments)) return RunDrawsChart(std::span(arguments).subspan(1));
+    CommandLine line;
+    std::string error;
+    return ParseCommandLine(arguments, line, error) && !line.Help && line.Command == "plot";
+}
 
-int main(int argc, char* argv[]) {
-    // The language server and the format's reference need no GUI.
-    if (const std::optional<int> status = RunEditorCommand(CommandLineArguments(argc, argv))) return *status;
-    // Text on a chart needs fonts, which need a GUI application; it never
-    // opens a window, so it needs no display.
+// The GUI application a chart needs; it never opens a window, so it needs no display.
+std::unique_ptr<QGuiApplication> StartGuiApplication(int& argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Starting it, Qt notes a missing XDG_RUNTIME_DIR (usual for root and in
     // containers) and goes on with a folder of its own; that note is not for
@@ -343,15 +355,29 @@ int main(int argc, char* argv[]) {
             if (message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR"))) return;
             previous(type, context, message);
         });
-    QGuiApplication application(argc, argv);
+    auto application = std::make_unique<QGuiApplication>(argc, argv);
     qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("rolvega-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));
-    // Qt has taken its own options (-platform ...) out of argv.
-    const std::vector<std::string> arguments = CommandLineArguments(argc, argv);
-    // "run" has options of its own.
+    return application;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::vector<std::string> arguments = CommandLineArguments(argc, argv);
+    // The language server and the format's reference need no GUI.
+    if (const std::optional<int> status = RunEditorCommand(arguments)) return *status;
+    std::unique_ptr<QGuiApplication> application;
+    if (DrawsChart(arguments)) {
+        application = StartGuiApplication(argc, argv);
+        // Qt has taken its own options (-platform ...) out of argv.
+        arguments = CommandLineArguments(argc, argv);
+    }
+    // "run", "rating" and "study" have options of their own.
     if (IsRunCommand(arguments)) return RunRunCommand(std::span(arguments).subspan(1));
     if (IsRatingCommand(arguments)) return RunRatingCommand(std::span(arguments).subspan(1));
+    if (IsStudyCommand(arguments)) return RunStudyCommand(std::span(arguments).subspan(1));
 
     CommandLine line;
     std::string error;
