@@ -530,13 +530,6 @@ QByteArray PngOf(int width, int height, int scale, const std::function<void(QPai
     return bytes;
 }
 
-std::optional<PdfPage> PdfPageOfWord(std::string_view word) {
-    if (word == "a4") return PdfPage::A4;
-    if (word == "letter") return PdfPage::Letter;
-    if (word == "fit") return PdfPage::Fit;
-    return std::nullopt;
-}
-
 // On paper the picture is scaled by s = min(room width / width, room height /
 // height) and centred in the room within the margins.
 QByteArray PdfOf(int width, int height, const std::string& title, const std::function<void(QPainter&)>& paint,

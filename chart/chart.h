@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart/chart_formats.h"
 #include "plot/canvas.h"
 
 class QPainter;
@@ -245,14 +246,6 @@ void PaintChart(QPainter& painter, const ChartPlan& plan, const ChartLayout& lay
 /// A picture of width × height px that paint draws (on white), as a PNG at
 /// scale (1 to 4) times its pixels; empty when it cannot be made.
 QByteArray PngOf(int width, int height, int scale, const std::function<void(QPainter&)>& paint);
-/// The page a PDF is printed on.
-enum class PdfPage {
-    A4,      ///< 210 × 297 mm
-    Letter,  ///< 8.5 × 11 in
-    Fit,     ///< the picture's own size, a pixel a point
-};
-/// The page of a word as command lines give it: "a4", "letter", "fit".
-std::optional<PdfPage> PdfPageOfWord(std::string_view word);
 /// The margin of a paper page, points (a centimetre).
 inline constexpr double PdfMarginPt = 28.35;
 /// The same as a one-page PDF with its title and Rolvega as its creator: on

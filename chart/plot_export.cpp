@@ -67,19 +67,18 @@ private:
     bool nonFinite_ = false;
 };
 
+// The last characters of a name, case folded as Qt compares without case,
+// as Latin-1 (any other character is no letter of a suffix).
+QByteArray FoldedEnd(const QString& fileName) { return fileName.right(4).toCaseFolded().toLatin1(); }
+
 }  // namespace
 
 std::optional<PlotFormat> PlotFormatOfName(const QString& fileName) {
-    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) return PlotFormat::Png;
-    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return PlotFormat::Svg;
-    return std::nullopt;
+    return PlotFormatOfSuffix(FoldedEnd(fileName).toStdString());
 }
 
 std::optional<ChartFormat> ChartFormatOfName(const QString& fileName) {
-    if (fileName.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)) return ChartFormat::Png;
-    if (fileName.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) return ChartFormat::Svg;
-    if (fileName.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return ChartFormat::Pdf;
-    return std::nullopt;
+    return ChartFormatOfSuffix(FoldedEnd(fileName).toStdString());
 }
 
 QByteArray RenderPlot(PlotFormat format, double forceScale, double speedScale, TMoverParameters& driving,

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_formats.h"
 #include "chart/traction_chart.h"
 #include "mover/mover.h"
 #include "plot/plot.h"
@@ -25,16 +26,9 @@ class QImage;
 /// The image of a plot run, as in the window.
 inline constexpr int PlotWidth = 945;   ///< pixels
 inline constexpr int PlotHeight = 521;  ///< pixels
-/// The window's Vehicles slots plus its driving vehicle.
-inline constexpr std::size_t MaxTrainLength = 31;
-
-enum class PlotFormat { Png, Svg };
-
 /// The format a file name asks for by its suffix (".png" or ".svg", any
-/// case); nothing for any other name.
+/// case); nothing for any other name (PlotFormatOfSuffix of its case folded).
 std::optional<PlotFormat> PlotFormatOfName(const QString& fileName);
-
-enum class ChartFormat { Png, Svg, Pdf };
 
 /// The chart format a file name asks for by its suffix (".png", ".svg" or
 /// ".pdf", any case); nothing for any other name.
@@ -43,9 +37,6 @@ std::optional<ChartFormat> ChartFormatOfName(const QString& fileName);
 /// A laid-out chart in a format: a PNG at scale (1 to MaxChartScale), a PDF
 /// on page; empty when it cannot be encoded.
 QByteArray ChartBytes(ChartFormat format, const ChartPlan& plan, const ChartLayout& layout, int scale, PdfPage page);
-
-/// The largest --scale of a PNG chart.
-inline constexpr int MaxChartScale = 4;
 
 /// The exact picture of the plot run on the train in memory (what
 /// WritePlotFile writes). Empty with a message when it cannot be drawn.

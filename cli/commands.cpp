@@ -1,7 +1,5 @@
 #include "cli/commands.h"
 
-#include <QString>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#if ROLVEGA_CLI_CHARTS
 #include "chart/plot_export.h"
+#endif
 #include "cli/check_report.h"
 #include "cli/record_json.h"
 #include "files/fresh_load.h"
@@ -72,11 +72,13 @@ bool LoadTrain(const std::vector<std::string>& files, std::vector<VehicleSlot>& 
     return ok;
 }
 
+#if ROLVEGA_CLI_CHARTS
 int Finish(bool written, const std::string& error) {
     if (written) return ExitOk;
     PrintTo(stderr, "rolvega-cli: " + error + "\n");
     return ExitFailure;
 }
+#endif
 
 }  // namespace
 
@@ -120,13 +122,13 @@ int RunDump(const std::string& file) {
 }
 
 std::optional<ChartFormat> ChartFormatOfOutput(const std::string& output) {
-    // Latin-1 keeps every byte of the name as one character, so the suffix
-    // reads the same whatever the rest of the name holds.
-    if (const std::optional<ChartFormat> format = ChartFormatOfName(QString::fromLatin1(output))) return format;
+    // The name's bytes: the suffix reads the same whatever the rest of the name holds.
+    if (const std::optional<ChartFormat> format = ChartFormatOfSuffix(output)) return format;
     if (IsStreamOutput(output)) return ChartFormat::Png;
     return std::nullopt;
 }
 
+#if ROLVEGA_CLI_CHARTS
 int RunPlot(const std::vector<std::string>& files, const std::string& output, const PlotRequest& request) {
     std::vector<VehicleSlot> train;
     if (!LoadTrain(files, train)) return ExitFailure;
@@ -168,3 +170,4 @@ int RunCurves(const std::vector<std::string>& files, const std::string& output) 
     const bool written = WriteCurvesFile(output, *train.front(), FurtherVehicles(train), MakePlotDefaults(), error);
     return Finish(written, error);
 }
+#endif

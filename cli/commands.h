@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "chart/plot_export.h"
+#include "chart/chart_formats.h"
 #include "cli/check_report.h"
 #include "mover/mover.h"
 #include "options/options.h"
+#include "plot/plot.h"
 
 inline constexpr int ExitOk = 0;       ///< everything loaded and was written
 inline constexpr int ExitFailure = 1;  ///< a vehicle did not load, or the output could not be written
@@ -47,6 +48,6 @@ int RunPlot(const std::vector<std::string>& files, const std::string& output, co
 int RunCurves(const std::vector<std::string>& files, const std::string& output);
 
 /// The format of a chart or plot written to output (plot's -o, run's
-/// --chart): the one its suffix names (ChartFormatOfName); PNG for standard
+/// --chart): the one its suffix names (ChartFormatOfSuffix); PNG for standard
 /// output, a device or a pipe, whose name tells none; nothing otherwise.
 std::optional<ChartFormat> ChartFormatOfOutput(const std::string& output);

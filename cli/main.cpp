@@ -21,8 +21,14 @@
 // load, the report cannot be written or the command line is wrong.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if ROLVEGA_CLI_CHARTS
 #include <QGuiApplication>
 #include <QString>
+#endif
 
 #include <cstdint>
 #include <memory>
@@ -31,9 +37,9 @@
 #include <string>
 #include <vector>
 
-#include "chart/plot_export.h"
+#include "chart/chart_formats.h"
 #include "cli/commands.h"
-#include "cli/diff_command.h"
+#include "cli/diff_command.h"  // DiffOptions
 #include "cli/editor_commands.h"
 #include "cli/rating_command.h"
 #include "cli/run_command.h"
@@ -41,6 +47,7 @@
 #include "mover/mover.h"
 #include "options/options.h"
 #include "plot/plot.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -327,9 +334,15 @@ int Perform(const Request& request) {
     switch (request.Kind) {
         case Command::Check: return RunCheck(request.Files, request.Check);
         case Command::Dump: return RunDump(request.Files.front());
+#if ROLVEGA_CLI_CHARTS
         case Command::Diff: return RunDiff(request.Files[0], request.Files[1], request.Diff);
         case Command::Curves: return RunCurves(request.Files, request.Output);
         case Command::Plot: return RunPlot(request.Files, request.Output, request.Plot);
+#else
+        case Command::Diff:
+        case Command::Curves:
+        case Command::Plot: break;  // handed to the program with the chart library before
+#endif
     }
     return ExitFailure;
 }
@@ -344,6 +357,7 @@ bool DrawsChart(const std::vector<std::string>& arguments) {
     return ParseCommandLine(arguments, line, error) && !line.Help && line.Command == "plot";
 }
 
+#if ROLVEGA_CLI_CHARTS
 // The GUI application a chart needs; it never opens a window, so it needs no display.
 std::unique_ptr<QGuiApplication> StartGuiApplication(int& argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -361,6 +375,38 @@ std::unique_ptr<QGuiApplication> StartGuiApplication(int& argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(ROLVEGA_VERSION));
     return application;
 }
+#else
+// Whether the command line needs the chart library: a chart, the points of
+// the plot run (curves) or the curves compared (diff), which it gives too.
+bool NeedsChartLibrary(const std::vector<std::string>& arguments) {
+    if (DrawsChart(arguments)) return true;
+    CommandLine line;
+    std::string error;
+    return ParseCommandLine(arguments, line, error) && !line.Help &&
+           (line.Command == "curves" || line.Command == "diff");
+}
+
+// Hands the command line to the program with the chart library, rolvega-cli-charts:
+// installed in the program folder's ROLVEGA_CLI_CHARTS_PROGRAM, beside this
+// program in a build. This program has none of the GUI toolkit's libraries,
+// whose loading alone would take most of its start-up. Returns only when
+// neither can be started.
+int HandToChartProgram(char* argv[]) {
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string path = length > 0 ? std::string(self, static_cast<std::size_t>(length)) : std::string();
+    const std::string folder = path.substr(0, path.find_last_of('/') + 1);
+    int error = ENOENT;
+    for (const std::string& program : {folder + ROLVEGA_CLI_CHARTS_PROGRAM, folder + "rolvega-cli-charts"}) {
+        ::execv(program.c_str(), argv);
+        if (errno != ENOENT) error = errno;
+    }
+    const std::string message = std::string(Program) + ": cannot start rolvega-cli-charts, which draws the charts (" +
+                                ShownText(folder + ROLVEGA_CLI_CHARTS_PROGRAM) + "): " + std::strerror(error) + "\n";
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    return ExitFailure;
+}
+#endif
 
 }  // namespace
 
@@ -368,12 +414,16 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> arguments = CommandLineArguments(argc, argv);
     // The language server and the format's reference need no GUI.
     if (const std::optional<int> status = RunEditorCommand(arguments)) return *status;
+#if ROLVEGA_CLI_CHARTS
     std::unique_ptr<QGuiApplication> application;
     if (DrawsChart(arguments)) {
         application = StartGuiApplication(argc, argv);
         // Qt has taken its own options (-platform ...) out of argv.
         arguments = CommandLineArguments(argc, argv);
     }
+#else
+    if (NeedsChartLibrary(arguments)) return HandToChartProgram(argv);
+#endif
     // "run", "rating" and "study" have options of their own.
     if (IsRunCommand(arguments)) return RunRunCommand(std::span(arguments).subspan(1));
     if (IsRatingCommand(arguments)) return RunRatingCommand(std::span(arguments).subspan(1));

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#if ROLVEGA_CLI_CHARTS
 #include "chart/run_export.h"
+#endif
 #include "cli/commands.h"
 #include "files/output_file.h"
 #include "mover/mover.h"
@@ -480,6 +482,7 @@ int PerformRun(RunRequest& request) {
     std::fflush(stdout);
 
     written = csv.Commit(error);
+#if ROLVEGA_CLI_CHARTS
     if (written && request.Chart) {
         const QByteArray bytes = prepared.Plan ? RunChartFileBytes(*request.Chart, run, *prepared.Plan, request.Page)
                                       : RunChartFileBytes(*request.Chart, run, request.Page);
@@ -491,6 +494,7 @@ int PerformRun(RunRequest& request) {
             written = files[1].Write(view, error) && files[1].Commit(error);
         }
     }
+#endif
     if (written && !request.Outputs[2].Name.empty()) {
         written = files[2].Write(SummaryJson(summary), error) && files[2].Commit(error);
     }

@@ -62,6 +62,7 @@ dpkg-deb --contents "$deb"
 expected=(
   ./usr/bin/rolvega
   ./usr/bin/rolvega-cli
+  ./usr/libexec/rolvega/rolvega-cli-charts
   ./usr/share/applications/rolvega.desktop
   ./usr/share/icons/hicolor/scalable/apps/rolvega.svg
   ./usr/share/mime/packages/rolvega.xml
@@ -83,7 +84,7 @@ missing=$(comm -13 <(printf '%s\n' "$actual") <(printf '%s\n' "$wanted"))
 extra=$(comm -23 <(printf '%s\n' "$actual") <(printf '%s\n' "$wanted"))
 [ -z "$missing" ] && pass "the package holds all ${#expected[@]} files" || fail "missing from the package: $missing"
 [ -z "$extra" ] && pass "nothing else in the package" || fail "not expected in the package: $extra"
-for program in ./usr/bin/rolvega ./usr/bin/rolvega-cli; do
+for program in ./usr/bin/rolvega ./usr/bin/rolvega-cli ./usr/libexec/rolvega/rolvega-cli-charts; do
   grep -qx -- "-rwxr-xr-x $program" <<<"$listing" && pass "$program is executable (755)" ||
     fail "$program: $(grep -- " $program\$" <<<"$listing" || echo absent)"
 done
@@ -145,6 +146,14 @@ set -e
 [ $status -eq 1 ] && grep -q '"positionEncoding":"utf-16"' <<<"$said" &&
   pass "rolvega-cli lsp answered initialize and ended on exit (1: without shutdown)" ||
   fail "rolvega-cli lsp: exit $status, $said"
+
+# rolvega-cli has none of the GUI toolkit's libraries (Qt Gui) and hands a chart to the packaged rolvega-cli-charts.
+if ! ldd "$bin/rolvega-cli" | grep -q libQt6Gui && "$bin/rolvega-cli" plot "$samples/loco_ep3000.chk" -o "$work/chart.png" &&
+  [ "$(head -c 8 "$work/chart.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ]; then
+  pass "rolvega-cli links no Qt Gui and drew the sample locomotive's chart through rolvega-cli-charts"
+else
+  fail "rolvega-cli plot through rolvega-cli-charts: $(ldd "$bin/rolvega-cli" | grep -c libQt6Gui) Qt Gui libraries linked"
+fi
 
 # The window without a display draws the sample locomotive it finds beside itself.
 set +e
