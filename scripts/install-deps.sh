@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   xvfb xauth xdotool
   neovim
+  parallel
   desktop-file-utils shared-mime-info
 )
 if [ "${1:-}" = --package ]; then
