@@ -347,11 +347,12 @@ int Perform(const Request& request) {
     return ExitFailure;
 }
 
-// Whether the command line draws a chart (plot, run with --chart): only then
+// Whether the command line draws a chart (plot, run or rating with --chart): only then
 // is the GUI toolkit started, for the fonts of the chart's text. Every other
 // command starts without it.
 bool DrawsChart(const std::vector<std::string>& arguments) {
     if (IsRunCommand(arguments)) return RunDrawsChart(std::span(arguments).subspan(1));
+    if (IsRatingCommand(arguments)) return RatingDrawsChart(std::span(arguments).subspan(1));
     CommandLine line;
     std::string error;
     return ParseCommandLine(arguments, line, error) && !line.Help && line.Command == "plot";

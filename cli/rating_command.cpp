@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#if ROLVEGA_CLI_CHARTS
 #include "chart/rating_chart.h"
+#endif
 #include "cli/commands.h"
 #include "files/output_file.h"
 #include "mover/mover.h"
@@ -220,6 +222,7 @@ int PerformRating(const RatingRequest& request) {
         Print(stderr, "rolvega-cli: " + error + "\n");
         return ExitFailure;
     }
+#if ROLVEGA_CLI_CHARTS
     if (!request.Chart.empty()) {
         const RatingChartData data =
             RatingChartDataOf(request.Locomotives, request.Wagon, LadenMass(wagon), request.Settings, cells);
@@ -230,6 +233,7 @@ int PerformRating(const RatingRequest& request) {
             return ExitFailure;
         }
     }
+#endif
     return ExitOk;
 }
 
@@ -237,6 +241,12 @@ int PerformRating(const RatingRequest& request) {
 
 bool IsRatingCommand(std::span<const std::string> arguments) {
     return !arguments.empty() && arguments[0] == "rating";
+}
+
+bool RatingDrawsChart(std::span<const std::string> arguments) {
+    ParsedOptions parsed;
+    std::string error;
+    return ParseOptions(RatingOptions(), arguments, parsed, error) && !parsed.Has("help") && parsed.Has("chart");
 }
 
 int RunRatingCommand(std::span<const std::string> arguments) {

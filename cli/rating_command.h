@@ -8,6 +8,10 @@
 /// for "rating", its first argument, which has options of its own.
 bool IsRatingCommand(std::span<const std::string> arguments);
 
+/// True when rating's arguments (those after "rating") ask for a chart,
+/// which needs the chart library; false for a wrong command line.
+bool RatingDrawsChart(std::span<const std::string> arguments);
+
 /// rolvega-cli rating LOCO.chk... --wagon WAGON.chk [--wagon-load N]
 ///   --gradients FROM:TO:STEP [--min-speed KMH] [--length M]
 ///   [--driving careful|fastest] [-o table.csv] [--format json]

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -426,7 +427,18 @@ int PerformStudy(const StudyRequest& request) {
     StudyProgress progress(study.Rows.size());
     RunInOrder(
         study.Rows.size(), request.Jobs,
-        [&](std::size_t i) { outcomes[i] = RunRow(study, study.Rows[i]); },
+        [&](std::size_t i) {
+            try {
+                outcomes[i] = RunRow(study, study.Rows[i]);
+            } catch (const std::exception& e) {
+                // Out of memory, say: this row failed, the others still run.
+                const StudyRow& row = study.Rows[i];
+                outcomes[i].Status = ExitFailure;
+                outcomes[i].Result.Error = std::string("the run failed: ") + e.what();
+                outcomes[i].Messages = ShownText(study.FileName) + ":" + std::to_string(row.Line) +
+                                       ": error: " + outcomes[i].Result.Error + "\n";
+            }
+        },
         [&](std::size_t i) {
             RowOutcome& row = outcomes[i];
             if (row.Status == ExitIncomplete) {

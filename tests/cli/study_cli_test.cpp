@@ -279,7 +279,9 @@ TEST(StudyCli, FourShardsRunByGnuParallelMergedAreTheWholeStudy) {
 }
 
 // The dynamic loader names every library a process loads (LD_DEBUG=files):
-// the offscreen platform plugin comes only with the GUI application.
+// a command that draws nothing loads none of the GUI toolkit's libraries, or,
+// where it needs the chart library (curves, diff), no platform plugin, which
+// comes only with the GUI application a chart needs.
 TEST(StudyCli, CommandsThatDrawNothingStartWithoutTheGuiToolkit) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -289,18 +291,21 @@ TEST(StudyCli, CommandsThatDrawNothingStartWithoutTheGuiToolkit) {
     const QString out = dir.filePath("out");
     struct Case {
         QStringList arguments;
-        bool draws;
+        bool toolkit;  // the GUI toolkit's libraries are loaded
+        bool draws;    // the GUI application is started
     };
     const std::vector<Case> cases = {
-        {{"check", loco}, false},
-        {{"dump", loco}, false},
-        {{"curves", loco, "-o", out + ".csv"}, false},
-        {{"diff", loco, loco}, false},
-        {{"run", loco, "--time", "5", "-o", out + ".csv"}, false},
-        {{"study", study, "-o", out + "s.csv"}, false},
-        {{"--help"}, false},
-        {{"run", loco, "--time", "5", "-o", out + ".csv", "--chart", out + ".png"}, true},
-        {{"plot", loco, "-o", out + ".png"}, true},
+        {{"check", loco}, false, false},
+        {{"dump", loco}, false, false},
+        {{"run", loco, "--time", "5", "-o", out + ".csv"}, false, false},
+        {{"study", study, "-o", out + "s.csv"}, false, false},
+        {{"rating", loco, "--wagon", Example("wagon_freight.chk"), "--gradients", "40:40:1", "--length", "100"}, false,
+         false},
+        {{"--help"}, false, false},
+        {{"curves", loco, "-o", out + ".csv"}, true, false},
+        {{"diff", loco, loco}, true, false},
+        {{"run", loco, "--time", "5", "-o", out + ".csv", "--chart", out + ".png"}, true, true},
+        {{"plot", loco, "-o", out + ".png"}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -308,6 +313,7 @@ TEST(StudyCli, CommandsThatDrawNothingStartWithoutTheGuiToolkit) {
             RunProgram(QStringLiteral(ROLVEGA_CLI), c.arguments, {}, {{QStringLiteral("LD_DEBUG"), QStringLiteral("files")}});
         ASSERT_FALSE(run.Crashed);
         EXPECT_EQ(run.Exit, 0) << run.Err.toStdString().substr(0, 2000);
+        EXPECT_EQ(run.Err.contains(QStringLiteral("libQt6Gui")), c.toolkit);
         EXPECT_EQ(run.Err.contains(QStringLiteral("libqoffscreen")), c.draws);
     }
 }

@@ -1180,4 +1180,31 @@ TEST(RatingChart, MarksEachRatedLoadAtItsGradientInTheColourOfItsLimit) {
     }
 }
 
+// The format a chart's file name asks for: by its suffix in any case, from
+// the bytes a command line gives and from the window's names alike (a
+// character that folds to the suffix's letter counts, as Qt compares).
+TEST(ChartFormats, TheSuffixNamesTheFormatInAnyCase) {
+    struct Case {
+        const char* name;
+        std::optional<ChartFormat> format;
+    };
+    const Case cases[] = {
+        {"chart.png", ChartFormat::Png},      {"CHART.PNG", ChartFormat::Png}, {"a.b/c.Svg", ChartFormat::Svg},
+        {"x.pDf", ChartFormat::Pdf},          {".pdf", ChartFormat::Pdf},      {"pdf", std::nullopt},
+        {"chart.png.txt", std::nullopt},      {"chart.jpeg", std::nullopt},    {"", std::nullopt},
+        {"chart.\xC3\xA9png", std::nullopt},  // bytes of another name only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChartFormatOfSuffix(c.name), c.format);
+        EXPECT_EQ(ChartFormatOfName(QString::fromUtf8(c.name)), c.format);
+    }
+    EXPECT_EQ(ChartFormatOfName(QString::fromUtf8("chart.\u017Fvg")), ChartFormat::Svg);  // a long s folds to s
+    EXPECT_EQ(PlotFormatOfSuffix("plot.SVG"), PlotFormat::Svg);
+    EXPECT_EQ(PlotFormatOfSuffix("plot.pdf"), std::nullopt);
+    EXPECT_EQ(PlotFormatOfName(QStringLiteral("plot.Png")), PlotFormat::Png);
+    EXPECT_EQ(PdfPageOfWord("letter"), PdfPage::Letter);
+    EXPECT_EQ(PdfPageOfWord("A4"), std::nullopt);
+}
+
 }  // namespace
