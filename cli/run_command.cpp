@@ -275,8 +275,8 @@ std::string CheckRunLine(const RunLine& line, RunRequest& request, Outputs outpu
     }
     if (line.Route.Given) request.RouteFile = line.Route.Text;
     if (outputs == Outputs::None) {
-        if (line.Output.Given || line.Chart.Given || line.SummaryJson.Given) {
-            return "this run writes no outputs of its own: leave out -o, --chart and --summary-json";
+        if (line.Output.Given || line.Chart.Given || line.SummaryJson.Given || line.Page.Given) {
+            return "this run writes no outputs of its own: leave out -o, --chart, --page and --summary-json";
         }
         return {};
     }
@@ -522,7 +522,9 @@ bool RunDrawsChart(std::span<const std::string> arguments) {
 RunOptionKind RunOptionOf(std::string_view name) {
     for (const OptionSpec& option : RunOptions()) {
         if (option.Long != name) continue;
-        if (name == "help" || name == "output" || name == "chart" || name == "summary-json") return RunOptionKind::Output;
+        if (name == "help" || name == "output" || name == "chart" || name == "page" || name == "summary-json") {
+            return RunOptionKind::Output;
+        }
         if (option.ValueName.empty()) return RunOptionKind::Flag;
         return option.Repeatable ? RunOptionKind::Repeatable : RunOptionKind::Value;
     }
