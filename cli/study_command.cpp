@@ -267,14 +267,16 @@ std::string_view WithoutProgram(std::string_view line) {
     return line;
 }
 
-// run's messages as the row's: each line after the row's place.
+// run's messages as the row's: each line after the row's place, as an
+// error unless it says its own (a file that did not load: "FILE:LINE: error: ...").
 std::string RowMessages(const std::string& place, const std::string& messages) {
     std::string out;
     std::size_t at = 0;
     while (at < messages.size()) {
         const std::size_t end = std::min(messages.find('\n', at), messages.size());
-        out += place + ": ";
-        out += WithoutProgram(std::string_view(messages).substr(at, end - at));
+        const std::string_view line = WithoutProgram(std::string_view(messages).substr(at, end - at));
+        out += place + (line.find(": error: ") == std::string_view::npos ? ": error: " : ": ");
+        out += line;
         out += '\n';
         at = end + 1;
     }
@@ -306,7 +308,7 @@ RowOutcome RunRow(const Study& study, const StudyRow& row) {
         outcome.Messages = RowMessages(place, run.Error);
         outcome.Result.Error = WithoutProgram(run.Error.substr(0, run.Error.find('\n')));
     } else if (outcome.Result.Summary && run.Status != ExitOk) {
-        outcome.Messages = RowMessages(place, outcome.Result.Summary->EndMessage + "\n");
+        outcome.Messages = place + ": the run did not complete: " + outcome.Result.Summary->EndMessage + "\n";
     }
     return outcome;
 }

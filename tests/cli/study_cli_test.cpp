@@ -169,6 +169,28 @@ TEST(StudyCli, AWrongRowIsToldAtItsPlaceAndTheOthersRun) {
     }
 }
 
+// A run that does not complete is a result too: its row ends as run's
+// summary says, and the exit status is run's for it.
+TEST(StudyCli, ARunThatDoesNotCompleteGivesRunsStatus) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString route = dir.filePath("short.csv");  // 100 m: too short to reach 100 km/h
+    ASSERT_TRUE(WriteFile(route, "distance_m,gradient_permille,speed_limit_kmh\n0,0,160\n100,0,160\n"));
+    const QString study = dir.filePath("study.csv");
+    ASSERT_TRUE(WriteFile(study, "files,route,until-speed\n" + Loco() + ",," + "\n" + Loco() + "," + route.toUtf8() +
+                                     ",100\n"));
+    const QString out = dir.filePath("results.csv");
+    const ProcessRun run = RunCli({"study", study, "-o", out});
+    ASSERT_FALSE(run.Crashed);
+    EXPECT_EQ(run.Exit, 3);
+    EXPECT_EQ(run.Out, QStringLiteral("2 runs: 1 completed, 1 did not complete, 0 could not run\n"));
+    EXPECT_TRUE(run.Err.startsWith(study + QStringLiteral(":3: the run did not complete: "))) << run.Err.toStdString();
+    const QList<QByteArray> lines = ReadAll(out).split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(Cells(lines[0], lines[1])["end"], "reached_distance");
+    EXPECT_EQ(Cells(lines[0], lines[2])["end"], "speed_not_reached");
+}
+
 TEST(StudyCli, WrongCommandLinesAndStudiesAreTold) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
