@@ -34,18 +34,19 @@ const char* const StudyDescription =
     "train's characteristics files, front first, separated by blanks (N*FILE is N of that file: loco.chk\n"
     "30*wagon.chk); every other column is one of run's options by its name without the dashes (route,\n"
     "target-speed, distance, stop, driving, dt, ...), its cell the option's value. An empty cell leaves\n"
-    "the option out; a cell of stop holds every stop, separated by blanks; a cell of an option without a\n"
-    "value (no-rotating-masses) is yes or no. Quote a cell that holds a comma (\"a,b\"); lines starting\n"
-    "with # are skipped. --vary NAME=V1,V2,... runs each row once per value of that column (added when\n"
-    "the study has none); several --vary make their grid, the first the slowest.\n"
+    "the option out; a cell of an option given once per value (stop, supplement) holds every value,\n"
+    "separated by semicolons (3000:45; 7000); a cell of an option without a value (no-rotating-masses)\n"
+    "is yes or no. Quote a cell that holds a comma (\"a,b\"); lines starting with # are skipped.\n"
+    "--vary NAME=V1,V2,... runs each row once per value of that column (added when the study has none);\n"
+    "several --vary make their grid, the first the slowest.\n"
     "\n"
     "The results have the columns run (the row's number in the study, or in the grid), the study's\n"
     "columns as written, end, end_message and the summary's figures: time_s, distance_m, route_time_s,\n"
     "top_speed_kmh, train_mass_kg, energy_drawn_kwh and its parts (traction, starting resistors, copper,\n"
-    "other motor losses), max_coupler_tension_n, max_coupler_compression_n and stops_made, each as\n"
-    "rolvega-cli run --summary-json gives it. A row that cannot run (a wrong cell, a file that does not\n"
-    "load) is reported on standard error with its line and column and has the end error; the other rows\n"
-    "still run.\n"
+    "other motor losses), max_coupler_tension_n, max_coupler_compression_n, stops_made and, driven to a\n"
+    "plan (economical, linear), stops_on_time, each as rolvega-cli run --summary-json gives it. A row\n"
+    "that cannot run (a wrong cell, a file that does not load) is reported on standard error with its\n"
+    "line and column and has the end error; the other rows still run.\n"
     "\n"
     "--shard K/N runs the K-th of N interleaved parts (rows K, K+N, K+2N ...), each row with its number;\n"
     "study --merge PART... -o results.csv joins the parts into the file the whole study gives.\n"
@@ -167,6 +168,23 @@ std::vector<std::string> Words(const std::string& cell) {
     }
 }
 
+// The values of a cell of an option given once per value (stop, supplement),
+// separated by semicolons, each trimmed.
+std::vector<std::string> Values(const std::string& cell) {
+    std::vector<std::string> values;
+    std::size_t at = 0;
+    while (at <= cell.size()) {
+        const std::size_t end = std::min(cell.find(';', at), cell.size());
+        const std::size_t first = cell.find_first_not_of(" \t", at);
+        if (first != std::string::npos && first < end) {
+            const std::size_t last = cell.find_last_not_of(" \t", end - 1);
+            values.push_back(cell.substr(first, last - first + 1));
+        }
+        at = end + 1;
+    }
+    return values;
+}
+
 // The train's files of a files cell, N*FILE repeated; false with the reason.
 bool TrainFiles(const std::string& cell, std::vector<std::string>& files, std::string& problem) {
     for (const std::string& word : Words(cell)) {
@@ -201,6 +219,7 @@ bool RowArguments(const Study& study, const StudyRow& row, std::vector<std::stri
     }
     std::vector<std::string> files;
     std::size_t filesColumn = study.Names.size();
+    std::vector<std::pair<std::size_t, std::vector<std::string>>> cells;  // column → its arguments
     for (std::size_t c = 0; c < study.Names.size(); ++c) {
         const std::string& name = study.Names[c];
         const std::string& cell = row.Cells[c];
@@ -226,7 +245,7 @@ bool RowArguments(const Study& study, const StudyRow& row, std::vector<std::stri
                 if (cell == "yes") given.push_back("--" + name);
                 break;
             case RunOptionKind::Repeatable:
-                for (const std::string& word : Words(cell)) given.push_back("--" + name + "=" + word);
+                for (const std::string& value : Values(cell)) given.push_back("--" + name + "=" + value);
                 break;
             default: given.push_back("--" + name + "=" + cell); break;
         }
@@ -235,16 +254,8 @@ bool RowArguments(const Study& study, const StudyRow& row, std::vector<std::stri
             error = "a study's route is a file, not standard input";
             return false;
         }
-        // Each cell on its own, so a wrong one is told at its place.
-        std::vector<std::string> alone = given;
-        alone.emplace_back("--");
-        alone.emplace_back("vehicle.chk");
-        if (const std::string problem = CheckRunArguments(alone); !problem.empty()) {
-            place = CellPlace(study, row, c);
-            error = problem;
-            return false;
-        }
         arguments.insert(arguments.end(), given.begin(), given.end());
+        cells.emplace_back(c, std::move(given));
     }
     if (filesColumn == study.Names.size()) {
         error = "the study has no files column";
@@ -252,12 +263,19 @@ bool RowArguments(const Study& study, const StudyRow& row, std::vector<std::stri
     }
     arguments.emplace_back("--");
     arguments.insert(arguments.end(), files.begin(), files.end());
-    // The cells together (one end of the run among them).
-    if (const std::string problem = CheckRunArguments(arguments); !problem.empty()) {
-        error = problem;
-        return false;
+    // The cells together, as run checks its command line; what is wrong is
+    // told at the first cell that run refuses on its own in the same words.
+    error = CheckRunArguments(arguments);
+    if (error.empty()) return true;
+    for (const auto& [c, given] : cells) {
+        std::vector<std::string> alone = given;
+        alone.emplace_back("--");
+        alone.emplace_back("vehicle.chk");
+        if (CheckRunArguments(alone) != error) continue;
+        place = CellPlace(study, row, c);
+        break;
     }
-    return true;
+    return false;
 }
 
 // A line of run's messages without the program's name.

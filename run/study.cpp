@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "run/results.h"
+#include "run/timetable.h"
 #include "text/json.h"
 #include "text/number_text.h"
 #include "text/utf8.h"
@@ -123,6 +124,17 @@ std::optional<double> Peak(const std::optional<CouplerPeak>& peak) {
     return peak ? std::optional<double>(peak->ForceN) : std::nullopt;
 }
 
+// Driven to a plan: the stops made that the train reached no later than
+// PlanToleranceS after their planned arrival; none for a run without a plan.
+std::optional<double> StopsOnTime(const RunSummary& s) {
+    if (std::none_of(s.Stops.begin(), s.Stops.end(), [](const StopRecord& stop) { return stop.PlannedArrivalS; })) {
+        return std::nullopt;
+    }
+    return static_cast<double>(std::count_if(s.Stops.begin(), s.Stops.end(), [](const StopRecord& stop) {
+        return stop.PlannedArrivalS && stop.ArrivalS <= *stop.PlannedArrivalS + PlanToleranceS;
+    }));
+}
+
 const Figure Figures[] = {
     {"time_s", [](const RunSummary& s) -> std::optional<double> { return s.TimeS; }},
     {"distance_m", [](const RunSummary& s) -> std::optional<double> { return s.DistanceM; }},
@@ -138,6 +150,7 @@ const Figure Figures[] = {
     {"max_coupler_tension_n", [](const RunSummary& s) { return Peak(s.MaxTension); }},
     {"max_coupler_compression_n", [](const RunSummary& s) { return Peak(s.MaxCompression); }},
     {"stops_made", [](const RunSummary& s) -> std::optional<double> { return static_cast<double>(s.Stops.size()); }},
+    {"stops_on_time", [](const RunSummary& s) { return StopsOnTime(s); }},
 };
 
 // The word of a row that could not run.

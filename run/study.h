@@ -78,7 +78,8 @@ struct StudyResult {
 /// The results as CSV: run (the row's index), the study's columns as
 /// written, then end, end_message, the figures of the summary (time_s,
 /// distance_m, route_time_s, top_speed_kmh, the energy drawn and its parts,
-/// the largest coupler tension and compression, stops_made), each the
+/// the largest coupler tension and compression, stops_made and, driven to a
+/// plan, stops_on_time), each the
 /// shortest text that reads back as the same double, empty where the run
 /// has none. A row that could not run has end "error" and its reason.
 std::string StudyCsvHeader(const Study& study);

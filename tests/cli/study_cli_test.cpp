@@ -39,7 +39,8 @@ struct SampleRun {
 QByteArray Loco() { return Example("loco_ep3000.chk").toUtf8(); }
 QByteArray Wagon() { return Example("wagon_freight.chk").toUtf8(); }
 
-const QByteArray SampleHeader = "files,route,target-speed,distance,time,until-speed,stop,driving,no-rotating-masses,dt\n";
+const QByteArray SampleHeader =
+    "files,route,target-speed,distance,time,until-speed,stop,driving,no-rotating-masses,dt,supplement\n";
 
 std::vector<SampleRun> SampleRuns() {
     const QString loco = Example("loco_ep3000.chk");
@@ -49,16 +50,19 @@ std::vector<SampleRun> SampleRuns() {
     QStringList tenWagons{loco};
     for (int i = 0; i < 10; ++i) tenWagons << wagon;
     return {
-        {Loco() + " 5*" + Wagon() + ",,,1500,,,,,,\n", fiveWagons + QStringList{"--distance", "1500"}},
+        {Loco() + " 5*" + Wagon() + ",,,1500,,,,,,,\n", fiveWagons + QStringList{"--distance", "1500"}},
         {Loco() + " " + Example("coach_passenger.chk").toUtf8() + "," + Example("route_climb.csv").toUtf8() +
-             ",,,,,2000:20 2500,,,\n",
+             ",,,,,2000:20; 2500,,,,\n",
          QStringList{loco, Example("coach_passenger.chk"), "--route", Example("route_climb.csv"), "--stop", "2000:20",
                      "--stop", "2500"}},
-        {Loco() + " " + Wagon() + " " + Wagon() + ",,40,2000,,,,fastest,yes,0.02\n",
+        {Loco() + " " + Wagon() + " " + Wagon() + ",,40,2000,,,,fastest,yes,0.02,\n",
          QStringList{loco, wagon, wagon, "--target-speed", "40", "--distance", "2000", "--driving", "fastest",
                      "--no-rotating-masses", "--dt", "0.02"}},
-        {Loco() + ",,,,60,,,,no,\n", QStringList{loco, "--time", "60"}},
-        {Loco() + " 10*" + Wagon() + ",,,,,30,,,,\n", tenWagons + QStringList{"--until-speed", "30"}},
+        {Loco() + ",,,,60,,,,no,,\n", QStringList{loco, "--time", "60"}},
+        {Loco() + " 10*" + Wagon() + ",,,,,30,,,,,\n", tenWagons + QStringList{"--until-speed", "30"}},
+        {Loco() + " 10*" + Wagon() + "," + Example("route_climb.csv").toUtf8() + ",,,,,3000:45; 7000,economical,,,7%\n",
+         tenWagons + QStringList{"--route", Example("route_climb.csv"), "--stop", "3000:45", "--stop", "7000",
+                                 "--driving", "economical", "--supplement", "7%"}},
     };
 }
 
@@ -89,7 +93,7 @@ TEST(StudyCli, ResultsAreTheSameForAnyJobsAndEachRunIsRunsOwn) {
         const ProcessRun run = RunCli(QStringList{"study", study, "-o", out} + jobs);
         ASSERT_FALSE(run.Crashed);
         EXPECT_EQ(run.Exit, 0) << run.Err.toStdString();
-        EXPECT_EQ(run.Out, QStringLiteral("5 runs: 5 completed, 0 did not complete, 0 could not run\n"));
+        EXPECT_EQ(run.Out, QStringLiteral("6 runs: 6 completed, 0 did not complete, 0 could not run\n"));
         const QByteArray results = ReadAll(out);
         if (first.isEmpty()) first = results;
         EXPECT_EQ(results, first);
@@ -135,6 +139,16 @@ TEST(StudyCli, ResultsAreTheSameForAnyJobsAndEachRunIsRunsOwn) {
             same((std::string(peak) + "_n").c_str(), value.isNull() ? value : value.toObject().value("force_n"));
         }
         same("stops_made", static_cast<double>(summary.value("stops").toArray().size()));
+        // Driven to a plan, the stops reached within 0.5 s of their planned arrival.
+        int onTime = 0;
+        bool planned = false;
+        for (const QJsonValue stop : summary.value("stops").toArray()) {
+            const QJsonValue plan = stop.toObject().value("planned_arrival_s");
+            if (plan.isUndefined() || plan.isNull()) continue;
+            planned = true;
+            if (stop.toObject().value("arrival_s").toDouble() <= plan.toDouble() + 0.5) ++onTime;
+        }
+        same("stops_on_time", planned ? QJsonValue(onTime) : QJsonValue());
         same("route_time_s", summary.value("route_time_s"));
     }
 }
