@@ -147,8 +147,11 @@ const std::vector<OptionSpec>& CliOptions() {
     return table;
 }
 
+// Every command, as the usage and the messages of a wrong command line name them.
+const std::string Commands = "check, dump, plot, curves, diff, run, rating, study, keys or lsp";
+
 const OperandHelp CliOperands[] = {
-    {"COMMAND", "check, dump, plot, curves, run, rating, study or diff."},
+    {"COMMAND", Commands + "."},
     {"FILE...", "Characteristics files (*.chk)."},
 };
 
@@ -222,7 +225,7 @@ std::optional<std::int32_t> ParseScale(const std::string& text) {
 // What is wrong with the command line, or nothing; request then holds what it asks for.
 std::string CheckCommandLine(const CommandLine& line, Request& request) {
     const std::string& command = line.Command;
-    if (command.empty()) return "no command given (check, dump, plot, curves, run, rating, study or diff)";
+    if (command.empty()) return "no command given (" + Commands + ")";
     const std::vector<std::string>& files = line.Files;
     request.Files = files;
     if (command == "check") {
@@ -236,7 +239,7 @@ std::string CheckCommandLine(const CommandLine& line, Request& request) {
     } else if (command == "diff") {
         request.Kind = Command::Diff;
     } else {
-        return "unknown command '" + command + "' (check, dump, plot, curves, run, rating, study or diff)";
+        return "unknown command '" + command + "' (" + Commands + ")";
     }
     const bool isPlot = request.Kind == Command::Plot;
     const bool isCurves = request.Kind == Command::Curves;

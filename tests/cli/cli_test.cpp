@@ -158,7 +158,7 @@ TEST(CliUsage, ExitStatusAndMessages) {
     };
     const Case cases[] = {
         {{}, 2, "no command given"},
-        {{"frobnicate", loco}, 2, "unknown command 'frobnicate' (check, dump, plot, curves, run, rating, study or diff)"},
+        {{"frobnicate", loco}, 2, "unknown command 'frobnicate' (check, dump, plot, curves, diff, run, rating, study, keys or lsp)"},
         {{"check"}, 2, "check needs a characteristics file"},
         {{"dump", loco, loco}, 2, "dump takes one file"},
         {{"plot", loco}, 2, "plot needs -o"},
@@ -188,7 +188,7 @@ TEST(CliUsage, ExitStatusAndMessages) {
     EXPECT_EQ(help.Exit, 0);
     for (const char* word : {"  check FILE", "  dump FILE", "  plot FILE", "  curves FILE", "  run FILE", "  diff OLD NEW",
                              "--force-scale", "--speed-scale", "Exit status", "(.png, .svg or .pdf",
-                             "check, dump, plot, curves, run, rating, study or diff"}) {
+                             "check, dump, plot, curves, diff, run, rating, study, keys or lsp"}) {
         EXPECT_TRUE(help.Out.contains(QString::fromUtf8(word))) << word;
     }
     const ProcessRun version = RunCli({QStringLiteral("--version")});
