@@ -197,7 +197,21 @@ TEST_F(GrowTest, TheChartViewsTooltipNamesTheCurveUnderThePointer) {
         const auto curve = std::find_if(plan.Curves.begin(), plan.Curves.end(),
                                         [&](const ChartCurve& line) { return line.Id == c.Id; });
         ASSERT_NE(curve, plan.Curves.end());
-        const ChartPoint& at = curve->Points[curve->Points.size() / 3];
+        // A point of the curve where no other line passes within 4 px: the
+        // one the pointer can only mean, at whatever place the fonts of the
+        // machine leave the plot area.
+        const auto alone = [&](const ChartPoint& p) {
+            for (const ChartCurve& other : plan.Curves) {
+                if (&other == &*curve || other.Filled) continue;
+                for (const ChartPoint& q : other.Points) {
+                    if (std::hypot(q.X - p.X, q.Y - p.Y) < 4.0) return false;
+                }
+            }
+            return true;
+        };
+        const auto found = std::find_if(curve->Points.begin(), curve->Points.end(), alone);
+        ASSERT_NE(found, curve->Points.end()) << "no point of the curve stands alone";
+        const ChartPoint& at = *found;
         const QPoint pixel = origin + QPoint(TruncateToInt<int>(std::round(at.X)), TruncateToInt<int>(std::round(at.Y)));
         EXPECT_TRUE(view->WordsAt(pixel.x(), pixel.y()).startsWith(QString::fromUtf8(c.Words)))
             << view->WordsAt(pixel.x(), pixel.y()).toStdString();
