@@ -31,3 +31,6 @@ std::string ShownText(std::string_view text, Invisibles invisibles = Invisibles:
 /// A byte that is no part of well-formed UTF-8 as ShownText writes it, \xNN,
 /// for the outputs (JSON) that escape their control characters in their own way.
 std::string ShownByte(unsigned char byte);
+
+/// a and b the same but for the case of the ASCII letters A to Z.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
