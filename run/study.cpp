@@ -509,4 +509,11 @@ void RunInOrder(std::size_t count, unsigned jobs, const std::function<void(std::
             ++k;
         }
     }
+    // The last items may have ended while the ones before them were done:
+    // their count is told too.
+    if (finished && ended != reported) {
+        reported = ended;
+        lock.unlock();
+        finished(reported);
+    }
 }
