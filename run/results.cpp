@@ -374,8 +374,14 @@ std::string SummaryText(const RunSummary& s) {
             text += "\n";
             if (i < s.Stops.size()) {
                 const StopRecord& stop = s.Stops[i];
-                text += "  stop at " + Fixed(stop.PositionM, 0) + " m (front at " + Fixed(stop.StoodAtM, 1) +
-                        " m): arrives " + Clock(stop.ArrivalS) + ", departs " +
+                // A front that stood farther from the stop than a stop is made within is said so.
+                const double off = stop.StoodAtM - stop.PositionM;
+                const std::string missed =
+                    std::fabs(off) <= StopToleranceM
+                        ? std::string()
+                        : (off > 0.0 ? ", overran it by " : ", short of it by ") + Fixed(std::fabs(off), 1) + " m";
+                text += "  stop at " + Fixed(stop.PositionM, 0) + " m (front at " + Fixed(stop.StoodAtM, 1) + " m" +
+                        missed + "): arrives " + Clock(stop.ArrivalS) + ", departs " +
                         (stop.DepartureS ? Clock(*stop.DepartureS) : std::string("-"));
                 if (stop.PlannedArrivalS) {
                     text += " (planned " + Clock(*stop.PlannedArrivalS) + ", " +

@@ -261,4 +261,31 @@ TEST(RunOutputs, ABrakeApplicationCutShortByTheTimeSaysHowFarItGot) {
     EXPECT_LT(summary.BrakeStop->DistanceM, stood.BrakeStop->DistanceM);
 }
 
+// Where the front stood at each stop, and, when that lies farther from the
+// stop than a stop is made within (2 m), by how much it overran the stop or
+// stood short of it: a stop missed is never shown as one made.
+TEST(RunOutputs, TheTimetableSaysByHowMuchAStopWasMissed) {
+    RunSummary s;
+    const auto section = [](double from, double to) {
+        TimetableSection t;
+        t.FromM = from;
+        t.ToM = to;
+        return t;
+    };
+    s.Sections = {section(0, 4038.6), section(4038.6, 6999.5), section(6999.5, 8996.0), section(8996.0, 10000.0)};
+    const auto stop = [](double at, double stood, double arrival) {
+        StopRecord r;
+        r.PositionM = at;
+        r.StoodAtM = stood;
+        r.ArrivalS = arrival;
+        r.DepartureS = arrival + 30.0;
+        return r;
+    };
+    s.Stops = {stop(4000.0, 4038.6, 300.0), stop(7000.0, 6999.5, 500.0), stop(9000.0, 8996.0, 700.0)};
+    const std::string text = SummaryText(s);
+    EXPECT_NE(text.find("stop at 4000 m (front at 4038.6 m, overran it by 38.6 m): arrives"), std::string::npos) << text;
+    EXPECT_NE(text.find("stop at 7000 m (front at 6999.5 m): arrives"), std::string::npos) << text;
+    EXPECT_NE(text.find("stop at 9000 m (front at 8996.0 m, short of it by 4.0 m): arrives"), std::string::npos) << text;
+}
+
 }  // namespace
