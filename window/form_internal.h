@@ -10,12 +10,7 @@
 #include <string>
 
 #include "window/Unit1.h"
-
-/// A name as the user typed or chose it, in the bytes the file system takes.
-inline std::string LocalName(const QString& name) { return QFile::encodeName(name).toStdString(); }
-
-/// A file-system name (or text holding one) as the window shows it.
-inline QString ShownName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+#include "window/file_names.h"
 
 /// A message of the plot files as a sentence: "cannot write ..." becomes
 /// "Cannot write ...".

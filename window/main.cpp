@@ -39,6 +39,7 @@
 #include "options/options.h"
 #include "text/utf8.h"
 #include "window/Unit1.h"
+#include "window/file_names.h"
 #include "window/menu_bar.h"
 #include "window/samples.h"
 
@@ -110,7 +111,7 @@ std::string CheckCommandLine(const CommandLine& line) {
 // The names as the window's Load takes them.
 QStringList WindowNames(const std::vector<std::string>& files) {
     QStringList names;
-    for (const std::string& file : files) names << QFile::decodeName(QByteArray::fromStdString(file));
+    for (const std::string& file : files) names << ShownName(file);
     return names;
 }
 
@@ -175,9 +176,6 @@ bool InSourceTree(const QString& folder) {
 }
 
 void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
-
-// A name the window has, in the system's encoding.
-std::string LocalName(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // name from the folder the user started in, made absolute (".." and "."
 // taken out), so the message says where the picture went.

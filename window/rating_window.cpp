@@ -20,10 +20,9 @@
 #include "files/output_file.h"
 #include "run/pull.h"
 #include "run/run.h"
+#include "window/file_names.h"
 
 namespace {
-
-QString FromLocal(const std::string& text) { return QFile::decodeName(QByteArray::fromStdString(text)); }
 
 // "1 gradient", "7 gradients".
 QString Counted(int n, const char* thing) {
@@ -159,11 +158,11 @@ TRatingWindow::TRatingWindow(std::vector<const TMoverParameters*> records, std::
         const TMoverParameters& wagon = records_[locomotives_];
         TrainLabel->setText(
             tr("Locomotives: %1%2; wagon: %3 (%4 t with its cargo).")
-                .arg(FromLocal(front.TypeName))
+                .arg(ShownName(front.TypeName))
                 .arg(locomotives_ > 1 ? tr(" and %1 more").arg(locomotives_ - 1) : QString())
-                .arg(FromLocal(wagon.TypeName))
+                .arg(ShownName(wagon.TypeName))
                 .arg(LadenMass(wagon) / 1000.0, 0, 'f', 1));
-        setWindowTitle(tr("Tonnage rating: %1").arg(FromLocal(front.TypeName)));
+        setWindowTitle(tr("Tonnage rating: %1").arg(ShownName(front.TypeName)));
     } else {
         TrainLabel->setText(refusal_);
         setWindowTitle(tr("Tonnage rating"));
@@ -291,7 +290,7 @@ void TRatingWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool TRatingWindow::SaveFile(SaveKind kind, const SaveWriter& write) {
-    const QString typeName = records_.empty() ? QString() : FromLocal(records_.front().TypeName);
+    const QString typeName = records_.empty() ? QString() : ShownName(records_.front().TypeName);
     const std::optional<QString> name =
         SaveThroughDialog(saveChooser_, *saveFolder_, kind, typeName, write, [this](const QString&, const std::string& why) {
             Progress->setFormat(tr("Not saved: %1.").arg(QString::fromStdString(why)));
@@ -303,7 +302,7 @@ bool TRatingWindow::SaveFile(SaveKind kind, const SaveWriter& write) {
 bool TRatingWindow::SaveTable() {
     if (cells_.empty() || Rating()) return false;
     return SaveFile(SaveKind::RatingTable, [this](const QString& name, std::string& error) {
-        return WriteOutputFile(QFile::encodeName(name).toStdString(), RatingTableCsv(cells_), Inputs(), error);
+        return WriteOutputFile(LocalName(name), RatingTableCsv(cells_), Inputs(), error);
     });
 }
 
@@ -322,7 +321,7 @@ bool TRatingWindow::SaveChart() {
             error = "the chart cannot be encoded";
             return false;
         }
-        return WriteOutputFile(QFile::encodeName(name).toStdString(),
+        return WriteOutputFile(LocalName(name),
                                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Inputs(),
                                error);
     });

@@ -34,6 +34,7 @@
 #include "chart/run_chart.h"
 #include "chart/run_export.h"
 #include "files/output_file.h"
+#include "window/file_names.h"
 #include "window/rating_window.h"
 
 namespace {
@@ -697,7 +698,7 @@ void TRunWindow::ChooseRoute() {
     if (!name) return;
     Route route;
     std::string error;
-    const std::string file = QFile::encodeName(*name).toStdString();
+    const std::string file = LocalName(*name);
     if (!LoadRouteFile(file, route, error)) {
         route_ = DefaultRoute();
         routeFile_.clear();
@@ -723,7 +724,7 @@ std::vector<std::string> TRunWindow::Inputs() const {
 
 bool TRunWindow::SaveFile(SaveKind kind, const SaveWriter& write) {
     const QString typeName =
-        records_.empty() ? QString() : QFile::decodeName(QByteArray::fromStdString(records_.front().TypeName));
+        records_.empty() ? QString() : ShownName(records_.front().TypeName);
     const std::optional<QString> name = SaveThroughDialog(
         saveChooser_, *saveFolder_, kind, typeName, write, [this](const QString&, const std::string& why) {
             Readout->setText(tr("Not saved: %1.").arg(QString::fromStdString(why)));
@@ -745,7 +746,7 @@ bool TRunWindow::SaveDiagrams() {
             error = "the diagrams cannot be encoded";
             return false;
         }
-        return WriteOutputFile(QFile::encodeName(name).toStdString(),
+        return WriteOutputFile(LocalName(name),
                                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), Inputs(),
                                error);
     });
@@ -763,7 +764,7 @@ bool TRunWindow::SaveSeries() {
             return false;
         }
         OutputFile out;
-        if (!out.Open(QFile::encodeName(name).toStdString(), Inputs(), error)) return false;
+        if (!out.Open(LocalName(name), Inputs(), error)) return false;
         std::rewind(series_.get());
         std::string chunk(1 << 20, '\0');
         std::size_t n = 0;
@@ -784,7 +785,7 @@ bool TRunWindow::SaveSummary() {
     if (!summary_) return false;  // no run, or one under way
     return SaveFile(SaveKind::Summary, [this](const QString& name, std::string& error) {
         const bool json = name.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive);
-        return WriteOutputFile(QFile::encodeName(name).toStdString(),
+        return WriteOutputFile(LocalName(name),
                                json ? SummaryJson(*summary_) : SummaryText(*summary_), Inputs(), error);
     });
 }
