@@ -31,9 +31,6 @@ constexpr Rgb PlannedColour{230, 120, 0};
 constexpr double PhaseStrokesPx[] = {2.0, 4.0, 6.0, 8.0};
 
 // The smaller distance panels' plot heights, as parts of the speed panel's.
-// Below this speed the train counts as standing, km/h.
-constexpr double StandingKmh = 0.1;
-
 constexpr double GradientShare = 0.4;
 constexpr double ForcesShare = 1.0 / 2.0;
 constexpr double ControllerShare = 0.35;
@@ -228,7 +225,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
         // The brakes holding a standing train (at the start, at stops) may
         // give many times the force of the running: the scale is that of
         // the running, and the panel says what stands beyond it.
-        const bool standing = s.SpeedKmh < StandingKmh;
+        const bool standing = s.SpeedKmh < StandingSpeedKmh;
         force = std::max({force, s.TractiveForceN / 1000.0, standing ? 0.0 : s.BrakingForceN / 1000.0});
         if (standing) holding = std::max(holding, s.BrakingForceN / 1000.0);
         current = std::max(current, std::fabs(s.MotorCurrentA));
@@ -313,7 +310,7 @@ RunCharts MakeRunCharts(const RunChartData& data, int plotWidth, int plotHeight,
                     phases[previous].push_back(ChartPoint{x, h - up, false});
                 }
             }
-            const bool moving = s.SpeedKmh >= StandingKmh;
+            const bool moving = s.SpeedKmh >= StandingSpeedKmh;
             previous = !moving                     ? NoPhase
                        : s.BrakingForceN > 0.0     ? BrakePhase
                        : s.TractiveForceN > 0.0    ? (s.Doing == Behaviour::Cruise ? CruisePhase : PowerPhase)
