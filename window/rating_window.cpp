@@ -20,6 +20,7 @@
 #include "files/output_file.h"
 #include "run/pull.h"
 #include "run/run.h"
+#include "window/close_keys.h"
 #include "window/file_names.h"
 
 namespace {
@@ -172,6 +173,8 @@ TRatingWindow::TRatingWindow(std::vector<const TMoverParameters*> records, std::
     SaveTableButton->setEnabled(false);
     SaveChartButton->setEnabled(false);
 
+    // Esc and Ctrl+W close the window (which cancels a rating under way).
+    AddCloseKeys(*this, QStringLiteral("CloseRatingAction"));
     saveChooser_ = [this](const SaveRequest& request) { return AskInDialog(this, request); };
     connect(RateButton, &QPushButton::clicked, this, [this] { StartRating(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { Cancel(); });

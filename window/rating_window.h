@@ -5,7 +5,7 @@
 // can be saved. The rating works on copies of the records on a thread of its
 // own (each of its runs has its own random source, as on the command line),
 // so the window stays responsive, counts the runs as they go and can be
-// cancelled; closing the window cancels it.
+// cancelled; closing the window (Esc, Ctrl+W) cancels it.
 #pragma once
 
 #include <QTimer>

@@ -34,6 +34,7 @@
 #include "chart/run_chart.h"
 #include "chart/run_export.h"
 #include "files/output_file.h"
+#include "window/close_keys.h"
 #include "window/file_names.h"
 #include "window/rating_window.h"
 
@@ -474,12 +475,7 @@ TRunWindow::TRunWindow(std::vector<const TMoverParameters*> records, std::shared
     resize(size.expandedTo(minimumSizeHint()));
 
     // Esc and Ctrl+W close the window (which cancels a run under way).
-    auto* closeAction = new QAction(tr("Close"), this);
-    closeAction->setObjectName(QStringLiteral("CloseRunAction"));
-    closeAction->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
-    closeAction->setShortcutContext(Qt::WindowShortcut);
-    addAction(closeAction);
-    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    AddCloseKeys(*this, QStringLiteral("CloseRunAction"));
     connect(RouteButton, &QPushButton::clicked, this, [this] { ChooseRoute(); });
     connect(RunButton, &QPushButton::clicked, this, [this] { StartRun(route_); });
     connect(RateButton, &QPushButton::clicked, this, [this] { OpenRating(); });

@@ -129,6 +129,15 @@ TEST(RatingWindow, CancelAndCloseStopTheRatingAtOnce) {
     ASSERT_TRUE(window.Rating());
     window.close();
     EXPECT_FALSE(window.Rating());
+    // Esc closes it as the Run window closes, and stops a rating under way.
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.StartRating();
+    ASSERT_TRUE(window.Rating());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.Rating());
 }
 
 TEST(RatingWindow, ATrainWithoutLocomotiveOrWagonIsRefused) {
